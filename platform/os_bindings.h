@@ -1,0 +1,35 @@
+// Everything the service reaches of the operating system, bundled so the
+// program entry can hand it to the service module and tests can replace any
+// piece with a fake.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "console_session.h"
+#include "event_log.h"
+#include "process_table.h"
+#include "profile.h"
+#include "service_host.h"
+#include "sound.h"
+
+namespace platform {
+
+struct OsBindings {
+  std::unique_ptr<ServiceHost> host;
+  std::unique_ptr<ProcessTable> processes;
+  std::unique_ptr<ConsoleSession> console;
+  std::unique_ptr<EventLog> eventLog;
+  std::unique_ptr<Sound> sound;
+  ProfileOpener openProfile = nullptr;
+  // The fixed path of the configuration file.
+  std::string configurationPath;
+  // The executable's file name with its extension: the event source of
+  // entries that are not the service module's own.
+  std::string executableFileName;
+};
+
+// The real bindings of this build's operating system.
+OsBindings CreateOsBindings();
+
+}  // namespace platform

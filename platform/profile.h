@@ -1,0 +1,26 @@
+// Reading an INI file: section names in file order and string values. A
+// missing or unreadable file reads as an empty one. The system never writes it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class ProfileReader {
+ public:
+  virtual ~ProfileReader() = default;
+  // Names of all sections in the order they stand in the file.
+  virtual std::vector<std::string> ReadSections() = 0;
+  // The value of `key` in the section named `section` (section names match
+  // without regard to letter case), or `defaultValue` when there is none.
+  virtual std::string ReadString(const std::string& section, const std::string& key,
+                                 const std::string& defaultValue) = 0;
+};
+
+// Opens the reader on the file at `path`. Never fails: problems read as an
+// empty file.
+using ProfileOpener = std::unique_ptr<ProfileReader> (*)(const std::string& path);
+
+}  // namespace platform

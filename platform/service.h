@@ -1,0 +1,130 @@
+// The service framework: a service module with declared settings and event
+// handlers, and the service thread that starts it, runs its execute handler
+// and handles control requests posted by the host's control callback.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "event_log.h"
+#include "service_host.h"
+
+namespace platform {
+
+class TService;
+
+enum class TServiceType { stWin32, stDevice, stFileSystem };
+enum class TStartType { stBoot, stSystem, stAuto, stManual, stDisabled };
+enum class TErrorSeverity { esIgnore, esNormal, esSevere, esCritical };
+
+class TServiceThread {
+ public:
+  explicit TServiceThread(TService& service);
+  ~TServiceThread();
+  TServiceThread(const TServiceThread&) = delete;
+  TServiceThread& operator=(const TServiceThread&) = delete;
+
+  void Start();
+  void WaitFor();
+
+  // True once a stop or shutdown request has been accepted.
+  bool Terminated() const { return terminated_.load(); }
+  void Terminate() { terminated_.store(true); }
+
+  // Handles every request already queued and returns. With `waitForMessage`
+  // it first waits for at least one. After an accepted pause the thread
+  // suspends itself here until the next request arrives.
+  void ProcessRequests(bool waitForMessage);
+
+  // From the control callback's thread: queue a control code and wake the
+  // thread if it is suspended.
+  void PostRequest(std::uint32_t code);
+
+ private:
+  void Execute();
+  bool TakeRequest(std::uint32_t& code, bool wait);
+  void HandleRequest(std::uint32_t code);
+  void SuspendUntilRequest();
+
+  TService& service_;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::deque<std::uint32_t> requests_;
+  std::atomic<bool> terminated_{false};
+};
+
+class TService {
+ public:
+  TService(ServiceHost& host, EventLog& eventLog);
+  virtual ~TService();
+  TService(const TService&) = delete;
+  TService& operator=(const TService&) = delete;
+
+  // Declared settings. Name is the registered service name.
+  std::string Name;
+  std::string DisplayName;
+  TServiceType ServiceType = TServiceType::stWin32;
+  bool Interactive = false;
+  TStartType StartType = TStartType::stAuto;
+  TErrorSeverity ErrorSeverity = TErrorSeverity::esNormal;
+  std::string ServiceStartName;
+  std::string Password;
+  std::vector<std::string> Dependencies;
+  std::string LoadGroup;
+  std::uint32_t TagID = 0;
+  bool AllowStop = true;
+  bool AllowPause = true;
+  std::uint32_t WaitHint = 5000;
+
+  // Event handlers; an unset one means "nothing to do, succeed".
+  std::function<void(TService* sender)> OnCreate;
+  std::function<void(TService* sender, bool& started)> OnStart;
+  std::function<void(TService* sender, bool& stopped)> OnStop;
+  std::function<void(TService* sender, bool& paused)> OnPause;
+  std::function<void(TService* sender, bool& continued)> OnContinue;
+  std::function<void(TService* sender)> OnShutdown;
+  std::function<void(TService* sender)> OnExecute;
+
+  // The callback the host calls with each control code. A module supplies one
+  // that reaches its own Controller.
+  virtual ControlCallback GetServiceController() = 0;
+
+  // The control entry: posts the code to the service thread as a request and
+  // resumes that thread if it is suspended.
+  void Controller(std::uint32_t code);
+
+  // The service's main routine, on the thread the host provides: registers
+  // the control callback, reports start pending, runs the service thread to
+  // its end, then reports stopped.
+  void Main();
+
+  // Fires OnCreate (after construction has finished).
+  void DoCreate();
+
+  TServiceThread* ServiceThread() { return thread_.get(); }
+  ServiceState Status() const { return status_.load(); }
+
+  // Writes an error entry under the service name.
+  void LogError(const std::string& text);
+
+ private:
+  friend class TServiceThread;
+  void ReportStatus(ServiceState state);
+  void ReportStatusOrLog(ServiceState state);
+
+  ServiceHost& host_;
+  EventLog& eventLog_;
+  std::unique_ptr<TServiceThread> thread_;
+  std::atomic<ServiceState> status_{ServiceState::Stopped};
+};
+
+}  // namespace platform

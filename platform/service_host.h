@@ -1,0 +1,106 @@
+// The service host: the OS's service control manager (Windows) or systemd
+// (Linux) as the service framework sees it. Status reports, the control
+// dispatcher, registration and removal, and the operator's message boxes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Values as the Windows service control manager numbers them.
+enum class ServiceState : std::uint32_t {
+  Stopped = 1,
+  StartPending = 2,
+  StopPending = 3,
+  Running = 4,
+  ContinuePending = 5,
+  PausePending = 6,
+  Paused = 7,
+};
+
+enum ServiceControlCode : std::uint32_t {
+  kControlStop = 1,
+  kControlPause = 2,
+  kControlContinue = 3,
+  kControlInterrogate = 4,
+  kControlShutdown = 5,
+};
+
+// Controls a report can say are accepted (Windows SERVICE_ACCEPT_* bits).
+enum AcceptedControl : std::uint32_t {
+  kAcceptStop = 0x1,
+  kAcceptPauseContinue = 0x2,
+  kAcceptShutdown = 0x4,
+};
+
+struct ServiceStatusReport {
+  ServiceState state = ServiceState::Stopped;
+  std::uint32_t controlsAccepted = 0;
+  std::uint32_t win32ExitCode = 0;
+  std::uint32_t waitHintMs = 0;
+};
+
+// What "/INSTALL" registers.
+struct ServiceRegistration {
+  std::string name;
+  std::string displayName;
+  std::string binaryPath;  // already quoted as it is to be stored
+  bool ownProcess = true;
+  bool interactive = false;
+  bool autoStart = true;
+  bool normalErrorControl = true;
+  std::string loadGroup;
+  std::vector<std::string> dependencies;
+  std::string account;   // empty: local system
+  std::string password;
+};
+
+// Outcome of a registration change.
+struct HostResult {
+  enum class Kind {
+    Ok,
+    ManagerUnavailable,  // the manager itself could not be opened
+    Failed,              // the manager refused the change for the service
+  } kind = Kind::Ok;
+  std::uint32_t errorCode = 0;  // the OS error code; 0 when the OS gave none
+};
+
+// Called by the host with each control code; must only post and return.
+using ControlCallback = void (*)(std::uint32_t code);
+
+class ServiceHost {
+ public:
+  virtual ~ServiceHost() = default;
+
+  // Serves the service: hands the one-entry service table named `name` to the
+  // manager and returns when the manager is done with it. `serviceMain` runs
+  // on a thread the host provides. Returns 0, or the OS error code when the
+  // dispatcher could not start (for instance when not started by the manager).
+  virtual std::uint32_t RunDispatcher(const std::string& name,
+                                      std::function<void()> serviceMain) = 0;
+  // Registers the control callback for the service being served. Returns 0 or
+  // the OS error code.
+  virtual std::uint32_t RegisterControlCallback(const std::string& name,
+                                                ControlCallback callback) = 0;
+  // Returns 0 or the OS error code.
+  virtual std::uint32_t ReportStatus(const ServiceStatusReport& report) = 0;
+
+  virtual HostResult Install(const ServiceRegistration& registration) = 0;
+  virtual HostResult Uninstall(const std::string& name) = 0;
+
+  // The system's text for an OS error code (untrimmed), empty if it has none.
+  virtual std::string SystemErrorText(std::uint32_t code) = 0;
+  // Full path of the running executable.
+  virtual std::string ExecutablePath() = 0;
+
+  // A box with one "OK" button (or its stand-in on a platform without one),
+  // returning when the operator has dismissed it.
+  virtual void ShowMessage(const std::string& title, const std::string& text, bool isError) = 0;
+  // The run time's report of an error that nothing handled.
+  virtual void ReportUnhandledError(const std::string& text) = 0;
+};
+
+}  // namespace platform
