@@ -2,6 +2,7 @@
 // missing or unreadable file reads as an empty one. The system never writes it.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,6 @@ class ProfileReader {
 
 // Opens the reader on the file at `path`. Never fails: problems read as an
 // empty file.
-using ProfileOpener = std::unique_ptr<ProfileReader> (*)(const std::string& path);
+using ProfileOpener = std::function<std::unique_ptr<ProfileReader>(const std::string& path)>;
 
 }  // namespace platform

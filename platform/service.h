@@ -110,19 +110,24 @@ class TService {
   // Fires OnCreate (after construction has finished).
   void DoCreate();
 
-  TServiceThread* ServiceThread() { return thread_.get(); }
   ServiceState Status() const { return status_.load(); }
+  // The service thread; set before it starts, for handlers running on it.
+  TServiceThread* ServiceThread() { return thread_.get(); }
 
   // Writes an error entry under the service name.
   void LogError(const std::string& text);
 
  private:
   friend class TServiceThread;
+  // Tells the host the state, with the declared wait hint and the controls
+  // accepted in it; a failed report is logged.
   void ReportStatus(ServiceState state);
-  void ReportStatusOrLog(ServiceState state);
 
   ServiceHost& host_;
   EventLog& eventLog_;
+  // Guards thread_: the control callback runs on the host's thread while the
+  // main routine creates the service thread.
+  std::mutex threadMutex_;
   std::unique_ptr<TServiceThread> thread_;
   std::atomic<ServiceState> status_{ServiceState::Stopped};
 };

@@ -1,0 +1,57 @@
+#include "service.h"
+
+#include <exception>
+
+#include "error_text.h"
+
+namespace platform {
+
+TService::TService(ServiceHost& host, EventLog& eventLog) : host_(host), eventLog_(eventLog) {}
+
+TService::~TService() = default;
+
+void TService::DoCreate() {
+  if (OnCreate) OnCreate(this);
+}
+
+void TService::Controller(std::uint32_t code) {
+  std::lock_guard<std::mutex> lock(threadMutex_);
+  if (thread_) thread_->PostRequest(code);
+}
+
+void TService::Main() {
+  if (std::uint32_t error = host_.RegisterControlCallback(Name, GetServiceController())) {
+    LogError(TrimSystemText(host_.SystemErrorText(error)));
+    return;
+  }
+  ReportStatus(ServiceState::StartPending);
+  TServiceThread* thread = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(threadMutex_);
+    thread_ = std::make_unique<TServiceThread>(*this);
+    thread = thread_.get();
+  }
+  thread->Start();
+  thread->WaitFor();
+  ReportStatus(ServiceState::Stopped);
+}
+
+void TService::LogError(const std::string& text) { eventLog_.ReportError(Name, text); }
+
+void TService::ReportStatus(ServiceState state) {
+  status_.store(state);
+  ServiceStatusReport report;
+  report.state = state;
+  report.waitHintMs = WaitHint;
+  report.win32ExitCode = 0;
+  if (state != ServiceState::StartPending) {
+    if (AllowStop) report.controlsAccepted |= kAcceptStop;
+    if (AllowPause) report.controlsAccepted |= kAcceptPauseContinue;
+    report.controlsAccepted |= kAcceptShutdown;
+  }
+  if (std::uint32_t error = host_.ReportStatus(report)) {
+    LogError(TrimSystemText(host_.SystemErrorText(error)));
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,100 @@
+#include "service_application.h"
+
+#include <thread>
+
+#include "error_text.h"
+#include "switches.h"
+
+namespace platform {
+
+TServiceApplication::TServiceApplication(OsBindings& os) : os_(os) {}
+
+// The module goes first: its timer is attached to the loop.
+TServiceApplication::~TServiceApplication() { module_.reset(); }
+
+void TServiceApplication::Initialize() {
+  loop_.SetTickErrorHandler([this](const std::string& message) {
+    os_.eventLog->ReportError(os_.executableFileName, message);
+  });
+}
+
+int TServiceApplication::Run(const std::vector<std::string>& args) {
+  const Switches switches = ParseSwitches(args);
+  switch (switches.command) {
+    case ServiceCommand::Install: return Install(switches.silent);
+    case ServiceCommand::Uninstall: return Uninstall(switches.silent);
+    case ServiceCommand::Run: break;
+  }
+  return Serve();
+}
+
+ServiceRegistration TServiceApplication::Registration() const {
+  ServiceRegistration r;
+  r.name = module_->Name;
+  r.displayName = module_->DisplayName;
+  r.binaryPath = "\"" + os_.host->ExecutablePath() + "\"";
+  r.ownProcess = module_->ServiceType == TServiceType::stWin32;
+  r.interactive = module_->Interactive;
+  r.autoStart = module_->StartType == TStartType::stAuto;
+  r.normalErrorControl = module_->ErrorSeverity == TErrorSeverity::esNormal;
+  r.loadGroup = module_->LoadGroup;
+  r.dependencies = module_->Dependencies;
+  r.account = module_->ServiceStartName;
+  r.password = module_->Password;
+  return r;
+}
+
+namespace {
+
+// Shows the outcome of a registration change and gives the exit code: 1 only
+// when the manager itself could not be opened.
+int Conclude(ServiceHost& host, const HostResult& result, bool silent,
+             const std::string& displayName, const std::string& verb,
+             const std::string& success) {
+  const std::string message = Win32ErrorMessage(result.errorCode, host.SystemErrorText(result.errorCode));
+  switch (result.kind) {
+    case HostResult::Kind::ManagerUnavailable:
+      host.ReportUnhandledError(message);
+      return 1;
+    case HostResult::Kind::Failed:
+      host.ShowMessage("Error",
+                       "Service \"" + displayName + "\" failed to " + verb + " with error: \"" + message + "\"",
+                       true);
+      return 0;
+    case HostResult::Kind::Ok:
+      if (!silent) host.ShowMessage("Information", success, false);
+      return 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int TServiceApplication::Install(bool silent) {
+  return Conclude(*os_.host, os_.host->Install(Registration()), silent, module_->DisplayName,
+                  "install", "Service installed successfully");
+}
+
+int TServiceApplication::Uninstall(bool silent) {
+  return Conclude(*os_.host, os_.host->Uninstall(module_->Name), silent, module_->DisplayName,
+                  "uninstall", "Service uninstalled successfully");
+}
+
+// The dispatcher runs on a thread of its own while this thread runs the loop
+// that delivers the ticks; when the host is done the dispatcher ends the loop.
+int TServiceApplication::Serve() {
+  std::uint32_t dispatcherError = 0;
+  std::thread dispatcher([this, &dispatcherError] {
+    dispatcherError = os_.host->RunDispatcher(module_->Name, [this] { module_->Main(); });
+    loop_.Quit();
+  });
+  loop_.Run();
+  dispatcher.join();
+  if (dispatcherError != 0) {
+    os_.eventLog->ReportError(os_.executableFileName,
+                              TrimSystemText(os_.host->SystemErrorText(dispatcherError)));
+  }
+  return 0;
+}
+
+}  // namespace platform

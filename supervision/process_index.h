@@ -1,0 +1,34 @@
+// The process names of one tick folded into lookup keys, so that each watch
+// entry is found in constant time however many processes run.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <unordered_set>
+
+#include "platform/path_style.h"
+#include "process_list.h"
+#include "program_ref.h"
+
+namespace supervision {
+
+class ProcessIndex {
+ public:
+  ProcessIndex(const ProcessList& processes, const platform::PathStyle& style);
+
+  // True when some process is the program: its full name equals the whole
+  // command line or the token with a directory, or its file name equals a
+  // token without one; letter case aside.
+  bool Contains(const ProgramRef& program);
+
+ private:
+  const std::unordered_set<std::string>& FileNameKeys();
+
+  const ProcessList& processes_;
+  const platform::PathStyle& style_;
+  std::unordered_set<std::string> fullKeys_;
+  // Built on first need: most configurations name programs by full path.
+  std::optional<std::unordered_set<std::string>> fileNameKeys_;
+};
+
+}  // namespace supervision

@@ -1,0 +1,40 @@
+// One timer tick of the service: count the start delay down, or compare the
+// watch list with a fresh snapshot of the running processes and start what has
+// been missing long enough in the console user's session.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/console_session.h"
+#include "platform/path_style.h"
+#include "platform/process_table.h"
+#include "watch_list.h"
+
+namespace supervision {
+
+// An entry missing on this many supervision ticks in a row is started on the
+// next one.
+constexpr std::uint8_t kLaunchThreshold = 5;
+
+enum class LaunchOutcome { NoToken, Created, NotCreated };
+
+// What a tick reaches of the operating system.
+struct TickBindings {
+  platform::ProcessTable& processes;
+  platform::ConsoleSession& console;
+  const platform::PathStyle& style;
+};
+
+// While `countdown` is above 0 it is decremented and nothing else happens.
+// Otherwise one snapshot is taken and every entry, in order, is found (miss
+// count 0), counted missing (+1 below the threshold) or started (created:
+// stays at the threshold so an unseen start is retried next tick; not
+// created: 0; no token: unchanged, tried again next tick). An error ends the
+// tick; changes made to earlier entries stay.
+void SupervisionTick(std::uint16_t& countdown, tRList& watchList, const TickBindings& os);
+
+// Starts the entry's program as the console user, in the directory of its
+// program token. Every handle obtained is closed.
+LaunchOutcome LaunchInConsoleSession(const tRItem& entry, const TickBindings& os);
+
+}  // namespace supervision

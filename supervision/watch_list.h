@@ -1,0 +1,43 @@
+// The watch list: the programs the service keeps running, in the order their
+// sections stand in the configuration file, each with its miss counter.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/profile.h"
+
+namespace supervision {
+
+// One configured program.
+class tRItem {
+ public:
+  std::string CommandLine;  // the section's "exe": what is started and matched
+  std::string MFormValue;   // the section's "MForm": kept, not used
+  std::uint8_t MissCount = 0;
+};
+
+// Owns its entries; nothing is added, removed or reordered after loading.
+class tRList {
+ public:
+  std::size_t Count() const { return items_.size(); }
+  tRItem& Items(std::size_t index) { return *items_.at(index); }
+  const tRItem& Items(std::size_t index) const { return *items_.at(index); }
+  void Add(std::unique_ptr<tRItem> item) { items_.push_back(std::move(item)); }
+
+ private:
+  std::vector<std::unique_ptr<tRItem>> items_;
+};
+
+// Reads the start delay and one entry per program section from `ini` into a
+// new list stored in `watchList`. Entries appended before an error (memory
+// exhausted) stay in the list.
+void LoadWatchList(platform::ProfileReader& ini, std::unique_ptr<tRList>& watchList,
+                   std::uint16_t& delayTicks);
+
+// Frees the entries and then the list; `watchList` is empty afterwards.
+void ReleaseWatchList(std::unique_ptr<tRList>& watchList);
+
+}  // namespace supervision

@@ -1,0 +1,82 @@
+// OsBindings made of fakes, with the fakes kept reachable for the test.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "fakes/fake_console.h"
+#include "fakes/fake_host.h"
+#include "fakes/fake_process_table.h"
+#include "fakes/fake_profile.h"
+#include "platform/event_log.h"
+#include "platform/os_bindings.h"
+#include "platform/sound.h"
+
+namespace fakes {
+
+class FakeEventLog : public platform::EventLog {
+ public:
+  void ReportError(const std::string& source, const std::string& text) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    entries_.push_back(source + "|" + text);
+  }
+  std::vector<std::string> Entries() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return entries_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> entries_;
+};
+
+// Beeps are counted; a Sleep lasts a thousandth of what it asks, so the
+// execute loop keeps its shape at test speed.
+class FakeSound : public platform::Sound {
+ public:
+  std::atomic<int> longBeeps{0};
+  std::atomic<int> shortBeeps{0};
+  void Beep(std::uint32_t frequencyHz, std::uint32_t) override {
+    (frequencyHz == 1000 ? longBeeps : shortBeeps)++;
+  }
+  void Sleep(std::uint32_t ms) override { std::this_thread::sleep_for(std::chrono::microseconds(ms)); }
+};
+
+// The profile every FakeOs opener hands out; set before the module is created.
+struct FakeOs {
+  FakeHost* host = nullptr;
+  FakeProcessTable* processes = nullptr;
+  FakeConsole* console = nullptr;
+  FakeEventLog* eventLog = nullptr;
+  FakeSound* sound = nullptr;
+  platform::OsBindings bindings;
+
+  explicit FakeOs(platform::ProfileOpener opener) {
+    auto h = std::make_unique<FakeHost>();
+    auto p = std::make_unique<FakeProcessTable>();
+    auto c = std::make_unique<FakeConsole>();
+    auto e = std::make_unique<FakeEventLog>();
+    auto s = std::make_unique<FakeSound>();
+    host = h.get();
+    processes = p.get();
+    console = c.get();
+    eventLog = e.get();
+    sound = s.get();
+    bindings.host = std::move(h);
+    bindings.processes = std::move(p);
+    bindings.console = std::move(c);
+    bindings.eventLog = std::move(e);
+    bindings.sound = std::move(s);
+    bindings.openProfile = opener;
+    bindings.configurationPath = "c:\\Vessik\\Vessik.ini";
+    bindings.executableFileName = "Vessik.exe";
+  }
+};
+
+}  // namespace fakes

@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <new>
+
+#include "fakes/fake_console.h"
+#include "fakes/fake_process_table.h"
+#include "supervision/supervision_tick.h"
+
+namespace {
+
+using fakes::FakeConsole;
+using fakes::FakeProcessTable;
+using supervision::tRItem;
+using supervision::tRList;
+
+bool NoLeadBytes(unsigned char) { return false; }
+const platform::PathStyle kWindows{true, &NoLeadBytes};
+const char kPanel[] = "C:\\Apps\\panel.exe";
+
+struct TickFixture : testing::Test {
+  FakeProcessTable table;
+  FakeConsole console;
+  supervision::TickBindings os{table, console, kWindows};
+  tRList list;
+  std::uint16_t countdown = 0;
+
+  tRItem& Add(const std::string& commandLine) {
+    auto item = std::make_unique<tRItem>();
+    item->CommandLine = commandLine;
+    list.Add(std::move(item));
+    return list.Items(list.Count() - 1);
+  }
+  void SetRunning(bool running, const std::string& path = kPanel) {
+    table.processes = {fakes::Running(4, "C:\\Windows\\explorer.exe")};
+    if (running) table.processes.push_back(fakes::Running(100, path));
+  }
+  void Tick() { supervision::SupervisionTick(countdown, list, os); }
+};
+
+// One row per supervision tick: is the program running, what the console
+// does, and what the entry's miss count and the launch count are afterwards.
+struct Step {
+  bool running;
+  int missAfter;
+  std::size_t launchesAfter;
+};
+
+void RunScript(TickFixture& f, tRItem& entry, const std::vector<Step>& steps) {
+  int n = 0;
+  for (const Step& step : steps) {
+    ++n;
+    f.SetRunning(step.running);
+    f.Tick();
+    EXPECT_EQ(entry.MissCount, step.missAfter) << "tick " << n;
+    EXPECT_EQ(f.console.launches.size(), step.launchesAfter) << "tick " << n;
+  }
+  EXPECT_EQ(f.table.openHandles, 0);
+  EXPECT_EQ(f.console.openTokens, 0);
+}
+
+TEST_F(TickFixture, MissingProgramIsStartedOnTheSixthTickAndSeenAgain) {
+  tRItem& entry = Add(kPanel);
+  RunScript(*this, entry, {{true, 0, 0}, {false, 1, 0}, {false, 2, 0}, {false, 3, 0}, {false, 4, 0},
+                           {false, 5, 0}, {false, 5, 1},   // launched, count stays at 5
+                           {false, 5, 2},                  // not seen yet: launched again
+                           {true, 0, 2}, {true, 0, 2}});
+  EXPECT_EQ(console.launches[0].commandLine, kPanel);
+  EXPECT_EQ(console.launches[0].workingDirectory, std::optional<std::string>("C:\\Apps"));
+}
+
+TEST_F(TickFixture, FailedCreateStartsTheCountAgain) {
+  tRItem& entry = Add(kPanel);
+  console.createSucceeds = false;
+  RunScript(*this, entry, {{false, 1, 0}, {false, 2, 0}, {false, 3, 0}, {false, 4, 0}, {false, 5, 0},
+                           {false, 0, 1}, {false, 1, 1}, {false, 2, 1}, {false, 3, 1}, {false, 4, 1},
+                           {false, 5, 1}, {false, 0, 2}});
+}
+
+TEST_F(TickFixture, NobodyAtTheConsoleRetriesEveryTickUntilSomeoneLogsOn) {
+  tRItem& entry = Add(kPanel);
+  console.userLoggedOn = false;
+  RunScript(*this, entry, {{false, 1, 0}, {false, 2, 0}, {false, 3, 0}, {false, 4, 0}, {false, 5, 0},
+                           {false, 5, 0}, {false, 5, 0}, {false, 5, 0}});
+  console.userLoggedOn = true;
+  RunScript(*this, entry, {{false, 5, 1}, {true, 0, 1}});
+}
+
+TEST_F(TickFixture, ArgumentsAndQuotesDoNotCauseAnInstanceStorm) {
+  tRItem& entry = Add("\"C:\\Program Files\\App\\app.exe\" /x");
+  const std::string path = "C:\\Program Files\\App\\app.exe";
+  console.onCreated = [&](const platform::LaunchOptions&) { SetRunning(true, path); };
+  for (int i = 0; i < 6; ++i) {
+    SetRunning(false);
+    Tick();
+  }
+  ASSERT_EQ(console.launches.size(), 1u);
+  EXPECT_EQ(console.launches[0].workingDirectory, std::optional<std::string>("C:\\Program Files\\App"));
+  for (int i = 0; i < 20; ++i) {
+    SetRunning(true, path);
+    Tick();
+  }
+  EXPECT_EQ(console.launches.size(), 1u);
+  EXPECT_EQ(entry.MissCount, 0);
+}
+
+TEST_F(TickFixture, BareProgramNameStartsInTheServicesOwnDirectory) {
+  Add("notepad");
+  for (int i = 0; i < 6; ++i) Tick();
+  ASSERT_EQ(console.launches.size(), 1u);
+  EXPECT_EQ(console.launches[0].workingDirectory, std::nullopt);
+}
+
+TEST_F(TickFixture, CountdownTicksTakeNoSnapshot) {
+  Add(kPanel);
+  countdown = 3;
+  for (int i = 0; i < 3; ++i) Tick();
+  EXPECT_EQ(countdown, 0);
+  EXPECT_EQ(table.snapshotsTaken, 0);
+  Tick();
+  EXPECT_EQ(table.snapshotsTaken, 1);
+}
+
+TEST_F(TickFixture, DefaultDelayLaunchesOnceOnTick21WhenTheProgramAppearsOnTick22) {
+  tRItem& entry = Add(kPanel);
+  countdown = 15;
+  for (int tick = 1; tick <= 25; ++tick) {
+    SetRunning(tick >= 22);
+    Tick();
+    EXPECT_EQ(console.launches.size(), tick >= 21 ? 1u : 0u) << "tick " << tick;
+  }
+  EXPECT_EQ(entry.MissCount, 0);
+}
+
+TEST_F(TickFixture, TwoEntriesWithOneCommandLineAreSupervisedIndependently) {
+  tRItem& a = Add(kPanel);
+  tRItem& b = Add(kPanel);
+  for (int i = 0; i < 5; ++i) Tick();
+  EXPECT_TRUE(console.launches.empty());
+  Tick();
+  EXPECT_EQ(console.launches.size(), 2u);  // one tick starts two instances
+  SetRunning(true);
+  Tick();
+  EXPECT_EQ(a.MissCount, 0);
+  EXPECT_EQ(b.MissCount, 0);
+}
+
+TEST_F(TickFixture, EmptyWatchListStillTakesOneSnapshotPerTick) {
+  for (int i = 0; i < 4; ++i) Tick();
+  EXPECT_EQ(table.snapshotsTaken, 4);
+}
+
+TEST_F(TickFixture, FailedSnapshotCountsEveryEntryAbsent) {
+  tRItem& entry = Add(kPanel);
+  SetRunning(true);
+  table.snapshotFails = true;
+  Tick();
+  EXPECT_EQ(entry.MissCount, 1);
+}
+
+TEST_F(TickFixture, RunningInAnySessionOrByFileNameCounts) {
+  tRItem& full = Add(kPanel);
+  tRItem& bare = Add("panel.exe");
+  tRItem& empty = Add("");
+  table.processes = {{7, "panel.exe", std::nullopt, false}};  // opening refused: file name only
+  for (int i = 0; i < 3; ++i) Tick();
+  EXPECT_EQ(full.MissCount, 3);
+  EXPECT_EQ(bare.MissCount, 0);
+  EXPECT_EQ(empty.MissCount, 3);
+  table.processes.push_back({9, "x.exe", std::nullopt, true});  // opened, path unreadable: ""
+  Tick();
+  EXPECT_EQ(empty.MissCount, 0);
+}
+
+TEST_F(TickFixture, AnErrorEndsTheTickKeepsEarlierChangesAndReleasesEverything) {
+  tRItem& first = Add("C:\\a.exe");
+  tRItem& second = Add(kPanel);
+  tRItem& third = Add("C:\\c.exe");
+  first.MissCount = 2;
+  second.MissCount = 5;
+  third.MissCount = 1;
+  console.fault = [](const std::string& call) {
+    if (call == "CreateProcessAsUser") throw std::bad_alloc();
+  };
+  EXPECT_THROW(Tick(), std::bad_alloc);
+  EXPECT_EQ(first.MissCount, 3);
+  EXPECT_EQ(second.MissCount, 5);
+  EXPECT_EQ(third.MissCount, 1);
+  EXPECT_EQ(table.openHandles, 0);
+  EXPECT_EQ(console.openTokens, 0);
+  console.fault = nullptr;
+  Tick();
+  EXPECT_EQ(third.MissCount, 2);
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include "fakes/fake_profile.h"
+#include "supervision/watch_list.h"
+
+namespace {
+
+using fakes::FakeProfile;
+using supervision::tRList;
+
+struct Loaded {
+  std::unique_ptr<tRList> list;
+  std::uint16_t delayTicks = 0;
+};
+
+Loaded Load(FakeProfile profile) {
+  Loaded loaded;
+  supervision::LoadWatchList(profile, loaded.list, loaded.delayTicks);
+  return loaded;
+}
+
+TEST(WatchListTest, NoFileGivesDefaultDelayAndNoEntries) {
+  Loaded loaded = Load(FakeProfile());
+  ASSERT_NE(loaded.list, nullptr);
+  EXPECT_EQ(loaded.list->Count(), 0u);
+  EXPECT_EQ(loaded.delayTicks, 15);
+}
+
+TEST(WatchListTest, OptionsSectionInAnyCaseIsNoEntryAndIsRead) {
+  for (const char* name : {"OPTIONS", "options", "Options", "oPtIoNs"}) {
+    Loaded loaded = Load(FakeProfile({{name, {{"StartDelay", "20"}}},
+                                      {"Panel", {{"exe", "C:\\Apps\\panel.exe"}}}}));
+    ASSERT_EQ(loaded.list->Count(), 1u) << name;
+    EXPECT_EQ(loaded.list->Items(0).CommandLine, "C:\\Apps\\panel.exe");
+    EXPECT_EQ(loaded.delayTicks, 5) << name;
+  }
+}
+
+TEST(WatchListTest, ProgramSectionsBecomeEntriesInFileOrder) {
+  Loaded loaded = Load(FakeProfile({{"Zeta", {{"exe", "z.exe"}}},
+                                    {"OPTIONS", {{"StartDelay", "0"}}},
+                                    {"Alpha", {{"exe", "a.exe"}, {"MForm", "Main"}}},
+                                    {"Mid", {{"exe", "m.exe"}, {"other", "ignored"}}}}));
+  ASSERT_EQ(loaded.list->Count(), 3u);
+  EXPECT_EQ(loaded.list->Items(0).CommandLine, "z.exe");
+  EXPECT_EQ(loaded.list->Items(1).CommandLine, "a.exe");
+  EXPECT_EQ(loaded.list->Items(1).MFormValue, "Main");
+  EXPECT_EQ(loaded.list->Items(2).CommandLine, "m.exe");
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(loaded.list->Items(i).MissCount, 0);
+  EXPECT_EQ(loaded.delayTicks, 0);
+}
+
+TEST(WatchListTest, SectionWithoutExeGivesEmptyCommandLine) {
+  Loaded loaded = Load(FakeProfile({{"Blank", {{"MForm", "x"}}}}));
+  ASSERT_EQ(loaded.list->Count(), 1u);
+  EXPECT_EQ(loaded.list->Items(0).CommandLine, "");
+}
+
+TEST(WatchListTest, ReleaseFreesTheList) {
+  Loaded loaded = Load(FakeProfile({{"A", {{"exe", "a.exe"}}}}));
+  supervision::ReleaseWatchList(loaded.list);
+  EXPECT_EQ(loaded.list, nullptr);
+}
+
+}  // namespace
