@@ -32,7 +32,12 @@ ServiceRegistration TServiceApplication::Registration() const {
   ServiceRegistration r;
   r.name = module_->Name;
   r.displayName = module_->DisplayName;
-  r.binaryPath = "\"" + os_.host->ExecutablePath() + "\"";
+  // Built by appending: GCC 12 warns falsely (-Wrestrict) on "\"" + string.
+  const std::string path = os_.host->ExecutablePath();
+  r.binaryPath.reserve(path.size() + 2);
+  r.binaryPath.push_back('"');
+  r.binaryPath.append(path);
+  r.binaryPath.push_back('"');
   r.ownProcess = module_->ServiceType == TServiceType::stWin32;
   r.interactive = module_->Interactive;
   r.autoStart = module_->StartType == TStartType::stAuto;
