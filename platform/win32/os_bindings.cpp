@@ -1,0 +1,27 @@
+// The Windows bindings bundled for the program entry.
+#include "platform/os_bindings.h"
+
+#include "platform/win32/console_session.h"
+#include "platform/win32/event_log.h"
+#include "platform/win32/module_path.h"
+#include "platform/win32/process_table.h"
+#include "platform/win32/profile_reader.h"
+#include "platform/win32/service_host.h"
+#include "platform/win32/sound.h"
+
+namespace platform {
+
+OsBindings CreateOsBindings() {
+  OsBindings os;
+  os.host = std::make_unique<win32::WinServiceHost>();
+  os.processes = std::make_unique<win32::WinProcessTable>();
+  os.console = std::make_unique<win32::WinConsoleSession>();
+  os.eventLog = std::make_unique<win32::WinEventLog>();
+  os.sound = std::make_unique<win32::WinSound>();
+  os.openProfile = &win32::OpenProfile;
+  os.configurationPath = "c:\\Vessik\\Vessik.ini";
+  os.executableFileName = win32::FileNamePart(win32::ExecutableModulePath());
+  return os;
+}
+
+}  // namespace platform

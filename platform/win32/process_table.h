@@ -1,0 +1,56 @@
+// The process table over ToolHelp (bound by name from kernel32.dll) and
+// PSAPI's GetModuleFileNameExA (bound by name from PSAPI.dll, loaded on the
+// first path query). One object per process; its bindings are made lazily on
+// the thread that uses it, without a lock.
+#pragma once
+
+#include <windows.h>
+// After <windows.h>, whose types it uses.
+#include <tlhelp32.h>
+
+#include <string>
+
+#include "platform/process_table.h"
+
+namespace platform::win32 {
+
+// Where the bindings come from; tests name other modules to see what happens
+// when a binding cannot be made.
+struct ProcessTableLibraries {
+  // An already loaded module that exports the ToolHelp functions; never loaded.
+  std::string toolhelpModule = "kernel32.dll";
+  // The library of GetModuleFileNameExA, loaded on the first path query and
+  // never unloaded. A failed load is tried again on the next query.
+  std::string psapiLibrary = "PSAPI.dll";
+};
+
+class WinProcessTable final : public ProcessTable {
+ public:
+  explicit WinProcessTable(ProcessTableLibraries libraries = {});
+
+  Handle OpenSnapshot() override;
+  bool FirstProcess(Handle snapshot, ProcessRecord& record) override;
+  bool NextProcess(Handle snapshot, ProcessRecord& record) override;
+  Handle OpenProcess(ProcessRecord& record) override;
+  bool QueryImagePath(Handle process, std::string& path) override;
+  void Close(Handle handle) override;
+
+ private:
+  using SnapshotFn = HANDLE(WINAPI*)(DWORD flags, DWORD processId);
+  using WalkFn = BOOL(WINAPI*)(HANDLE snapshot, PROCESSENTRY32* entry);
+  using ModuleFileNameFn = DWORD(WINAPI*)(HANDLE process, HMODULE module, LPSTR name, DWORD size);
+
+  bool ToolhelpAvailable();
+  bool Walk(WalkFn walk, Handle snapshot, ProcessRecord& record);
+  ModuleFileNameFn ModuleFileName();
+
+  ProcessTableLibraries libraries_;
+  bool toolhelpLookedUp_ = false;
+  SnapshotFn createSnapshot_ = nullptr;
+  WalkFn processFirst_ = nullptr;
+  WalkFn processNext_ = nullptr;
+  HMODULE psapi_ = nullptr;
+  ModuleFileNameFn moduleFileName_ = nullptr;
+};
+
+}  // namespace platform::win32

@@ -1,0 +1,35 @@
+// The operator-facing parts of the service host: error texts, the
+// executable's path, message boxes and the report of unhandled errors.
+#include "platform/win32/service_host.h"
+
+#include <cstdio>
+
+#include "platform/win32/handles.h"
+#include "platform/win32/module_path.h"
+
+namespace platform::win32 {
+
+std::string WinServiceHost::SystemErrorText(std::uint32_t code) {
+  char* text = nullptr;
+  const DWORD length = ::FormatMessageA(
+      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
+      nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  const LocalMemory owner(text);
+  if (length == 0 || text == nullptr) return {};
+  return std::string(text, length);
+}
+
+std::string WinServiceHost::ExecutablePath() { return ExecutableModulePath(); }
+
+void WinServiceHost::ShowMessage(const std::string& title, const std::string& text, bool isError) {
+  const UINT icon = isError ? MB_ICONERROR : MB_ICONINFORMATION;
+  ::MessageBoxA(nullptr, text.c_str(), title.c_str(), MB_OK | icon);
+}
+
+void WinServiceHost::ReportUnhandledError(const std::string& text) {
+  std::fputs(text.c_str(), stderr);
+  std::fputs("\n", stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace platform::win32

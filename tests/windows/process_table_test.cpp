@@ -1,0 +1,129 @@
+// The process table against real processes: ToolHelp walk, OpenProcess and
+// PSAPI's path query, including how the bindings are made.
+#include "platform/win32/process_table.h"
+
+#include <windows.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "check.h"
+#include "platform/win32/module_path.h"
+#include "support.h"
+
+namespace {
+
+using platform::ProcessRecord;
+using platform::win32::ProcessTableLibraries;
+using platform::win32::WinProcessTable;
+
+struct Listed {
+  std::string exeFile;
+  std::string path;  // empty when the process could not be opened or read
+};
+
+// Every process of one snapshot by identifier, with its path where readable.
+std::map<DWORD, Listed> Snapshot(WinProcessTable& table) {
+  std::map<DWORD, Listed> listed;
+  const auto snapshot = table.OpenSnapshot();
+  if (snapshot == nullptr) return listed;
+  ProcessRecord record;
+  for (bool more = table.FirstProcess(snapshot, record); more;
+       more = table.NextProcess(snapshot, record)) {
+    Listed item{record.exeFile, {}};
+    if (const auto process = table.OpenProcess(record)) {
+      table.QueryImagePath(process, item.path);
+      table.Close(process);
+    }
+    listed[record.pid] = item;
+  }
+  table.Close(snapshot);
+  return listed;
+}
+
+bool PsapiLoaded() { return ::GetModuleHandleA("psapi.dll") != nullptr; }
+
+void OwnProcessListedWithFullPath(wintest::T& t) {
+  WinProcessTable table;
+  const auto listed = Snapshot(table);
+  const auto own = listed.find(::GetCurrentProcessId());
+  if (!CHECK(own != listed.end())) return;
+  const std::string path = wintest::OwnPath();
+  CHECK(wintest::SameText(own->second.exeFile, platform::win32::FileNamePart(path)));
+  CHECK(wintest::SameText(own->second.path, path));
+  CHECK(own->second.path.size() > 3 && own->second.path.substr(1, 2) == ":\\");
+}
+
+void TwoInstancesGiveTwoItemsWithOnePath(wintest::T& t) {
+  const std::string helper = wintest::HelperPath();
+  wintest::Child first(wintest::Quoted(helper) + " wait");
+  wintest::Child second(wintest::Quoted(helper) + " wait");
+  if (!CHECK(first.Started() && second.Started())) return;
+  WinProcessTable table;
+  const auto listed = Snapshot(table);
+  for (const DWORD pid : {first.Pid(), second.Pid()}) {
+    const auto item = listed.find(pid);
+    if (CHECK(item != listed.end())) CHECK(wintest::SameText(item->second.path, helper));
+  }
+}
+
+void PsapiLoadedOnFirstPathQuery(wintest::T& t) {
+  CHECK(!PsapiLoaded());
+  WinProcessTable table;
+  ProcessRecord own;
+  own.pid = ::GetCurrentProcessId();
+  const auto process = table.OpenProcess(own);
+  if (!CHECK(process != nullptr)) return;
+  CHECK(!PsapiLoaded());
+  std::string path;
+  CHECK(table.QueryImagePath(process, path));
+  CHECK(PsapiLoaded());
+  table.Close(process);
+}
+
+// A library that cannot be loaded fails the query, and the next query loads
+// it again: here it appears between the two (a copy of a small library that
+// forwards GetModuleFileNameExA to the system's).
+void FailedPsapiLoadIsTriedAgain(wintest::T& t) {
+  wintest::TempDir dir;
+  const std::string late = dir.File("late_psapi.dll");
+  WinProcessTable table(ProcessTableLibraries{"kernel32.dll", late});
+  ProcessRecord own;
+  own.pid = ::GetCurrentProcessId();
+  const auto process = table.OpenProcess(own);
+  if (!CHECK(process != nullptr)) return;
+  std::string path = "unchanged";
+  CHECK(!table.QueryImagePath(process, path));
+  CHECK(!table.QueryImagePath(process, path));
+  CHECK_EQ(path, "unchanged");
+  const std::string forwarder = wintest::OwnFolder() + "\\vessik_late_psapi.dll";
+  CHECK(::CopyFileA(forwarder.c_str(), late.c_str(), TRUE));
+  CHECK(table.QueryImagePath(process, path));
+  CHECK(wintest::SameText(path, wintest::OwnPath()));
+  table.Close(process);
+}
+
+// ToolHelp counts as available only when its module is loaded and exports
+// CreateToolhelp32Snapshot; otherwise no snapshot is taken.
+void NoSnapshotWithoutToolhelp(wintest::T& t) {
+  for (const char* module : {"vessik-no-such-module.dll", "user32.dll"}) {
+    WinProcessTable table(ProcessTableLibraries{module, "PSAPI.dll"});
+    CHECK(table.OpenSnapshot() == nullptr);
+    ProcessRecord record;
+    CHECK(!table.FirstProcess(nullptr, record));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return wintest::RunCases(
+      argc, argv,
+      // First: it needs a process in which nothing has loaded PSAPI yet.
+      {{"psapi_loaded_on_first_path_query", PsapiLoadedOnFirstPathQuery},
+       {"own_process_listed_with_full_path", OwnProcessListedWithFullPath},
+       {"two_instances_give_two_items_with_one_path", TwoInstancesGiveTwoItemsWithOnePath},
+       {"failed_psapi_load_is_tried_again", FailedPsapiLoadIsTriedAgain},
+       {"no_snapshot_without_toolhelp", NoSnapshotWithoutToolhelp}});
+}
