@@ -45,12 +45,15 @@ TEST(ProcessListTest, NoSnapshotLeavesTheListAsItWas) {
 }
 
 TEST(ProcessListTest, AnErrorMidwayClosesEveryHandleAndKeepsEarlierItems) {
-  for (const char* failing : {"QueryImagePath", "OpenProcess", "NextProcess"}) {
+  // The second query or open fails (inside the second process), or the first
+  // step to the next process does.
+  for (auto [failing, nth] : {std::pair<const char*, int>{"QueryImagePath", 2}, {"OpenProcess", 2},
+                              {"NextProcess", 1}}) {
     FakeProcessTable table;
     table.processes = {fakes::Running(4, "C:\\a.exe"), fakes::Running(8, "C:\\b.exe")};
     int calls = 0;
     table.fault = [&](const std::string& call) {
-      if (call == failing && ++calls == 2) throw std::bad_alloc();
+      if (call == failing && ++calls == nth) throw std::bad_alloc();
     };
     ProcessList list;
     EXPECT_THROW(supervision::BuildProcessList(table, list), std::bad_alloc) << failing;

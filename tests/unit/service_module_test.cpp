@@ -39,7 +39,8 @@ struct ServiceFixture : testing::Test {
   void Create() {
     app = std::make_unique<platform::TServiceApplication>(os.bindings);
     app->Initialize();
-    app->CreateForm(module);
+    app->CreateForm(SVessik);
+    module = SVessik;
     module->Timer1.SetInterval(std::chrono::milliseconds(5));
   }
   // Serves the service as the process would, the main loop on its own thread.

@@ -93,7 +93,8 @@ TEST(StopStressTest, StopWhileTickingNeverTouchesTheReleasedList) {
     platform::TServiceApplication app(os.bindings);
     app.Initialize();
     TSVessik* module = nullptr;
-    app.CreateForm(module);
+    app.CreateForm(SVessik);
+    module = SVessik;
     module->Timer1.SetInterval(std::chrono::milliseconds(round % 2));
     std::thread main([&] { app.Run({}); });
     ASSERT_TRUE(os.host->WaitForState(platform::ServiceState::Running));
