@@ -2,8 +2,9 @@
 // framework is available for the Windows toolchain). A program holds a table
 // of named cases; run with a case name it runs that one case in a fresh
 // process, without arguments it runs them all. It prints one line per case
-// and closes with "N passed, N failed"; the exit code is 0 only when every
-// case passed.
+// and closes with "N passed, N failed, N skipped". The exit code is 0 when
+// every case passed, kSkipExitCode when none failed but some could not run
+// here (ctest then reports the test as skipped), and 1 otherwise.
 #pragma once
 
 #include <sstream>
@@ -25,11 +26,17 @@ class T {
     return Record(what.str(), file, line);
   }
   bool Failed() const { return failures_ > 0; }
+  // Ends nothing by itself: the case returns after saying why it cannot run.
+  void Skip(const std::string& reason);
+  bool Skipped() const { return skipped_; }
 
  private:
   bool Record(const std::string& what, const char* file, int line);
   int failures_ = 0;
+  bool skipped_ = false;
 };
+
+inline constexpr int kSkipExitCode = 77;
 
 struct Case {
   const char* name;

@@ -1,5 +1,6 @@
 // The helper program of the Windows tests.
-//   vessik_win_helper wait            stays until it is terminated (120 s at most)
+//   vessik_win_helper wait [FILE]     creates FILE (if given) once it runs, then
+//                                     stays until it is terminated (600 s at most)
 //   vessik_win_helper record FILE     writes its current folder and USERPROFILE
 //                                     to FILE, one line each, then exits
 #include <windows.h>
@@ -30,7 +31,8 @@ int Record(const char* file) {
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "wait") == 0) {
-    ::Sleep(120000);
+    if (argc >= 3) std::ofstream(argv[2], std::ios::binary) << "running\n";
+    ::Sleep(600000);
     return 0;
   }
   if (argc >= 3 && std::strcmp(argv[1], "record") == 0) return Record(argv[2]);

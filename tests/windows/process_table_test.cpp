@@ -44,6 +44,14 @@ std::map<DWORD, Listed> Snapshot(WinProcessTable& table) {
 
 bool PsapiLoaded() { return ::GetModuleHandleA("psapi.dll") != nullptr; }
 
+// Paths are read from the other process's memory; where this Wine cannot do
+// that the case is skipped, with the reason, instead of failing on the host.
+bool PathsReadable(wintest::T& t) {
+  if (wintest::ProcessMemoryReadable()) return true;
+  t.Skip("this Wine cannot read process memory (32-bit code under emulation?)");
+  return false;
+}
+
 void OwnProcessListedWithFullPath(wintest::T& t) {
   WinProcessTable table;
   const auto listed = Snapshot(table);
@@ -51,15 +59,23 @@ void OwnProcessListedWithFullPath(wintest::T& t) {
   if (!CHECK(own != listed.end())) return;
   const std::string path = wintest::OwnPath();
   CHECK(wintest::SameText(own->second.exeFile, platform::win32::FileNamePart(path)));
+  if (!PathsReadable(t)) return;
   CHECK(wintest::SameText(own->second.path, path));
   CHECK(own->second.path.size() > 3 && own->second.path.substr(1, 2) == ":\\");
 }
 
+// Each helper says when it runs: a process that is still starting may be
+// missing from a snapshot, and under emulation starting takes a while.
 void TwoInstancesGiveTwoItemsWithOnePath(wintest::T& t) {
+  wintest::TempDir dir;
   const std::string helper = wintest::HelperPath();
-  wintest::Child first(wintest::Quoted(helper) + " wait");
-  wintest::Child second(wintest::Quoted(helper) + " wait");
+  const std::string waitCommand = wintest::Quoted(helper) + " wait ";
+  wintest::Child first(waitCommand + wintest::Quoted(dir.File("first")));
+  wintest::Child second(waitCommand + wintest::Quoted(dir.File("second")));
   if (!CHECK(first.Started() && second.Started())) return;
+  CHECK(wintest::WaitForFile(dir.File("first"), 600));
+  CHECK(wintest::WaitForFile(dir.File("second"), 600));
+  if (!PathsReadable(t)) return;
   WinProcessTable table;
   const auto listed = Snapshot(table);
   for (const DWORD pid : {first.Pid(), second.Pid()}) {
@@ -77,9 +93,10 @@ void PsapiLoadedOnFirstPathQuery(wintest::T& t) {
   if (!CHECK(process != nullptr)) return;
   CHECK(!PsapiLoaded());
   std::string path;
-  CHECK(table.QueryImagePath(process, path));
+  const bool read = table.QueryImagePath(process, path);
   CHECK(PsapiLoaded());
   table.Close(process);
+  if (PathsReadable(t)) CHECK(read);
 }
 
 // A library that cannot be loaded fails the query, and the next query loads
@@ -99,9 +116,12 @@ void FailedPsapiLoadIsTriedAgain(wintest::T& t) {
   CHECK_EQ(path, "unchanged");
   const std::string forwarder = wintest::OwnFolder() + "\\vessik_late_psapi.dll";
   CHECK(::CopyFileA(forwarder.c_str(), late.c_str(), TRUE));
-  CHECK(table.QueryImagePath(process, path));
-  CHECK(wintest::SameText(path, wintest::OwnPath()));
+  const bool read = table.QueryImagePath(process, path);
+  CHECK(::GetModuleHandleA(late.c_str()) != nullptr);
   table.Close(process);
+  if (!PathsReadable(t)) return;
+  CHECK(read);
+  CHECK(wintest::SameText(path, wintest::OwnPath()));
 }
 
 // ToolHelp counts as available only when its module is loaded and exports

@@ -1,5 +1,6 @@
 #include "support.h"
 
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -93,6 +94,18 @@ Child::~Child() {
   if (!process_) return;
   ::TerminateProcess(process_.Get(), 0);
   ::WaitForSingleObject(process_.Get(), 10000);
+}
+
+bool ProcessMemoryReadable() {
+  const platform::win32::KernelHandle self(
+      ::OpenProcess(PROCESS_VM_READ, FALSE, ::GetCurrentProcessId()));
+  const volatile std::uint32_t marker = 0x56534B31;
+  std::uint32_t copy = 0;
+  SIZE_T read = 0;
+  return self &&
+         ::ReadProcessMemory(self.Get(), const_cast<std::uint32_t*>(&marker), &copy, sizeof(copy),
+                             &read) &&
+         read == sizeof(copy) && copy == marker;
 }
 
 std::string Quoted(const std::string& text) {

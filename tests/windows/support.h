@@ -55,6 +55,12 @@ class Child {
 // The text in double quotes, as a command line takes a path with blanks.
 std::string Quoted(const std::string& text);
 
+// Whether reading another process's memory (here: our own, through a real
+// handle, as GetModuleFileNameExA does) gives the right bytes. It does not
+// when Wine runs 32-bit code under user-mode emulation, whose addresses are
+// not the host's.
+bool ProcessMemoryReadable();
+
 // Equal apart from letter case, as the system's locale compares.
 bool SameText(const std::string& a, const std::string& b);
 
