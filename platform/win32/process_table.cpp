@@ -73,11 +73,29 @@ WinProcessTable::ModuleFileNameFn WinProcessTable::ModuleFileName() {
   return moduleFileName_;
 }
 
+// QueryFullProcessImageNameA (Vista and later), bound by name from kernel32.
+WinProcessTable::ImageNameFn WinProcessTable::ImageName() {
+  if (!imageNameLookedUp_) {
+    imageNameLookedUp_ = true;
+    imageName_ = BindProc<ImageNameFn>(::GetModuleHandleA("kernel32.dll"), "QueryFullProcessImageNameA");
+  }
+  return imageName_;
+}
+
+// GetModuleFileNameExA reads the path from the other process's memory, which
+// a 32-bit process cannot do for a 64-bit one: such a program would be listed
+// with an empty name, never seen running and started again on every tick.
+// The system's own record of the image name answers for those.
 bool WinProcessTable::QueryImagePath(Handle process, std::string& path) {
   const ModuleFileNameFn moduleFileName = ModuleFileName();
   if (moduleFileName == nullptr) return false;
   char buffer[kPathBufferChars] = {};
-  if (moduleFileName(process, nullptr, buffer, kPathBufferChars) == 0) return false;
+  if (moduleFileName(process, nullptr, buffer, kPathBufferChars) == 0) {
+    const ImageNameFn imageName = ImageName();
+    DWORD size = kPathBufferChars;
+    std::memset(buffer, 0, sizeof(buffer));
+    if (imageName == nullptr || imageName(process, 0, buffer, &size) == FALSE) return false;
+  }
   path.assign(buffer, strnlen(buffer, sizeof(buffer)));
   return true;
 }

@@ -39,10 +39,12 @@ class WinProcessTable final : public ProcessTable {
   using SnapshotFn = HANDLE(WINAPI*)(DWORD flags, DWORD processId);
   using WalkFn = BOOL(WINAPI*)(HANDLE snapshot, PROCESSENTRY32* entry);
   using ModuleFileNameFn = DWORD(WINAPI*)(HANDLE process, HMODULE module, LPSTR name, DWORD size);
+  using ImageNameFn = BOOL(WINAPI*)(HANDLE process, DWORD flags, LPSTR name, PDWORD size);
 
   bool ToolhelpAvailable();
   bool Walk(WalkFn walk, Handle snapshot, ProcessRecord& record);
   ModuleFileNameFn ModuleFileName();
+  ImageNameFn ImageName();
 
   ProcessTableLibraries libraries_;
   bool toolhelpLookedUp_ = false;
@@ -51,6 +53,8 @@ class WinProcessTable final : public ProcessTable {
   WalkFn processNext_ = nullptr;
   HMODULE psapi_ = nullptr;
   ModuleFileNameFn moduleFileName_ = nullptr;
+  bool imageNameLookedUp_ = false;
+  ImageNameFn imageName_ = nullptr;
 };
 
 }  // namespace platform::win32
