@@ -1,0 +1,44 @@
+// Whether a root service may act on a file: the file and every folder above
+// it must belong to the trusted owner (root) and be writable by nobody else,
+// so only that owner can have changed what the service reads.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "scoped_fd.h"
+
+namespace platform::posix {
+
+// What the check needs to know of one file or folder.
+struct PathFacts {
+  std::string path;
+  bool isDirectory = false;
+  bool isRegular = false;
+  uid_t owner = 0;
+  mode_t mode = 0;
+};
+
+// Why `facts` is unsafe (for instance "is writable by its group"), or
+// nullopt when it is safe. `wantDirectory` says which kind is expected.
+std::optional<std::string> TrustProblem(const PathFacts& facts, bool wantDirectory,
+                                        uid_t trustedOwner);
+
+// Every folder above `path`, nearest first, ending with "/". `path` is
+// absolute and holds no "." or ".." steps.
+std::vector<std::string> FoldersAbove(const std::string& path);
+
+struct TrustedFile {
+  ScopedFd fd;          // open for reading when the file is there and safe
+  std::string problem;  // empty, or the operator's text saying what is unsafe
+};
+
+// Opens `path` for reading if it and every folder above it (both as written
+// and with symbolic links resolved) pass TrustProblem. A missing file gives
+// neither a descriptor nor a problem.
+TrustedFile OpenTrustedFile(const std::string& path, uid_t trustedOwner);
+
+}  // namespace platform::posix

@@ -1,0 +1,57 @@
+// Our INI reader. It reads the file once to list the sections and remembers
+// where each listed one lies; values are then read from the file on demand,
+// so memory stays bounded whatever the file holds.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/profile.h"
+#include "scoped_fd.h"
+
+namespace platform::posix {
+
+class IniFile final : public ProfileReader {
+ public:
+  // The section list is limited as the other platform's is: all names, each
+  // followed by a zero byte, and one more zero byte fit in this many bytes;
+  // the first name that does not fit whole ends the list.
+  static constexpr std::size_t kSectionListBytes = 16384;
+  // At most this many characters of a value are returned.
+  static constexpr std::size_t kMaxValue = 2047;
+
+  // Takes the open file; an invalid descriptor reads as an empty file.
+  explicit IniFile(ScopedFd file);
+
+  std::vector<std::string> ReadSections() override;
+  // The value of `key` in the first section of that name (names and keys
+  // without regard to ASCII letter case).
+  std::string ReadString(const std::string& section, const std::string& key,
+                         const std::string& defaultValue) override;
+
+ private:
+  struct Section {
+    std::string name;
+    std::int64_t body;  // offset of the line after the header
+    std::int64_t end;   // offset of the next header, or -1 for the end of file
+  };
+
+  void Index();
+  bool FindInRange(std::int64_t begin, std::int64_t end, const std::string& key,
+                   std::string& value) const;
+  bool FindUnlisted(const std::string& section, const std::string& key,
+                    std::string& value) const;
+
+  ScopedFd file_;
+  std::vector<Section> listed_;
+  std::int64_t unlistedFrom_ = -1;  // first header that did not fit, if any
+};
+
+// Opens `path` as an INI file; a missing, unreadable or non-regular file
+// reads as an empty one.
+std::unique_ptr<ProfileReader> OpenIniFile(const std::string& path);
+
+}  // namespace platform::posix

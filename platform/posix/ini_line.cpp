@@ -1,0 +1,58 @@
+#include "ini_line.h"
+
+namespace platform::posix {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// Names and values are C strings on the other platform: they end at a zero.
+std::string UpToZero(std::string_view text) {
+  return std::string(text.substr(0, text.find('\0')));
+}
+
+std::string_view Unquote(std::string_view value) {
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+      value.back() == value.front()) {
+    return value.substr(1, value.size() - 2);
+  }
+  return value;
+}
+
+char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+IniLine ParseIniLine(std::string_view line) {
+  IniLine result;
+  std::string_view text = Trim(line);
+  if (text.empty() || text.front() == ';') return result;
+  if (text.front() == '[') {
+    std::string_view::size_type close = text.rfind(']');
+    if (close == std::string_view::npos) return result;
+    result.kind = IniLine::Kind::Section;
+    result.name = UpToZero(Trim(text.substr(1, close - 1)));
+    return result;
+  }
+  std::string_view::size_type equals = text.find('=');
+  if (equals == std::string_view::npos || equals == 0) return result;
+  result.kind = IniLine::Kind::Pair;
+  result.name = UpToZero(Trim(text.substr(0, equals)));
+  result.value = UpToZero(Unquote(Trim(text.substr(equals + 1))));
+  return result;
+}
+
+bool SameIniName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::string_view::size_type i = 0; i < a.size(); ++i) {
+    if (Fold(a[i]) != Fold(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace platform::posix

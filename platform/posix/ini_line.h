@@ -1,0 +1,24 @@
+// What one line of an INI file says.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform::posix {
+
+struct IniLine {
+  enum class Kind { Other, Section, Pair } kind = Kind::Other;
+  std::string name;   // the section name, or the key of a pair
+  std::string value;  // the value of a pair
+};
+
+// "[name]" (up to the last ']') is a section header; "key=value" a pair.
+// Names, keys and values lose surrounding blanks, a value one pair of
+// matching surrounding quotes, and each is cut at a zero byte. Blank lines,
+// lines starting with ';' and anything else are Other.
+IniLine ParseIniLine(std::string_view line);
+
+// Section names and keys match without regard to ASCII letter case.
+bool SameIniName(std::string_view a, std::string_view b);
+
+}  // namespace platform::posix

@@ -1,0 +1,14 @@
+// systemd's notification protocol: one datagram to the socket named by
+// $NOTIFY_SOCKET. Spoken here directly rather than through libsystemd, so the
+// service need not keep that library (and the five it loads) in memory.
+#pragma once
+
+#include <string>
+
+namespace platform::posix {
+
+// Sends `message`; 0 when sent or when not started by systemd (no
+// NOTIFY_SOCKET), else the errno of the failure.
+int SendNotify(const std::string& message);
+
+}  // namespace platform::posix

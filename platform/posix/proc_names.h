@@ -1,0 +1,31 @@
+// How /proc's texts become process names.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace platform::posix {
+
+// Names are kept to what the other platform's 260-byte buffer holds with its
+// closing zero, so a name means the same on both.
+constexpr std::size_t kMaxProcessName = 259;
+
+// The target of /proc/<pid>/exe as a name (a view into `target`): the
+// kernel's " (deleted)" suffix is dropped, so a program that was upgraded
+// while it runs keeps its path.
+std::string_view ImageFromExeLink(std::string_view target);
+
+// The file name of the first argument in /proc/<pid>/cmdline (arguments
+// separated by zero bytes); empty when there is none.
+std::string NameFromCmdline(std::string_view cmdline);
+
+// The command name in /proc/<pid>/stat: the text between the first '(' and
+// the last ')'; empty when the text does not have that form.
+std::string NameFromStat(std::string_view stat);
+
+// True when /proc/<pid>/stat describes a process without an executable: a
+// kernel thread (PF_KTHREAD in its flags) or a zombie.
+bool StatShowsNoExecutable(std::string_view stat);
+
+}  // namespace platform::posix

@@ -1,0 +1,72 @@
+// A private world for one run of the real vessik: a mount namespace in which
+// /etc (overlay), /run/systemd (logind), /run/user, /etc/systemd/system and,
+// when asked, /dev (for a syslog socket) are the test's own. The host sees
+// none of it, and all of it goes when the test ends.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+using Seconds = std::chrono::seconds;
+
+// One record of the recorder program: its "key=value" lines; env lines are
+// collected in `env`.
+struct Record {
+  std::map<std::string, std::string> values;
+  std::vector<std::string> env;
+};
+
+class LinuxServiceTest : public testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Fixtures. The logind session "c1" of user nobody is the active session
+  // of seat0, of class `sessionClass` ("user", or "greeter" for a login
+  // screen).
+  void WriteConfig(const std::string& text, mode_t mode = 0644) const;
+  void WriteSession(const std::string& sessionClass) const;
+  // A copy of the recorder in the fixture's program folder.
+  std::string InstallRecorder(const std::string& name, mode_t mode = 0755) const;
+  std::string ProgramFolder() const { return scratch_ + "/app/bin"; }
+  // Puts a datagram socket at /dev/log (in an overlay of /dev).
+  void CaptureSyslog();
+
+  // The service in the foreground, as systemd would start it.
+  void StartService();
+  // Sends a signal to the running service.
+  void Signal(int signal) const;
+  // Waits for the service to end; its exit code, or -1.
+  int WaitForExit(Seconds timeout);
+  // The next message on the notify socket, or "" after `timeout`.
+  std::string NextNotify(Seconds timeout);
+  // The next syslog entry, or "" after `timeout`.
+  std::string NextSyslog(Seconds timeout);
+
+  // Runs vessik with `args` to its end; its exit code and output.
+  int RunVessik(const std::vector<std::string>& args, std::string& out, std::string& err) const;
+
+  // Records written so far, oldest first.
+  std::vector<Record> Records() const;
+  // Waits until at least `count` records exist.
+  bool WaitForRecords(std::size_t count, Seconds timeout) const;
+
+ private:
+  void MountFixtures();
+  void KillLeftovers();
+
+  std::string scratch_;
+  int originalNamespace_ = -1;
+  int notify_ = -1;
+  int syslog_ = -1;
+  pid_t service_ = -1;
+};
+
+}  // namespace e2e

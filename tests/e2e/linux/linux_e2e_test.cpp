@@ -1,0 +1,183 @@
+// The real vessik as systemd would run it, against fixtures: it launches the
+// watched program as the console user, relaunches it when killed, waits
+// through a login screen, absorbs a program that cannot be executed, obeys
+// the control signals, installs and removes its unit, and ignores a
+// configuration that others could have written.
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "e2e_fixture.h"
+
+namespace e2e {
+namespace {
+
+// Generous: the first launch comes on the sixth tick (30 s), a relaunch
+// 25 to 30 s after the program went away.
+constexpr Seconds kLaunchWait{90};
+
+std::string Config(const std::string& programs) {
+  return "[OPTIONS]\nStartDelay=0\n" + programs;
+}
+
+std::set<std::string> Set(const std::vector<std::string>& items) {
+  return {items.begin(), items.end()};
+}
+
+class Service : public LinuxServiceTest {};
+
+TEST_F(Service, LaunchesTheProgramAsTheConsoleUserWithAFreshEnvironment) {
+  std::string recorder = InstallRecorder("vessik-recorder");
+  WriteConfig(Config("[Recorder]\nexe=" + recorder + "\n"));
+  StartService();
+  ASSERT_TRUE(WaitForRecords(1, kLaunchWait));
+  Record record = Records().front();
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  std::string uid = std::to_string(nobody->pw_uid), gid = std::to_string(nobody->pw_gid);
+  EXPECT_EQ(record.values["exe"], recorder);
+  EXPECT_EQ(record.values["uid"], uid + " " + uid);
+  EXPECT_EQ(record.values["gid"], gid + " " + gid);
+  EXPECT_EQ(record.values["groups"], gid);
+  EXPECT_EQ(record.values["cwd"], ProgramFolder());
+  EXPECT_EQ(record.values["sid"], record.values["pid"]);
+  EXPECT_EQ(record.values["regain"], "no");
+  EXPECT_EQ(Set(record.env),
+            (std::set<std::string>{"HOME=" + std::string(nobody->pw_dir), "USER=nobody",
+                                   "LOGNAME=nobody", "SHELL=" + std::string(nobody->pw_shell),
+                                   "PATH=/usr/local/bin:/usr/bin:/bin",
+                                   "XDG_RUNTIME_DIR=/run/user/" + uid, "XDG_SESSION_ID=c1",
+                                   "XDG_SESSION_TYPE=x11", "XDG_SESSION_CLASS=user",
+                                   "XDG_SEAT=seat0", "DISPLAY=:0",
+                                   "DBUS_SESSION_BUS_ADDRESS=unix:path=/run/user/" + uid + "/bus"}));
+}
+
+TEST_F(Service, KilledProgramIsLaunchedAgain) {
+  std::string recorder = InstallRecorder("vessik-recorder");
+  WriteConfig(Config("[Recorder]\nexe=" + recorder + "\n"));
+  StartService();
+  ASSERT_TRUE(WaitForRecords(1, kLaunchWait));
+  // Seen running on later ticks, it is not launched a second time.
+  std::this_thread::sleep_for(Seconds(12));
+  ASSERT_EQ(Records().size(), 1u);
+  pid_t first = std::stoi(Records().front().values["pid"]);
+  auto killed = std::chrono::steady_clock::now();
+  ASSERT_EQ(::kill(first, SIGKILL), 0);
+  ASSERT_TRUE(WaitForRecords(2, kLaunchWait));
+  auto delay = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - killed);
+  std::printf("relaunched %lld s after the kill\n", static_cast<long long>(delay.count()));
+  EXPECT_NE(Records().back().values["pid"], std::to_string(first));
+}
+
+TEST_F(Service, AtALoginScreenNothingIsLaunchedUntilTheUserReturns) {
+  std::string recorder = InstallRecorder("vessik-recorder");
+  WriteConfig(Config("[Recorder]\nexe=" + recorder + "\n"));
+  WriteSession("greeter");
+  StartService();
+  std::this_thread::sleep_for(Seconds(45));  // past the sixth tick
+  EXPECT_TRUE(Records().empty());
+  WriteSession("user");
+  // The launch is tried on every tick while nobody is there, so it follows
+  // within a tick or two.
+  EXPECT_TRUE(WaitForRecords(1, Seconds(30)));
+}
+
+TEST_F(Service, ProgramThatCannotBeExecutedIsNotCreatedAndOthersGoOn) {
+  // Root may run this copy; the console user may not.
+  std::string locked = InstallRecorder("locked-recorder", 0700);
+  std::string recorder = InstallRecorder("vessik-recorder");
+  WriteConfig(Config("[Locked]\nexe=" + locked + "\n[Recorder]\nexe=" + recorder + "\n"));
+  StartService();
+  ASSERT_TRUE(WaitForRecords(1, kLaunchWait));
+  std::this_thread::sleep_for(Seconds(15));
+  for (Record& record : Records()) EXPECT_EQ(record.values["exe"], recorder);
+}
+
+TEST_F(Service, SignalsDrivePauseContinueInterrogateAndStop) {
+  WriteConfig(Config(""));
+  StartService();
+  EXPECT_EQ(NextNotify(Seconds(30)), "STATUS=start pending");
+  EXPECT_EQ(NextNotify(Seconds(30)), "STATUS=start pending");
+  EXPECT_EQ(NextNotify(Seconds(30)), "STATUS=running\nREADY=1");
+  Signal(SIGTSTP);
+  EXPECT_EQ(NextNotify(Seconds(30)), "STATUS=pause pending");
+  EXPECT_EQ(NextNotify(Seconds(30)), "STATUS=paused");
+  Signal(SIGUSR1);
+  EXPECT_EQ(NextNotify(Seconds(30)), "STATUS=paused");
+  Signal(SIGCONT);
+  EXPECT_EQ(NextNotify(Seconds(30)), "STATUS=continue pending");
+  EXPECT_EQ(NextNotify(Seconds(30)), "STATUS=running");
+  Signal(SIGTERM);
+  EXPECT_EQ(NextNotify(Seconds(30)), "STATUS=stop pending\nSTOPPING=1");
+  EXPECT_EQ(NextNotify(Seconds(30)), "STATUS=stopped");
+  EXPECT_EQ(WaitForExit(Seconds(30)), 0);
+}
+
+TEST_F(Service, ShutdownSignalEndsTheService) {
+  WriteConfig(Config(""));
+  StartService();
+  while (true) {
+    std::string message = NextNotify(Seconds(30));
+    ASSERT_NE(message, "") << "never reported running";
+    if (message.rfind("STATUS=running", 0) == 0) break;
+  }
+  Signal(SIGPWR);
+  EXPECT_EQ(NextNotify(Seconds(30)), "STATUS=stop pending\nSTOPPING=1");
+  EXPECT_EQ(NextNotify(Seconds(30)), "STATUS=stopped");
+  EXPECT_EQ(WaitForExit(Seconds(30)), 0);
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(Service, InstallAndUninstallTheUnit) {
+  const std::string unit = "/etc/systemd/system/SVessik.service";
+  const std::string wanted = "/etc/systemd/system/multi-user.target.wants/SVessik.service";
+  std::string out, err;
+  ASSERT_EQ(RunVessik({"/INSTALL"}, out, err), 0) << err;
+  EXPECT_EQ(out, "Service installed successfully\n");
+  std::string binary = std::filesystem::canonical(VESSIK_BINARY).string();
+  EXPECT_EQ(ReadAll(unit), "[Unit]\nDescription=Vessik\n\n[Service]\nType=notify\nExecStart=\"" +
+                               binary + "\"\nKillMode=process\n\n[Install]\nWantedBy=multi-user.target\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(wanted));
+  EXPECT_EQ(std::system(("systemd-analyze verify " + unit).c_str()), 0);
+
+  ASSERT_EQ(RunVessik({"-install", "/silent"}, out, err), 0);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(err, "Service \"Vessik\" failed to install with error: \"Win32 Error.  Code: " +
+                     std::to_string(EEXIST) + ".\n" + std::strerror(EEXIST) + "\"\n");
+
+  ASSERT_EQ(RunVessik({"/UNINSTALL"}, out, err), 0) << err;
+  EXPECT_EQ(out, "Service uninstalled successfully\n");
+  EXPECT_FALSE(std::filesystem::exists(unit));
+  EXPECT_FALSE(std::filesystem::is_symlink(wanted));
+}
+
+TEST_F(Service, ConfigurationOthersCanWriteIsIgnoredWithOneLogEntry) {
+  CaptureSyslog();
+  std::string recorder = InstallRecorder("vessik-recorder");
+  WriteConfig(Config("[Recorder]\nexe=" + recorder + "\n"), 0666);
+  StartService();
+  std::string entry = NextSyslog(Seconds(30));
+  EXPECT_EQ(entry.rfind("<27>", 0), 0u) << entry;  // daemon facility, error level
+  EXPECT_NE(entry.find(" SVessik["), std::string::npos) << entry;
+  EXPECT_NE(entry.find("\"/etc/vessik/Vessik.ini\" is ignored: \"/etc/vessik/Vessik.ini\" is "
+                       "writable by others (mode 666)"),
+            std::string::npos)
+      << entry;
+  EXPECT_EQ(NextSyslog(Seconds(5)), "");
+}
+
+}  // namespace
+}  // namespace e2e

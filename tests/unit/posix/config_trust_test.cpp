@@ -1,0 +1,117 @@
+// The configuration trust rule: the file and every folder above it belong to
+// root and are writable by nobody else.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/posix/config_trust.h"
+#include "posix/posix_test_support.h"
+
+namespace {
+
+using platform::posix::FoldersAbove;
+using platform::posix::OpenTrustedFile;
+using platform::posix::PathFacts;
+using platform::posix::TrustProblem;
+
+struct TrustCase {
+  const char* name;
+  PathFacts facts;
+  bool wantDirectory;
+  const char* problem;  // nullptr: trusted
+};
+
+class TrustRuleTest : public testing::TestWithParam<TrustCase> {};
+
+TEST_P(TrustRuleTest, Judges) {
+  const TrustCase& c = GetParam();
+  auto problem = TrustProblem(c.facts, c.wantDirectory, 0);
+  if (c.problem) {
+    ASSERT_TRUE(problem.has_value());
+    EXPECT_EQ(*problem, c.problem);
+  } else {
+    EXPECT_FALSE(problem.has_value()) << *problem;
+  }
+}
+
+PathFacts File(uid_t owner, mode_t mode) { return {"f", false, true, owner, S_IFREG | mode}; }
+PathFacts Folder(uid_t owner, mode_t mode) { return {"d", true, false, owner, S_IFDIR | mode}; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TrustRuleTest,
+    testing::Values(
+        TrustCase{"RootFile644", File(0, 0644), false, nullptr},
+        TrustCase{"RootFile600", File(0, 0600), false, nullptr},
+        TrustCase{"RootFolder755", Folder(0, 0755), true, nullptr},
+        TrustCase{"UserOwnedFile", File(1000, 0644), false, "belongs to user 1000, not to root"},
+        TrustCase{"GroupWritableFile", File(0, 0664), false, "is writable by its group (mode 664)"},
+        TrustCase{"WorldWritableFile", File(0, 0646), false, "is writable by others (mode 646)"},
+        TrustCase{"UserOwnedFolder", Folder(1000, 0755), true, "belongs to user 1000, not to root"},
+        TrustCase{"GroupWritableFolder", Folder(0, 0775), true,
+                  "is writable by its group (mode 775)"},
+        TrustCase{"StickyWorldWritableFolder", Folder(0, 01777), true,
+                  "is writable by others (mode 1777)"},
+        TrustCase{"FolderWhereFileBelongs", Folder(0, 0755), false, "is not a regular file"},
+        TrustCase{"FileWhereFolderBelongs", File(0, 0755), true, "is not a folder"}),
+    [](const testing::TestParamInfo<TrustCase>& c) { return std::string(c.param.name); });
+
+TEST(FoldersAboveTest, WalksUpToRoot) {
+  EXPECT_EQ(FoldersAbove("/etc/vessik/Vessik.ini"),
+            (std::vector<std::string>{"/etc/vessik", "/etc", "/"}));
+  EXPECT_EQ(FoldersAbove("/Vessik.ini"), std::vector<std::string>{"/"});
+  EXPECT_EQ(FoldersAbove("/etc/vessik/"), (std::vector<std::string>{"/etc", "/"}));
+}
+
+TEST(OpenTrustedFileTest, RootsOwnFileInRootsFoldersIsTrusted) {
+  struct stat st {};
+  if (::stat("/etc/passwd", &st) != 0 || st.st_uid != 0 || (st.st_mode & 022) ||
+      ::stat("/etc", &st) != 0 || st.st_uid != 0 || (st.st_mode & 022)) {
+    GTEST_SKIP() << "this machine's /etc/passwd is not a root-only file";
+  }
+  auto file = OpenTrustedFile("/etc/passwd", 0);
+  EXPECT_TRUE(file.fd.IsValid());
+  EXPECT_EQ(file.problem, "");
+}
+
+TEST(OpenTrustedFileTest, MissingFileIsNoProblem) {
+  auto file = OpenTrustedFile("/etc/vessik-test-none/Vessik.ini", 0);
+  EXPECT_FALSE(file.fd.IsValid());
+  EXPECT_EQ(file.problem, "");
+}
+
+// /tmp is writable by everybody, so nothing below it is trusted, however
+// well the file itself is kept; the text names the culprit and the fix.
+TEST(OpenTrustedFileTest, FolderWritableByOthersAboveIsNamed) {
+  posix_test::TempDir dir;
+  std::string path = dir.Write("Vessik.ini", "[P]\nexe=x\n", 0644);
+  auto file = OpenTrustedFile(path, ::geteuid());
+  EXPECT_FALSE(file.fd.IsValid());
+  EXPECT_NE(file.problem.find("\"" + path + "\" is ignored"), std::string::npos) << file.problem;
+  EXPECT_NE(file.problem.find("\"/tmp\" "), std::string::npos) << file.problem;
+  EXPECT_NE(file.problem.find("chmod go-w \"/tmp\""), std::string::npos) << file.problem;
+}
+
+TEST(OpenTrustedFileTest, FileItselfIsJudgedFirst) {
+  posix_test::TempDir dir;
+  std::string path = dir.Write("Vessik.ini", "[P]\nexe=x\n", 0666);
+  auto file = OpenTrustedFile(path, ::geteuid());
+  EXPECT_NE(file.problem.find("\"" + path + "\" is writable by others (mode 666)"),
+            std::string::npos)
+      << file.problem;
+}
+
+// A link is judged by where it stands as well as by where it leads: a link
+// to a root-only file, placed in a folder others may write, is not trusted.
+TEST(OpenTrustedFileTest, LinkInUnsafeFolderToSafeFileIsUntrusted) {
+  if (!OpenTrustedFile("/etc/passwd", 0).fd.IsValid()) {
+    GTEST_SKIP() << "this machine's /etc/passwd is not a root-only file";
+  }
+  posix_test::TempDir dir;
+  std::string link = dir.File("Vessik.ini");
+  ASSERT_EQ(::symlink("/etc/passwd", link.c_str()), 0);
+  auto file = OpenTrustedFile(link, 0);
+  EXPECT_FALSE(file.fd.IsValid());
+  EXPECT_NE(file.problem.find("\"" + link + "\" is ignored"), std::string::npos) << file.problem;
+}
+
+}  // namespace

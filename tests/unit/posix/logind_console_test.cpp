@@ -1,0 +1,228 @@
+// Starting programs as the console user: identity, session, signals,
+// descriptors, working directory and environment of the real new process.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+#include "platform/posix/console_user.h"
+#include "platform/posix/logind_console.h"
+#include "posix/posix_test_support.h"
+
+namespace {
+
+using platform::LaunchOptions;
+using platform::posix::ConsoleUser;
+using platform::posix::LogindConsole;
+using posix_test::TempDir;
+
+// A token as logind would give it for an X11 session of the launch user.
+ConsoleUser* NewToken() {
+  auto* user = new ConsoleUser;
+  user->uid = posix_test::LaunchUid();
+  if (!platform::posix::ReadAccount(*user)) return nullptr;
+  user->sessionId = "c7";
+  user->sessionType = "x11";
+  user->sessionClass = "user";
+  user->seat = "seat0";
+  user->display = ":0";
+  return user;
+}
+
+// Launches through the real binding and closes the token, as a tick does.
+bool Launch(const std::string& commandLine, std::optional<std::string> workingDirectory) {
+  LogindConsole console("/nonexistent-runtime");
+  ConsoleUser* token = NewToken();
+  if (!token) return false;
+  bool created = console.CreateProcessAsUser(token, LaunchOptions{commandLine, workingDirectory});
+  console.CloseToken(token);
+  return created;
+}
+
+// A folder the launched user may write its findings to.
+struct Outbox : TempDir {
+  Outbox() { ::chmod(Path().c_str(), 0777); }
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::set<std::string> Words(const std::string& text) {
+  std::set<std::string> words;
+  std::istringstream in(text);
+  for (std::string word; in >> word;) words.insert(word);
+  return words;
+}
+
+// The service's own state that must not reach the program.
+struct ServiceState {
+  sigset_t oldMask{};
+  struct sigaction oldHup {};
+  int leaked = -1;
+  ServiceState() {
+    ::setenv("NOTIFY_SOCKET", "/run/systemd/notify", 1);
+    ::setenv("INVOCATION_ID", "0123", 1);
+    sigset_t blocked;
+    ::sigemptyset(&blocked);
+    ::sigaddset(&blocked, SIGTERM);
+    ::sigaddset(&blocked, SIGUSR1);
+    ::pthread_sigmask(SIG_BLOCK, &blocked, &oldMask);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGHUP, &ignore, &oldHup);
+    leaked = ::open("/dev/null", O_RDONLY);  // without close-on-exec
+  }
+  ~ServiceState() {
+    ::close(leaked);
+    ::unsetenv("NOTIFY_SOCKET");
+    ::unsetenv("INVOCATION_ID");
+    ::pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
+    ::sigaction(SIGHUP, &oldHup, nullptr);
+  }
+};
+
+TEST(LogindConsoleTest, ProgramRunsAsTheUserInItsOwnSessionWithAFreshStart) {
+  Outbox out;
+  std::string workDir = out.File("work");
+  ASSERT_EQ(::mkdir(workDir.c_str(), 0755), 0);
+  // Simple commands only, so the shell keeps no saved descriptors around ls.
+  std::string script = "o=" + out.Path() + "/r.tmp; id -u >> $o; id -g >> $o; id -G >> $o; "
+                       "pwd >> $o; echo $$ >> $o; cut -d\\  -f6 /proc/$$/stat >> $o; "
+                       "grep -E \"^Sig(Blk|Ign)\" /proc/$$/status >> $o; ls /proc/self/fd >> $o; "
+                       "mv $o " + out.File("r");
+  {
+    ServiceState service;
+    ASSERT_TRUE(Launch("/bin/sh -c '" + script + "'", workDir));
+  }
+  ASSERT_TRUE(posix_test::WaitForFile(out.File("r")));
+  std::vector<std::string> r = Lines(posix_test::ReadFile(out.File("r")));
+  ASSERT_GE(r.size(), 9u);
+  std::unique_ptr<ConsoleUser> user(NewToken());
+  EXPECT_EQ(r[0], std::to_string(user->uid));
+  EXPECT_EQ(r[1], std::to_string(user->gid));
+  std::set<std::string> groups;
+  for (gid_t gid : user->groups) groups.insert(std::to_string(gid));
+  EXPECT_EQ(Words(r[2]), groups);
+  EXPECT_EQ(r[3], workDir);
+  EXPECT_EQ(r[5], r[4]) << "the program leads a session of its own";
+  EXPECT_EQ(r[6], "SigBlk:\t0000000000000000");
+  EXPECT_EQ(r[7], "SigIgn:\t0000000000000000");
+  // Only the standard streams (and ls's own listing) are open.
+  std::set<std::string> fds(r.begin() + 8, r.end());
+  fds.erase("3");
+  EXPECT_EQ(fds, (std::set<std::string>{"0", "1", "2"}));
+}
+
+TEST(LogindConsoleTest, EnvironmentIsBuiltFromScratch) {
+  Outbox out;
+  {
+    ServiceState service;
+    ASSERT_TRUE(Launch("/bin/sh -c 'env > " + out.File("e.tmp") + "; mv " + out.File("e.tmp") +
+                           " " + out.File("e") + "'",
+                       out.Path()));
+  }
+  ASSERT_TRUE(posix_test::WaitForFile(out.File("e")));
+  std::set<std::string> env;
+  for (const std::string& line : Lines(posix_test::ReadFile(out.File("e")))) {
+    if (line.rfind("PWD=", 0) != 0 && line.rfind("OLDPWD=", 0) != 0) env.insert(line);
+  }
+  std::unique_ptr<ConsoleUser> user(NewToken());
+  EXPECT_EQ(env, (std::set<std::string>{
+                     "HOME=" + user->home, "USER=" + user->userName, "LOGNAME=" + user->userName,
+                     "SHELL=" + user->shell, "PATH=/usr/local/bin:/usr/bin:/bin",
+                     "XDG_SESSION_ID=c7", "XDG_SESSION_TYPE=x11", "XDG_SESSION_CLASS=user",
+                     "XDG_SEAT=seat0", "DISPLAY=:0"}));
+}
+
+TEST(LogindConsoleTest, WithoutWorkingDirectoryTheServicesOwnIsKept) {
+  Outbox out;
+  ASSERT_TRUE(Launch("/bin/sh -c 'pwd > " + out.File("p.tmp") + "; mv " + out.File("p.tmp") + " " +
+                         out.File("p") + "'",
+                     std::nullopt));
+  ASSERT_TRUE(posix_test::WaitForFile(out.File("p")));
+  EXPECT_EQ(posix_test::ReadFile(out.File("p")), std::filesystem::current_path().string() + "\n");
+}
+
+TEST(LogindConsoleTest, ArgumentsArriveAsTheShellSplitsThem) {
+  Outbox out;
+  std::string line = "/bin/sh -c 'printf \"%s|\" \"$@\" > " + out.File("a.tmp") + "; mv " +
+                     out.File("a.tmp") + " " + out.File("a") + "' zero 'a b' \"c\\\"d\" e\\ f '$HOME'";
+  ASSERT_TRUE(Launch(line, out.Path()));
+  ASSERT_TRUE(posix_test::WaitForFile(out.File("a")));
+  EXPECT_EQ(posix_test::ReadFile(out.File("a")), "a b|c\"d|e f|$HOME|");
+}
+
+// The program is not the service's child, and nothing is left to reap.
+TEST(LogindConsoleTest, LeavesNoChildBehind) {
+  Outbox out;
+  ASSERT_TRUE(Launch("/bin/sh -c 'echo $PPID > " + out.File("pp.tmp") + "; mv " +
+                         out.File("pp.tmp") + " " + out.File("pp") + "'",
+                     out.Path()));
+  ASSERT_TRUE(posix_test::WaitForFile(out.File("pp")));
+  EXPECT_NE(posix_test::ReadFile(out.File("pp")), std::to_string(::getpid()) + "\n");
+  std::string mine = "PPid:\t" + std::to_string(::getpid()) + "\n";
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::string status = posix_test::ReadFile(entry.path().string() + "/status");
+    EXPECT_EQ(status.find(mine), std::string::npos) << entry.path() << " is still our child";
+  }
+}
+
+TEST(LogindConsoleTest, ProgramOnTheSearchPathIsFound) {
+  EXPECT_TRUE(Launch("true", std::nullopt));
+}
+
+struct FailCase {
+  const char* name;
+  std::string (*commandLine)(const TempDir& dir);
+  std::string (*workingDirectory)(const TempDir& dir);
+  bool needsRoot;
+};
+
+class NotCreatedTest : public testing::TestWithParam<FailCase> {};
+
+TEST_P(NotCreatedTest, IsNotCreated) {
+  if (GetParam().needsRoot && !posix_test::IsRoot()) {
+    GTEST_SKIP() << "needs root to launch as another user";
+  }
+  Outbox dir;
+  dir.Write("plain-file", "#!/bin/sh\n", 0644);
+  dir.Write("root-only", "#!/bin/sh\n", 0700);
+  EXPECT_FALSE(Launch(GetParam().commandLine(dir), GetParam().workingDirectory(dir)));
+}
+
+std::string Here(const TempDir& dir) { return dir.Path(); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NotCreatedTest,
+    testing::Values(
+        FailCase{"MissingProgram", [](const TempDir& d) { return d.File("none"); }, &Here, false},
+        FailCase{"NotExecutable", [](const TempDir& d) { return d.File("plain-file"); }, &Here,
+                 false},
+        FailCase{"ExecutableByRootOnly", [](const TempDir& d) { return d.File("root-only"); },
+                 &Here, true},
+        FailCase{"FolderAsProgram", [](const TempDir& d) { return d.Path(); }, &Here, false},
+        FailCase{"NotOnSearchPath", [](const TempDir&) { return std::string("no-such-tool-x"); },
+                 &Here, false},
+        FailCase{"MissingWorkingDirectory", [](const TempDir&) { return std::string("/bin/true"); },
+                 [](const TempDir& d) { return d.File("gone"); }, false},
+        FailCase{"EmptyWorkingDirectory", [](const TempDir&) { return std::string("/bin/true"); },
+                 [](const TempDir&) { return std::string(); }, false},
+        FailCase{"OpenQuote", [](const TempDir&) { return std::string("'/bin/true"); }, &Here,
+                 false},
+        FailCase{"EmptyLine", [](const TempDir&) { return std::string(); }, &Here, false},
+        FailCase{"BlankLine", [](const TempDir&) { return std::string(" \t "); }, &Here, false},
+        FailCase{"EmptyProgramWord", [](const TempDir&) { return std::string("'' -x"); }, &Here,
+                 false}),
+    [](const testing::TestParamInfo<FailCase>& c) { return std::string(c.param.name); });
+
+}  // namespace

@@ -1,0 +1,62 @@
+// Small real-OS fixtures for the Linux binding tests: a throwaway folder and
+// a child process that is killed and reaped when the test ends.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace posix_test {
+
+// mkdtemp under /tmp; removed with everything in it at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& Path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  // Writes `text` to `name` (created or replaced) with `mode`.
+  std::string Write(const std::string& name, const std::string& text, mode_t mode = 0644) const;
+
+ private:
+  std::string path_;
+};
+
+// A process started with execv(path, argv); argv[0] may differ from path.
+class Child {
+ public:
+  Child(const std::string& path, const std::vector<std::string>& argv);
+  ~Child();
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  pid_t Pid() const { return pid_; }
+  // Kills it and waits for it.
+  void Stop();
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// Copies the file at `from` to `to` with `mode`.
+void CopyFile(const std::string& from, const std::string& to, mode_t mode);
+
+// Reads a whole file; "" when it cannot be read.
+std::string ReadFile(const std::string& path);
+
+// Waits (generously) until `path` exists; false when it never appears.
+bool WaitForFile(const std::string& path);
+
+// Waits until the process has exec'd `path` (its exe link points there).
+bool WaitForExe(pid_t pid, const std::string& path);
+
+bool IsRoot();
+
+// The uid tests launch programs as: nobody when root, else ourselves.
+uid_t LaunchUid();
+
+}  // namespace posix_test

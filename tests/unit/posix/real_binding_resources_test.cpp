@@ -1,0 +1,128 @@
+// A thousand supervision ticks through the real Linux bindings: the /proc
+// walk, logind's console query and real launches (one that is created on
+// every tick, one that fails every sixth). Afterwards the process holds no
+// more descriptors than before, its resident memory has not grown beyond a
+// small slack, and no launched child is left as a zombie.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "platform/path_style.h"
+#include "platform/posix/console_user.h"
+#include "platform/posix/logind_console.h"
+#include "platform/posix/proc_process_table.h"
+#include "posix/posix_test_support.h"
+#include "posix/resource_usage.h"
+#include "supervision/supervision_tick.h"
+#include "supervision/watch_list.h"
+
+namespace {
+
+using platform::posix::ConsoleUser;
+using platform::posix::LogindConsole;
+
+constexpr int kWarmUpTicks = 50;
+constexpr int kTicks = 1000;
+constexpr std::size_t kMemorySlackKiB = 1024;
+
+// The real console binding, except that nobody need sit at this machine's
+// console: logind is asked on every tick as the service would, and the launch
+// then runs as the test's unprivileged account.
+class FixtureConsole final : public platform::ConsoleSession {
+ public:
+  Token QueryConsoleUserToken() override {
+    if (Token real = real_.QueryConsoleUserToken()) real_.CloseToken(real);
+    auto user = std::make_unique<ConsoleUser>();
+    user->uid = posix_test::LaunchUid();
+    if (!platform::posix::ReadAccount(*user)) return nullptr;
+    return user.release();
+  }
+  bool CreateProcessAsUser(Token token, const platform::LaunchOptions& options) override {
+    ++launches;
+    const bool created = real_.CreateProcessAsUser(token, options);
+    created ? ++createdCount : ++failedCount;
+    return created;
+  }
+  void CloseToken(Token token) override { real_.CloseToken(token); }
+
+  int launches = 0;
+  int createdCount = 0;
+  int failedCount = 0;
+
+ private:
+  LogindConsole real_;
+};
+
+std::string OwnExecutable() {
+  char path[4096] = {};
+  const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  return length > 0 ? std::string(path, static_cast<std::size_t>(length)) : std::string();
+}
+
+// Children of this process that have exited and not been reaped: processes
+// whose stat gives state Z and this process as parent.
+int ZombieChildren() {
+  const std::string self = std::to_string(::getpid());
+  int zombies = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::string::size_type close = text.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(text.substr(close + 1));
+    std::string state, parent;
+    fields >> state >> parent;
+    if (state == "Z" && parent == self) ++zombies;
+  }
+  return zombies;
+}
+
+struct RealTickFixture : testing::Test {
+  platform::posix::ProcProcessTable table;
+  FixtureConsole console;
+  supervision::TickBindings os{table, console, platform::NativePathStyle()};
+  supervision::tRList list;
+  std::uint16_t countdown = 0;
+
+  void Add(const std::string& commandLine) {
+    auto item = std::make_unique<supervision::tRItem>();
+    item->CommandLine = commandLine;
+    list.Add(std::move(item));
+  }
+  void Ticks(int count) {
+    for (int i = 0; i < count; ++i) supervision::SupervisionTick(countdown, list, os);
+  }
+};
+
+TEST_F(RealTickFixture, ThousandTicksKeepDescriptorsAndMemoryLevel) {
+  Add(OwnExecutable());                   // always running: found on every tick
+  Add("/bin/true --created-every-tick");  // exits at once: started again on every tick
+  Add("/nonexistent/vessik-program");     // cannot be started: tried every sixth tick
+  Ticks(kWarmUpTicks);
+  const std::size_t descriptors = posix_test::OpenDescriptorCount();
+  const std::size_t resident = posix_test::ResidentKiB();
+  const int launchesBefore = console.launches;
+
+  Ticks(kTicks);
+
+  EXPECT_EQ(list.Items(0).MissCount, 0);
+  EXPECT_GT(console.launches - launchesBefore, kTicks);  // nearly two launches a tick
+  EXPECT_GT(console.failedCount, kTicks / 6 - 1);
+  EXPECT_EQ(posix_test::OpenDescriptorCount(), descriptors);
+  EXPECT_EQ(ZombieChildren(), 0);
+  if (!posix_test::kResidentMemoryIsMeaningful) {
+    std::cout << "resident memory not compared: the sanitizer's quarantine keeps freed blocks\n";
+    return;
+  }
+  EXPECT_LE(posix_test::ResidentKiB(), resident + kMemorySlackKiB);
+}
+
+}  // namespace
