@@ -73,6 +73,8 @@ int ZombieChildren() {
   const std::string self = std::to_string(::getpid());
   int zombies = 0;
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     std::ifstream stat(entry.path() / "stat");
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     const std::string::size_type close = text.rfind(')');
