@@ -117,7 +117,7 @@ void FailedPsapiLoadIsTriedAgain(wintest::T& t) {
   const std::string forwarder = wintest::OwnFolder() + "\\vessik_late_psapi.dll";
   CHECK(::CopyFileA(forwarder.c_str(), late.c_str(), TRUE));
   const bool read = table.QueryImagePath(process, path);
-  CHECK(::GetModuleHandleA(late.c_str()) != nullptr);
+  CHECK(::GetModuleHandleA("late_psapi.dll") != nullptr);
   table.Close(process);
   if (!PathsReadable(t)) return;
   CHECK(read);
