@@ -11,6 +11,8 @@
 //   svcctl pid NAME                   the process identifier of the service
 //   svcctl gone PID SECONDS           waits for that process to end; exit 3 if
 //                                     it still runs when time runs out
+//   svcctl message CODE               the system's text for an error code, as
+//                                     FormatMessageA gives it
 //
 // Exit codes: 0 done, 1 usage, 2 a call failed (its error code on stderr).
 #include <windows.h>
@@ -25,6 +27,7 @@
 namespace {
 
 using platform::win32::KernelHandle;
+using platform::win32::LocalMemory;
 using platform::win32::ServiceHandle;
 
 constexpr int kUsage = 1;
@@ -80,14 +83,16 @@ int Control(const char* name, DWORD code) {
 int Wait(const char* name, const char* wanted, DWORD seconds) {
   ServiceHandle service = OpenNamedService(name);
   if (!service) return Fail("OpenServiceA");
-  const DWORD deadline = ::GetTickCount() + seconds * 1000;
+  const DWORD start = ::GetTickCount();
   SERVICE_STATUS status{};
   for (;;) {
     if (!::QueryServiceStatus(service.Get(), &status)) return Fail("QueryServiceStatus");
     const char* state = StateName(status.dwCurrentState);
-    if (std::strcmp(state, wanted) == 0 || ::GetTickCount() - deadline < 0x80000000u) {
+    const bool reached = std::strcmp(state, wanted) == 0;
+    // Unsigned difference: right also when the tick count wraps.
+    if (reached || ::GetTickCount() - start >= seconds * 1000) {
       std::printf("%s\n", state);
-      return std::strcmp(state, wanted) == 0 ? 0 : kTimedOut;
+      return reached ? 0 : kTimedOut;
     }
     ::Sleep(250);
   }
@@ -114,6 +119,17 @@ int Gone(DWORD pid, DWORD seconds) {
   return result == WAIT_OBJECT_0 ? 0 : kTimedOut;
 }
 
+int Message(DWORD code) {
+  char* text = nullptr;
+  const DWORD length = ::FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  if (length == 0) return Fail("FormatMessageA");
+  const LocalMemory owner(text);
+  std::fwrite(text, 1, length, stdout);
+  return 0;
+}
+
 DWORD Number(const char* text) {
   return static_cast<DWORD>(std::strtoul(text, nullptr, 10));
 }
@@ -136,6 +152,7 @@ int Dispatch(int argc, char** argv) {
     if (verb == control.verb) return Control(argv[2], control.code);
   if (verb == "query") return Query(argv[2]);
   if (verb == "pid") return ProcessId(argv[2]);
+  if (verb == "message") return Message(Number(argv[2]));
   if (verb == "gone" && argc == 4) return Gone(Number(argv[2]), Number(argv[3]));
   if (verb == "wait" && argc == 5) return Wait(argv[2], argv[3], Number(argv[4]));
   return kUsage;

@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# Supervision under Wine, as an operator meets it: with no start delay two
+# watched copies of the recorder are started about 30 seconds after the
+# service starts, one watched by its full path and one by a quoted path with an
+# argument; a killed program comes back 25 to 30 seconds later; the quoted one
+# stays a single instance; after a stop nothing is started any more.
+#   supervision.sh VESSIK_EXE SVCCTL_EXE RECORDER_EXE
+source "$(dirname "$0")/harness.sh"
+e2e_begin
+
+readonly VESSIK_EXE='C:\Program Files\Vessik\Vessik.exe'
+readonly SVCCTL_EXE='C:\e2e\svcctl.exe'
+readonly PLAIN_DIR='C:\Rec'
+readonly QUOTED_DIR='C:\Program Files\Rec'
+# Generous bounds around the 25 to 30 seconds of five missed 5-second ticks:
+# the machine may be busy, and the clocks are read from two sides.
+readonly EARLIEST=20 LATEST=45
+
+install_files() {
+  local dir
+  for dir in 'C:\Program Files\Vessik' 'C:\e2e' 'C:\Vessik' "$PLAIN_DIR" "$QUOTED_DIR"; do
+    mkdir -p "$(wine_env_unix_path "$dir")"
+  done
+  cp "$1" "$(wine_env_unix_path "$VESSIK_EXE")"
+  cp "$2" "$(wine_env_unix_path "$SVCCTL_EXE")"
+  cp "$3" "$(wine_env_unix_path "$PLAIN_DIR\\recorder.exe")"
+  cp "$3" "$(wine_env_unix_path "$QUOTED_DIR\\recorder.exe")"
+  printf '%s\r\n' '[OPTIONS]' 'StartDelay=0' '[Plain]' "exe=$PLAIN_DIR\\recorder.exe" \
+    '[Quoted]' "exe=\"$QUOTED_DIR\\recorder.exe\" /x" \
+    >"$(wine_env_unix_path 'C:\Vessik\Vessik.ini')"
+  PLAIN_LOG=$(wine_env_unix_path "$PLAIN_DIR\\recorder.exe.log")
+  QUOTED_LOG=$(wine_env_unix_path "$QUOTED_DIR\\recorder.exe.log")
+}
+
+svcctl() { wine_run32 "$SVCCTL_EXE" "$@" | tr -d '\r'; }
+
+# How many times the recorder whose log is LOG has started.
+starts() { [ -f "$1" ] && grep -c '^started' "$1" || echo 0; }
+
+# field LOG N KEY: the value of KEY in the Nth start's line.
+field() { sed -n "$2p" "$1" | tr '\t' '\n' | sed -n "s/^$3=//p"; }
+
+# wait_starts LOG N SECONDS: until the recorder has started N times.
+wait_starts() {
+  local deadline=$((SECONDS + $3))
+  until [ "$(starts "$1")" -ge "$2" ]; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.5
+  done
+}
+
+# Seconds from the Unix-clock milliseconds FROM to TO, rounded down.
+seconds_between() { echo $((($2 - $1) / 1000)); }
+
+start_service() {
+  run_ok "/INSTALL /SILENT" wine_run32 "$VESSIK_EXE" /INSTALL /SILENT
+  wine_tool sc start SVessik >/dev/null || true
+  e2e_expect "the service reaches RUNNING" RUNNING "$(svcctl wait SVessik RUNNING 90)"
+  SERVICE_STARTED_MS=$(e2e_now_ms)
+}
+
+run_ok() {
+  local name=$1
+  shift
+  e2e_check "$name exits with 0" "$@"
+}
+
+# first_start LOG NAME DIR: started once, about 30 s after the service, in DIR,
+# with the console user's profile.
+first_start() {
+  e2e_check "$2 is started" wait_starts "$1" 1 90
+  e2e_within "$2 starts ~30 s after the service" "$EARLIEST" "$LATEST" \
+    "$(seconds_between "$SERVICE_STARTED_MS" "$(field "$1" 1 time_ms)")"
+  e2e_expect "$2 runs in its own directory" "$3" "$(field "$1" 1 cwd)"
+  e2e_expect "$2 sees the user's profile" "C:\\users\\$(id -un)" "$(field "$1" 1 userprofile)"
+  e2e_expect "$2 sees the user's application data" \
+    "C:\\users\\$(id -un)\\AppData\\Roaming" "$(field "$1" 1 appdata)"
+}
+
+# Kills the recorder's latest instance; KILLED_MS says when.
+kill_latest() {
+  local pid
+  pid=$(field "$1" "$(starts "$1")" pid)
+  wine_tool taskkill /F /PID "$pid" >/dev/null
+  KILLED_MS=$(e2e_now_ms)
+  e2e_check "pid $pid has ended after taskkill" svcctl gone "$pid" 20
+}
+
+# still_runs PID: svcctl says 3 when the process outlives a zero wait.
+still_runs() {
+  local status=0
+  svcctl gone "$1" 0 || status=$?
+  [ "$status" -eq 3 ]
+}
+
+killed_comes_back() {
+  kill_latest "$PLAIN_LOG"
+  e2e_check "the killed program is started again" wait_starts "$PLAIN_LOG" 2 90
+  e2e_within "it comes back 25 to 30 s after it was killed" "$EARLIEST" "$LATEST" \
+    "$(seconds_between "$KILLED_MS" "$(field "$PLAIN_LOG" 2 time_ms)")"
+}
+
+# The quoted entry is recognised by its program, so it is never started twice.
+quoted_stays_single() {
+  local first now
+  first=$(field "$QUOTED_LOG" 1 time_ms)
+  now=$(e2e_now_ms)
+  [ $((now - first)) -ge 60000 ] || sleep $(((60000 - (now - first)) / 1000 + 1))
+  e2e_expect "the quoted entry has one instance after a minute" 1 "$(starts "$QUOTED_LOG")"
+  e2e_check "and that instance still runs" still_runs "$(field "$QUOTED_LOG" 1 pid)"
+}
+
+# After a stop a killed program stays away, and the running one is left alone.
+nothing_after_stop() {
+  svcctl stop SVessik >/dev/null || true
+  e2e_expect "the service reaches STOPPED" STOPPED "$(svcctl wait SVessik STOPPED 60)"
+  e2e_check "the stop leaves the quoted program running" \
+    still_runs "$(field "$QUOTED_LOG" 1 pid)"
+  kill_latest "$PLAIN_LOG"
+  sleep "$LATEST"
+  e2e_expect "nothing was started after the stop" "2 1" \
+    "$(starts "$PLAIN_LOG") $(starts "$QUOTED_LOG")"
+}
+
+install_files "$1" "$2" "$3"
+start_service
+first_start "$PLAIN_LOG" "the plain entry" "$PLAIN_DIR"
+first_start "$QUOTED_LOG" "the quoted entry" "$QUOTED_DIR"
+sleep 12
+e2e_expect "running programs are not started again" "1 1" \
+  "$(starts "$PLAIN_LOG") $(starts "$QUOTED_LOG")"
+killed_comes_back
+quoted_stays_single
+nothing_after_stop
+e2e_finish
