@@ -35,14 +35,15 @@ e2e_check() {
 
 # e2e_expect NAME EXPECTED ACTUAL: an equality assertion that shows both sides.
 e2e_expect() {
-  e2e_check "$1" [ "$2" = "$3" ] || true
+  e2e_check "$1" [ "$2" = "$3" ]
   [ "$2" = "$3" ] || e2e_say "   expected: $2" "   actual: $3"
 }
 
 # e2e_within NAME LOW HIGH VALUE: LOW <= VALUE <= HIGH, for measured seconds.
 e2e_within() {
-  e2e_check "$1 (measured $4 s)" [ "$4" -ge "$2" -a "$4" -le "$3" ]
+  e2e_check "$1 (measured $4 s)" e2e_between "$2" "$3" "$4"
 }
+e2e_between() { [ "$3" -ge "$1" ] && [ "$3" -le "$2" ]; }
 
 e2e_finish() {
   echo "$E2E_PASSED passed, $E2E_FAILED failed"
@@ -52,12 +53,17 @@ e2e_finish() {
 e2e_cleanup() {
   local status=$?
   trap - EXIT INT TERM HUP
+  # Every step below runs, whatever the one before it returned.
+  set +e
   if [ "$status" -ne 0 ] && [ -s "${E2E_LOG:-}" ]; then
     echo "--- last lines of the Wine log" >&2
-    grep -v -e ':fixme:' "$E2E_LOG" | tail -n 40 >&2 || true
+    grep -v -e ':fixme:' "$E2E_LOG" | tail -n 40 >&2
   fi
   wine_env_stop
-  [ -n "${E2E_XVFB_PID:-}" ] && kill "$E2E_XVFB_PID" 2>/dev/null && wait "$E2E_XVFB_PID" 2>/dev/null
+  if [ -n "${E2E_XVFB_PID:-}" ]; then
+    kill "$E2E_XVFB_PID" 2>/dev/null
+    wait "$E2E_XVFB_PID" 2>/dev/null
+  fi
   [ -n "${E2E_ROOT:-}" ] && rm -rf "$E2E_ROOT"
   exit "$status"
 }

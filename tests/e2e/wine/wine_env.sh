@@ -1,9 +1,11 @@
 # Wine prefixes for the end-to-end scenarios and scripts/try; sourced, not run.
 #
+#   wine_env_boot DIR             boots a new prefix at DIR
 #   wine_env_template DIR         boots a prefix at DIR unless one is there
 #   wine_env_copy TEMPLATE DEST LOG
-#                                 exports WINEPREFIX=DEST, a fresh copy of the
-#                                 template; Wine's standard error goes to LOG
+#                                 copies the template to DEST and uses it
+#   wine_env_use PREFIX LOG       exports WINEPREFIX=PREFIX for the functions
+#                                 below; Wine's standard error goes to LOG
 #   wine_run32 PROGRAM ARGS...    runs one of our 32-bit programs in it
 #   wine_tool PROGRAM ARGS...     runs one of Wine's own programs (reg, sc, ...)
 #   wine_env_hold                 keeps the prefix up until wine_env_stop
@@ -26,6 +28,12 @@ wine_env_loader64() {
 
 WINE_TOOL=$(wine_env_loader64 || echo wine)
 
+# Boots a new prefix at DIR and waits until Wine has settled in it.
+wine_env_boot() {
+  WINEPREFIX=$1 WINEDEBUG=-all "$WINE_TOOL" wineboot -i >"$1.boot.log" 2>&1 &&
+    WINEPREFIX=$1 wineserver -w
+}
+
 # Boots a prefix at DIR once; a marker written last tells a finished prefix
 # from one whose boot was interrupted, which is then made again.
 wine_env_template() {
@@ -35,20 +43,23 @@ wine_env_template() {
   (
     flock 9
     [ -f "$dir/.booted" ] && exit 0
-    echo "e2e: booting a Wine prefix at $dir (once per build tree; minutes under emulation)" >&2
+    echo "e2e: booting a Wine prefix at $dir (once per build tree)" >&2
     rm -rf "$dir"
     # The lock's descriptor is closed for Wine, whose server would hold it.
-    WINEPREFIX=$dir WINEDEBUG=-all "$WINE_TOOL" wineboot -i >"$dir.boot.log" 2>&1 9>&-
-    WINEPREFIX=$dir wineserver -w 9>&-
-    touch "$dir/.booted"
+    wine_env_boot "$dir" 9>&- && touch "$dir/.booted"
   ) 9>"$dir.lock"
   [ -f "$dir/.booted" ]
 }
 
 wine_env_copy() {
   cp -a "$1" "$2"
-  export WINEPREFIX=$2
-  WINE_LOG=$3
+  wine_env_use "$2" "$3"
+}
+
+# wine_env_use PREFIX LOG: the prefix that the functions below work in.
+wine_env_use() {
+  export WINEPREFIX=$1
+  WINE_LOG=$2
   # Error entries of the event log reach the log as err:eventlog lines, and the
   # text of every message box as a trace:msgbox line.
   export WINEDEBUG=fixme-all,+msgbox
