@@ -2,6 +2,9 @@
 // /proc binding is measured beside a bare walk of /proc that only reads each
 // process's exe link, in one run, with extra sleeping processes on the
 // machine (--extra=N, 2000 unless told), and the ratio of the two is printed.
+// Interleave the repetitions so both see the same machine:
+//   vessik_bench_proc_snapshot --benchmark_repetitions=20 \
+//     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
