@@ -3,7 +3,7 @@
 // process's exe link, in one run, with extra sleeping processes on the
 // machine (--extra=N, 2000 unless told), and the ratio of the two is printed.
 // Interleave the repetitions so both see the same machine:
-//   vessik_bench_proc_snapshot --benchmark_repetitions=20 \
+//   vessik_bench_proc_snapshot --benchmark_repetitions=20
 //     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 #include <dirent.h>
