@@ -104,9 +104,22 @@ install_and_remove_with_boxes() {
   service_is_gone
 }
 
+# The service process inherits its standard error from services.exe, which
+# the run started with the log as its standard error: so the event log's
+# entries of the service land in the log.
+service_writes_to_log() {
+  local pid
+  for pid in $(pgrep -f 'Vessik\.exe'); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -q -x "WINEPREFIX=$WINEPREFIX" || continue
+    [ "$(readlink "/proc/$pid/fd/2")" = "$E2E_LOG" ] && return 0
+  done
+  return 1
+}
+
 control_states() {
   wine_tool sc start SVessik >/dev/null || true
   e2e_expect "sc start reaches RUNNING" RUNNING "$(svcctl wait SVessik RUNNING 90)"
+  e2e_check "the service's standard error is the run's log" service_writes_to_log
   svcctl pause SVessik >/dev/null || true
   e2e_expect "pause reaches PAUSED" PAUSED "$(svcctl wait SVessik PAUSED 30)"
   svcctl interrogate SVessik >/dev/null || true

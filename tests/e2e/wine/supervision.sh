@@ -2,8 +2,9 @@
 # Supervision under Wine, as an operator meets it: with no start delay two
 # watched copies of the recorder are started about 30 seconds after the
 # service starts, one watched by its full path and one by a quoted path with an
-# argument; a killed program comes back 25 to 30 seconds later; the quoted one
-# stays a single instance; after a stop nothing is started any more.
+# argument; a killed program comes back 25 to 30 seconds later, also while the
+# service is paused; the quoted one stays a single instance; after a stop
+# nothing is started any more.
 #   supervision.sh VESSIK_EXE SVCCTL_EXE RECORDER_EXE
 source "$(dirname "$0")/harness.sh"
 e2e_begin
@@ -93,11 +94,18 @@ still_runs() {
   [ "$status" -eq 3 ]
 }
 
-killed_comes_back() {
+# A pause stops only the service's own loop: supervision goes on, so a killed
+# program comes back on time while the service is paused.
+killed_comes_back_while_paused() {
+  svcctl pause SVessik >/dev/null || true
+  e2e_expect "the service reaches PAUSED" PAUSED "$(svcctl wait SVessik PAUSED 30)"
   kill_latest "$PLAIN_LOG"
   e2e_check "the killed program is started again" wait_starts "$PLAIN_LOG" 2 90
   e2e_within "it comes back 25 to 30 s after it was killed" "$EARLIEST" "$LATEST" \
     "$(seconds_between "$KILLED_MS" "$(field "$PLAIN_LOG" 2 time_ms)")"
+  e2e_expect "the service is still PAUSED" PAUSED "$(svcctl query SVessik)"
+  svcctl continue SVessik >/dev/null || true
+  e2e_expect "the service reaches RUNNING again" RUNNING "$(svcctl wait SVessik RUNNING 30)"
 }
 
 # The quoted entry is recognised by its program, so it is never started twice.
@@ -129,7 +137,7 @@ first_start "$QUOTED_LOG" "the quoted entry" "$QUOTED_DIR"
 sleep 12
 e2e_expect "running programs are not started again" "1 1" \
   "$(starts "$PLAIN_LOG") $(starts "$QUOTED_LOG")"
-killed_comes_back
+killed_comes_back_while_paused
 quoted_stays_single
 nothing_after_stop
 e2e_finish
