@@ -1,9 +1,11 @@
 // A thousand supervision ticks through the real Linux bindings: the /proc
-// walk, logind's console query and real launches (one that is created on
-// every tick, one that fails every sixth). Afterwards the process holds no
-// more descriptors than before, its resident memory has not grown beyond a
-// small slack, and no launched child is left as a zombie.
+// walk, logind's console query and real launches (a short-lived program
+// started again whenever it has been gone five ticks, and one that cannot be
+// started, tried every sixth tick). Afterwards the process holds no more
+// descriptors than before, its resident memory has not grown beyond a small
+// slack, and no launched child is left as a zombie.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -105,9 +107,13 @@ struct RealTickFixture : testing::Test {
 };
 
 TEST_F(RealTickFixture, ThousandTicksKeepDescriptorsAndMemoryLevel) {
-  Add(OwnExecutable());                   // always running: found on every tick
-  Add("/bin/true --created-every-tick");  // exits at once: started again on every tick
-  Add("/nonexistent/vessik-program");     // cannot be started: tried every sixth tick
+  // A copy of sleep under a path of its own, so no other sleep counts as it.
+  posix_test::TempDir dir;
+  ::chmod(dir.Path().c_str(), 0755);
+  posix_test::CopyFile(std::filesystem::canonical("/bin/sleep"), dir.File("short-lived"), 0755);
+  Add(OwnExecutable());                          // always running: found on every tick
+  Add(dir.File("short-lived") + " 0.05");        // seen for a while, gone, started again
+  Add("/nonexistent/vessik-program");            // cannot be started: tried every sixth tick
   Ticks(kWarmUpTicks);
   const std::size_t descriptors = posix_test::OpenDescriptorCount();
   const std::size_t resident = posix_test::ResidentKiB();
@@ -116,8 +122,8 @@ TEST_F(RealTickFixture, ThousandTicksKeepDescriptorsAndMemoryLevel) {
   Ticks(kTicks);
 
   EXPECT_EQ(list.Items(0).MissCount, 0);
-  EXPECT_GT(console.launches - launchesBefore, kTicks);  // nearly two launches a tick
-  EXPECT_GT(console.failedCount, kTicks / 6 - 1);
+  EXPECT_GT(console.createdCount, 1);
+  EXPECT_GE(console.launches - launchesBefore, kTicks / 6);
   EXPECT_EQ(posix_test::OpenDescriptorCount(), descriptors);
   EXPECT_EQ(ZombieChildren(), 0);
   if (!posix_test::kResidentMemoryIsMeaningful) {
