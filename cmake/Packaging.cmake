@@ -39,5 +39,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Vessik maintainers <maintainers@vessik.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION admin)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Loaded at run time for logind's answers, so shlibdeps cannot see it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS libsystemd0)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS systemd)
 include(CPack)
