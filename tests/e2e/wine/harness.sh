@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared steps of the Wine end-to-end scenarios; sourced, not run.
 #
 # A scenario calls e2e_begin, which gives it a throwaway folder, an X display
@@ -80,7 +81,8 @@ e2e_start_display() {
     [ "$tries" -le 100 ] || { echo "e2e: Xvfb did not start" >&2; return 1; }
     sleep 0.1
   done
-  export DISPLAY=:$(head -n 1 "$number_file")
+  DISPLAY=:$(head -n 1 "$number_file")
+  export DISPLAY
 }
 
 # e2e_begin: folder, display and prefix for one run; cleanup on every exit.

@@ -92,7 +92,8 @@ run_with_dialog() {
 
 # Installing an installed service fails with error 1073, also when silent.
 second_install_fails() {
-  local text="Service \"Vessik\" failed to install with error: \"Win32 Error.  Code: 1073."$'\n'"$(system_text 1073)\""
+  local text
+  text="Service \"Vessik\" failed to install with error: \"Win32 Error.  Code: 1073."$'\n'"$(system_text 1073)\""
   run_with_dialog Error "$text" /INSTALL
   run_with_dialog Error "$text" -install /silent
 }

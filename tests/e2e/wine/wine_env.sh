@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Wine prefixes for the end-to-end scenarios and scripts/try; sourced, not run.
 #
 #   wine_env_boot DIR             boots a new prefix at DIR
