@@ -28,7 +28,8 @@ std::string NameOf(platform::ProcessTable& table, platform::ProcessRecord& recor
   TableHandle process(table, table.OpenProcess(record));
   if (process.Get() == nullptr) return record.exeFile;
   std::string path;
-  return table.QueryImagePath(process.Get(), path) ? path : std::string();
+  if (!table.QueryImagePath(process.Get(), path)) path.clear();
+  return path;
 }
 
 }  // namespace
