@@ -8,9 +8,9 @@
 # one log ($E2E_LOG): the service, started by Wine's services.exe, inherits it
 # from whichever command of the run first started the prefix.
 #
-# Booting a prefix takes minutes where 32-bit programs run under emulation, so
-# one booted prefix per build tree is kept as a template (made once, under a
-# lock) and every run works on a fresh copy of it.
+# Booting a prefix takes half a minute, and far longer where 32-bit programs
+# run under an old emulator, so one booted prefix per build tree is kept as a
+# template (made once, under a lock) and every run works on a fresh copy of it.
 
 E2E_HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=tests/e2e/wine/wine_env.sh
