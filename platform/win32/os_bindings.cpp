@@ -5,7 +5,7 @@
 #include "platform/win32/event_log.h"
 #include "platform/win32/module_path.h"
 #include "platform/win32/process_table.h"
-#include "platform/win32/profile_reader.h"
+#include "platform/win32/trusted_profile.h"
 #include "platform/win32/service_host.h"
 #include "platform/win32/sound.h"
 
@@ -18,7 +18,7 @@ OsBindings CreateOsBindings() {
   os.console = std::make_unique<win32::WinConsoleSession>();
   os.eventLog = std::make_unique<win32::WinEventLog>();
   os.sound = std::make_unique<win32::WinSound>();
-  os.openProfile = &win32::OpenProfile;
+  os.openProfile = &win32::OpenTrustedProfile;
   os.configurationPath = "c:\\Vessik\\Vessik.ini";
   os.executableFileName = win32::FileNamePart(win32::ExecutableModulePath());
   return os;
