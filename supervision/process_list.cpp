@@ -1,27 +1,14 @@
 #include "process_list.h"
 
+#include "owned_handle.h"
+
 namespace supervision {
 
 const char kIdleProcessName[] = "System Idle Process";
 
 namespace {
 
-// Closes a process-table handle when the scope ends.
-class TableHandle {
- public:
-  TableHandle(platform::ProcessTable& table, platform::ProcessTable::Handle handle)
-      : table_(table), handle_(handle) {}
-  ~TableHandle() {
-    if (handle_ != nullptr) table_.Close(handle_);
-  }
-  TableHandle(const TableHandle&) = delete;
-  TableHandle& operator=(const TableHandle&) = delete;
-  platform::ProcessTable::Handle Get() const { return handle_; }
-
- private:
-  platform::ProcessTable& table_;
-  platform::ProcessTable::Handle handle_;
-};
+using TableHandle = OwnedHandle<platform::ProcessTable, &platform::ProcessTable::Close>;
 
 std::string NameOf(platform::ProcessTable& table, platform::ProcessRecord& record) {
   if (record.pid == 0) return kIdleProcessName;

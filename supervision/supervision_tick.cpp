@@ -1,5 +1,6 @@
 #include "supervision_tick.h"
 
+#include "owned_handle.h"
 #include "process_index.h"
 #include "process_list.h"
 #include "program_ref.h"
@@ -7,22 +8,7 @@
 namespace supervision {
 namespace {
 
-// Gives the console user's token back when the launch step ends.
-class TokenGuard {
- public:
-  TokenGuard(platform::ConsoleSession& console, platform::ConsoleSession::Token token)
-      : console_(console), token_(token) {}
-  ~TokenGuard() {
-    if (token_ != nullptr) console_.CloseToken(token_);
-  }
-  TokenGuard(const TokenGuard&) = delete;
-  TokenGuard& operator=(const TokenGuard&) = delete;
-  platform::ConsoleSession::Token Get() const { return token_; }
-
- private:
-  platform::ConsoleSession& console_;
-  platform::ConsoleSession::Token token_;
-};
+using TokenGuard = OwnedHandle<platform::ConsoleSession, &platform::ConsoleSession::CloseToken>;
 
 void SuperviseEntry(tRItem& entry, ProcessIndex& index, const TickBindings& os) {
   if (index.Contains(ParseProgram(entry.CommandLine, os.style))) {
