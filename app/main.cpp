@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "platform/os_bindings.h"
-#include "platform/service_application.h"
+#include "framework/service_application.h"
 #include "uVessik.h"
 
 int main(int argc, char** argv) {
   platform::OsBindings os = platform::CreateOsBindings();
-  platform::TServiceApplication application(os);
+  framework::TServiceApplication application(os);
   application.Initialize();
   application.CreateForm(SVessik);
   const std::vector<std::string> args(argv + 1, argv + argc);

@@ -13,19 +13,28 @@ void ServiceController(std::uint32_t code) {
 
 constexpr std::chrono::milliseconds kTickInterval{5000};
 
+std::unique_ptr<supervision::CommandLineRules> RulesOf(const platform::OsBindings& os) {
+  if (os.commandLineStyle == platform::CommandLineStyle::Windows) {
+    return std::make_unique<supervision::WindowsCommandLineRules>(*os.ansiCodePage);
+  }
+  return std::make_unique<supervision::PosixCommandLineRules>();
+}
+
 }  // namespace
 
-TSVessik::TSVessik(platform::TServiceApplication& owner)
+TSVessik::TSVessik(framework::TServiceApplication& owner)
     : TService(*owner.Os().host, *owner.Os().eventLog),
       Timer1(owner.Loop()),
       os_(owner.Os()),
-      tickBindings_{*os_.processes, *os_.console, platform::NativePathStyle()} {
+      rules_(RulesOf(os_)),
+      tickBindings_{*os_.processes, *os_.console, *rules_} {
   Name = "SVessik";
   DisplayName = "Vessik";
-  OnCreate = [this](platform::TService* sender) { ServiceCreate(sender); };
-  OnStart = [this](platform::TService* sender, bool& started) { ServiceStart(sender, started); };
-  OnStop = [this](platform::TService* sender, bool& stopped) { ServiceStop(sender, stopped); };
-  OnExecute = [this](platform::TService* sender) { ServiceExecute(sender); };
+  OnCreate = [this](framework::TService* sender) { ServiceCreate(sender); };
+  OnStart = [this](framework::TService* sender, bool& started) { ServiceStart(sender, started); };
+  OnStop = [this](framework::TService* sender, bool& stopped) { ServiceStop(sender, stopped); };
+  OnExecute = [this](framework::TService* sender) { ServiceExecute(sender); };
+  AfterInstall = [this](framework::TService* sender) { ServiceAfterInstall(sender); };
   Timer1.SetEnabled(false);
   Timer1.SetInterval(kTickInterval);
   Timer1.OnTimer = [this] { Timer1Timer(); };
@@ -38,30 +47,41 @@ TSVessik::~TSVessik() {
 
 platform::ControlCallback TSVessik::GetServiceController() { return &ServiceController; }
 
-void TSVessik::ServiceCreate(platform::TService*) {
-  auto ini = os_.openProfile(os_.configurationPath);
-  supervision::LoadWatchList(*ini, FWatchList, FDelayTicks);
+// A configuration the opener refused reads as empty; the operator learns why
+// from one entry under the service's name.
+void TSVessik::ServiceCreate(framework::TService*) {
+  platform::OpenedProfile ini = os_.openProfile(os_.configurationPath);
+  if (!ini.problem.empty()) LogError(ini.problem);
+  supervision::LoadWatchList(*ini.reader, *rules_, FWatchList, FDelayTicks);
 }
 
-void TSVessik::ServiceStart(platform::TService*, bool&) {
+void TSVessik::ServiceStart(framework::TService*, bool&) {
   FCountdown = FDelayTicks;
   Timer1.SetEnabled(true);
 }
 
 // Disabling the timer waits for a tick that is running, so none touches the
 // list once it is released.
-void TSVessik::ServiceStop(platform::TService*, bool&) {
+void TSVessik::ServiceStop(framework::TService*, bool&) {
   Timer1.SetEnabled(false);
   supervision::ReleaseWatchList(FWatchList);
 }
 
-void TSVessik::ServiceExecute(platform::TService*) {
+void TSVessik::ServiceExecute(framework::TService*) {
   os_.sound->Beep(1000, 1000);
   while (!ServiceThread()->Terminated()) {
     os_.sound->Sleep(1000);
     os_.sound->Beep(2000, 100);
     ServiceThread()->ProcessRequests(false);
   }
+}
+
+// The installed service must not read a configuration that ordinary users
+// can change; a folder that could not be secured is the operator's to fix.
+void TSVessik::ServiceAfterInstall(framework::TService*) {
+  if (!os_.secureConfigurationFolder) return;
+  const std::string problem = os_.secureConfigurationFolder();
+  if (!problem.empty()) LogError(problem);
 }
 
 void TSVessik::Timer1Timer() {

@@ -5,33 +5,36 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/service.h"
-#include "platform/service_application.h"
-#include "platform/timer.h"
+#include "framework/service.h"
+#include "framework/service_application.h"
+#include "framework/timer.h"
+#include "supervision/command_line_rules.h"
 #include "supervision/supervision_tick.h"
 #include "supervision/watch_list.h"
 
-class TSVessik : public platform::TService {
+class TSVessik : public framework::TService {
  public:
-  explicit TSVessik(platform::TServiceApplication& owner);
+  explicit TSVessik(framework::TServiceApplication& owner);
   ~TSVessik() override;
 
   platform::ControlCallback GetServiceController() override;
 
-  void ServiceCreate(platform::TService* sender);
-  void ServiceStart(platform::TService* sender, bool& started);
-  void ServiceStop(platform::TService* sender, bool& stopped);
-  void ServiceExecute(platform::TService* sender);
+  void ServiceCreate(framework::TService* sender);
+  void ServiceStart(framework::TService* sender, bool& started);
+  void ServiceStop(framework::TService* sender, bool& stopped);
+  void ServiceExecute(framework::TService* sender);
+  void ServiceAfterInstall(framework::TService* sender);
   void Timer1Timer();
 
   std::uint16_t FCountdown = 0;
   std::uint16_t FDelayTicks = 0;
   std::unique_ptr<supervision::tRList> FWatchList;
   // Declared after the watch list so it is destroyed, and so stopped, first.
-  platform::TTimer Timer1;
+  framework::TTimer Timer1;
 
  private:
   platform::OsBindings& os_;
+  std::unique_ptr<supervision::CommandLineRules> rules_;
   supervision::TickBindings tickBindings_;
 };
 

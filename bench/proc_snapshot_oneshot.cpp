@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/name_key.h"
+#include "platform/text.h"
 #include "platform/posix/proc_process_table.h"
 #include "supervision/process_list.h"
 
@@ -13,13 +13,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s /full/path/of/program\n", argv[0]);
     return 2;
   }
-  const std::string wanted = platform::NameKey(argv[1]);
+  const std::string wanted = platform::AsciiLower(argv[1]);
   platform::posix::ProcProcessTable table;
   supervision::ProcessList list;
   supervision::BuildProcessList(table, list);
   bool found = false;
   for (const supervision::ProcessItem& item : list) {
-    if (platform::NameKey(item.name) != wanted) continue;
+    if (platform::AsciiLower(item.name) != wanted) continue;
     std::printf(found ? " %u" : "%u", item.pid);
     found = true;
   }

@@ -2,6 +2,7 @@
 // user inside that user's session. Implemented once per OS.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -18,21 +19,34 @@ struct LaunchOptions {
   std::optional<std::string> workingDirectory;
 };
 
+// The user at the console, as the binding needs it for a launch (Windows:
+// the user's token; Linux: the account and logind's session). Its
+// destructor releases what was obtained.
+class ConsoleUser {
+ public:
+  virtual ~ConsoleUser() = default;
+};
+
+// What a launch created. Its destructor releases what the binding kept of
+// the new process; the process itself goes on running.
+class StartedProgram {
+ public:
+  virtual ~StartedProgram() = default;
+};
+
 class ConsoleSession {
  public:
-  // Opaque token of the console user; nullptr means "none".
-  using Token = void*;
-
   virtual ~ConsoleSession() = default;
 
-  // The primary token of the user at the console, or nullptr when nobody
-  // (able to run programs) is logged on there. Give it back to CloseToken.
-  virtual Token QueryConsoleUserToken() = 0;
-  // Start the program as the token's user in the console session. True when
-  // the process was created. The binding closes every handle it obtains
-  // (process, thread, environment) before returning.
-  virtual bool CreateProcessAsUser(Token token, const LaunchOptions& options) = 0;
-  virtual void CloseToken(Token token) = 0;
+  // The user at the console, or nullptr when nobody (able to run programs)
+  // is logged on there.
+  virtual std::unique_ptr<ConsoleUser> QueryConsoleUser() = 0;
+  // Starts the program as `user` in the console session: what was created,
+  // or nullptr when the process could not be created. `user` must come from
+  // this object's QueryConsoleUser. Everything the binding obtains for the
+  // launch alone (thread, environment) is released before it returns.
+  virtual std::unique_ptr<StartedProgram> Launch(const ConsoleUser& user,
+                                                 const LaunchOptions& options) = 0;
 };
 
 }  // namespace platform

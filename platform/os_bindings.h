@@ -3,9 +3,11 @@
 // piece with a fake.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "ansi_code_page.h"
 #include "console_session.h"
 #include "event_log.h"
 #include "process_table.h"
@@ -15,13 +17,23 @@
 
 namespace platform {
 
+// How this OS writes command lines and paths.
+enum class CommandLineStyle { Windows, Posix };
+
 struct OsBindings {
   std::unique_ptr<ServiceHost> host;
   std::unique_ptr<ProcessTable> processes;
   std::unique_ptr<ConsoleSession> console;
   std::unique_ptr<EventLog> eventLog;
   std::unique_ptr<Sound> sound;
+  CommandLineStyle commandLineStyle = CommandLineStyle::Posix;
+  // The code page the Windows style reads text in; null with the POSIX style.
+  std::unique_ptr<AnsiCodePage> ansiCodePage;
   ProfileOpener openProfile = nullptr;
+  // Makes the configuration's folder safe when the service is installed;
+  // returns the operator's text when that failed, else empty. Unset where
+  // there is nothing to do.
+  std::function<std::string()> secureConfigurationFolder;
   // The fixed path of the configuration file.
   std::string configurationPath;
   // The executable's file name with its extension: the event source of

@@ -1,9 +1,10 @@
-// The running-process table: a snapshot of every process on the machine, the
-// ability to open one and to read the full path of its main executable.
-// Implemented once per OS; tests supply a fake that can fail any call.
+// The running-process table: a snapshot of every process on the machine, and
+// the full path of each one's main executable. Implemented once per OS; tests
+// supply a fake that can fail any call.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace platform {
@@ -12,32 +13,41 @@ namespace platform {
 struct ProcessRecord {
   std::uint32_t pid = 0;
   // The executable's file name as the snapshot gives it (no directory). A
-  // binding may leave it empty until OpenProcess fails (see there).
+  // binding may leave it empty until the process cannot be opened (see
+  // ImagePath::Outcome::NotOpened).
   std::string exeFile;
+};
+
+// What asking for a process's executable path gave.
+struct ImagePath {
+  enum class Outcome {
+    NotOpened,   // access refused or gone; the record's exeFile is complete
+    Unreadable,  // opened, but the path could not be read
+    Read,        // `text` holds the path
+  };
+  Outcome outcome = Outcome::NotOpened;
+  std::string text;
+};
+
+// One walk over the processes. Its destructor closes whatever the walk opened.
+class ProcessSnapshot {
+ public:
+  virtual ~ProcessSnapshot() = default;
+  // Fills `record` with the next process, the first one on the first call;
+  // false when there are no more (or the walk fails).
+  virtual bool Next(ProcessRecord& record) = 0;
+  // Opens the process `record` names (the one Next gave last), reads the full
+  // path of its main executable and closes the process again. At most 259
+  // bytes of a path are read. On NotOpened the binding completes
+  // record.exeFile if it had left it empty.
+  virtual ImagePath ReadImagePath(ProcessRecord& record) = 0;
 };
 
 class ProcessTable {
  public:
-  // Opaque OS handle; nullptr means "none". Every non-null handle returned
-  // here must be given back to Close exactly once.
-  using Handle = void*;
-
   virtual ~ProcessTable() = default;
-
   // A snapshot of all processes, or nullptr when none can be taken.
-  virtual Handle OpenSnapshot() = 0;
-  // Fill `record` with the first / next process of the snapshot; false when
-  // there are no more (or the walk fails).
-  virtual bool FirstProcess(Handle snapshot, ProcessRecord& record) = 0;
-  virtual bool NextProcess(Handle snapshot, ProcessRecord& record) = 0;
-  // Open the process for reading its executable path; nullptr when it cannot
-  // be opened (access refused, gone). On failure the binding completes
-  // record.exeFile if it had left it empty.
-  virtual Handle OpenProcess(ProcessRecord& record) = 0;
-  // The full path of the opened process's main executable; false when it
-  // cannot be read. At most 260 bytes are ever read.
-  virtual bool QueryImagePath(Handle process, std::string& path) = 0;
-  virtual void Close(Handle handle) = 0;
+  virtual std::unique_ptr<ProcessSnapshot> TakeSnapshot() = 0;
 };
 
 }  // namespace platform

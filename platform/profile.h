@@ -20,8 +20,16 @@ class ProfileReader {
                                  const std::string& defaultValue) = 0;
 };
 
+// An opened configuration: a reader (never null), and what made the opener
+// refuse the file, for the operator (empty when nothing did). A refused file
+// reads as empty.
+struct OpenedProfile {
+  std::unique_ptr<ProfileReader> reader;
+  std::string problem;
+};
+
 // Opens the reader on the file at `path`. Never fails: problems read as an
 // empty file.
-using ProfileOpener = std::function<std::unique_ptr<ProfileReader>(const std::string& path)>;
+using ProfileOpener = std::function<OpenedProfile(const std::string& path)>;
 
 }  // namespace platform

@@ -1,13 +1,11 @@
 #include "process_index.h"
 
-#include "platform/name_key.h"
-
 namespace supervision {
 
-ProcessIndex::ProcessIndex(const ProcessList& processes, const platform::PathStyle& style)
-    : processes_(processes), style_(style) {
+ProcessIndex::ProcessIndex(const ProcessList& processes, const CommandLineRules& rules)
+    : processes_(processes), rules_(rules) {
   fullKeys_.reserve(processes.size());
-  for (const ProcessItem& item : processes) fullKeys_.insert(platform::NameKey(item.name));
+  for (const ProcessItem& item : processes) fullKeys_.insert(rules_.NameKey(item.name));
 }
 
 const std::unordered_set<std::string>& ProcessIndex::FileNameKeys() {
@@ -15,17 +13,17 @@ const std::unordered_set<std::string>& ProcessIndex::FileNameKeys() {
     fileNameKeys_.emplace();
     fileNameKeys_->reserve(processes_.size());
     for (const ProcessItem& item : processes_) {
-      fileNameKeys_->insert(platform::NameKey(FileNamePart(item.name, style_)));
+      fileNameKeys_->insert(rules_.NameKey(rules_.FileNamePart(item.name)));
     }
   }
   return *fileNameKeys_;
 }
 
 bool ProcessIndex::Contains(const ProgramRef& program) {
-  if (fullKeys_.count(platform::NameKey(program.commandLine)) != 0) return true;
+  if (fullKeys_.count(program.commandLineKey) != 0) return true;
   if (program.token.empty()) return false;
-  const std::string key = platform::NameKey(program.matchName);
-  return program.hasDirectory ? fullKeys_.count(key) != 0 : FileNameKeys().count(key) != 0;
+  return program.hasDirectory ? fullKeys_.count(program.matchKey) != 0
+                              : FileNameKeys().count(program.matchKey) != 0;
 }
 
 }  // namespace supervision

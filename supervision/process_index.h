@@ -6,7 +6,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "platform/path_style.h"
+#include "command_line_rules.h"
 #include "process_list.h"
 #include "program_ref.h"
 
@@ -14,7 +14,8 @@ namespace supervision {
 
 class ProcessIndex {
  public:
-  ProcessIndex(const ProcessList& processes, const platform::PathStyle& style);
+  // Keeps references to both arguments.
+  ProcessIndex(const ProcessList& processes, const CommandLineRules& rules);
 
   // True when some process is the program: its full name equals the whole
   // command line or the token with a directory, or its file name equals a
@@ -25,7 +26,7 @@ class ProcessIndex {
   const std::unordered_set<std::string>& FileNameKeys();
 
   const ProcessList& processes_;
-  const platform::PathStyle& style_;
+  const CommandLineRules& rules_;
   std::unordered_set<std::string> fullKeys_;
   // Built on first need: most configurations name programs by full path.
   std::optional<std::unordered_set<std::string>> fileNameKeys_;

@@ -1,11 +1,12 @@
 // Which program a configured command line starts, how a running process is
-// recognised as that program, and the directory the program starts in.
+// recognised as that program, and the directory the program starts in. Made
+// once per entry when the watch list loads.
 #pragma once
 
 #include <optional>
 #include <string>
 
-#include "platform/path_style.h"
+#include "command_line_rules.h"
 
 namespace supervision {
 
@@ -13,12 +14,9 @@ struct ProgramRef {
   // The whole command line; a process whose full path equals it is the
   // program (a plain path, even one with blanks in it).
   std::string commandLine;
-  // The program token: Windows reads the first token as CreateProcess does (a
-  // quoted one without its quotes, else up to the first blank); POSIX the
-  // first shell word.
+  // The program token (CommandLineRules::ProgramToken).
   std::string token;
-  // The token as a process name: Windows adds ".exe" when the file name has
-  // no extension.
+  // The token as a process name (CommandLineRules::MatchName).
   std::string matchName;
   // With a directory the token is matched against full paths, without one
   // against the file-name part of each process name.
@@ -26,17 +24,11 @@ struct ProgramRef {
   // Cut from the token; nullopt (the service's own directory) when the token
   // has none.
   std::optional<std::string> workingDirectory;
+  // The name keys of the command line and of the match name, folded once.
+  std::string commandLineKey;
+  std::string matchKey;
 };
 
-ProgramRef ParseProgram(const std::string& commandLine, const platform::PathStyle& style);
-
-// The directory part of a program token, by the platform's rules; empty when
-// the token has no directory. Windows keeps drive roots ("C:\", "C:"), a lone
-// "\" and UNC prefixes whole, and never takes the trail byte of a double-byte
-// character for a separator.
-std::string CutDirectory(const std::string& token, const platform::PathStyle& style);
-
-// What follows the last directory separator of a process name.
-std::string FileNamePart(const std::string& name, const platform::PathStyle& style);
+ProgramRef ParseProgram(const std::string& commandLine, const CommandLineRules& rules);
 
 }  // namespace supervision

@@ -1,17 +1,13 @@
 #include "supervision_tick.h"
 
-#include "owned_handle.h"
 #include "process_index.h"
 #include "process_list.h"
-#include "program_ref.h"
 
 namespace supervision {
 namespace {
 
-using TokenGuard = OwnedHandle<platform::ConsoleSession, &platform::ConsoleSession::CloseToken>;
-
 void SuperviseEntry(tRItem& entry, ProcessIndex& index, const TickBindings& os) {
-  if (index.Contains(ParseProgram(entry.CommandLine, os.style))) {
+  if (index.Contains(entry.Program)) {
     entry.MissCount = 0;
   } else if (entry.MissCount < kLaunchThreshold) {
     ++entry.MissCount;
@@ -29,18 +25,20 @@ void SupervisionTick(std::uint16_t& countdown, tRList& watchList, const TickBind
   }
   ProcessList processes;
   BuildProcessList(os.processes, processes);
-  ProcessIndex index(processes, os.style);
+  ProcessIndex index(processes, os.rules);
   for (std::size_t i = 0; i < watchList.Count(); ++i) SuperviseEntry(watchList.Items(i), index, os);
 }
 
-LaunchOutcome LaunchInConsoleSession(const tRItem& entry, const TickBindings& os) {
-  TokenGuard token(os.console, os.console.QueryConsoleUserToken());
-  if (token.Get() == nullptr) return LaunchOutcome::NoToken;
+LaunchOutcome LaunchInConsoleSession(tRItem& entry, const TickBindings& os) {
+  const std::unique_ptr<platform::ConsoleUser> user = os.console.QueryConsoleUser();
+  if (!user) return LaunchOutcome::NoToken;
   platform::LaunchOptions options;
   options.commandLine = entry.CommandLine;
-  options.workingDirectory = ParseProgram(entry.CommandLine, os.style).workingDirectory;
-  return os.console.CreateProcessAsUser(token.Get(), options) ? LaunchOutcome::Created
-                                                              : LaunchOutcome::NotCreated;
+  options.workingDirectory = entry.Program.workingDirectory;
+  std::unique_ptr<platform::StartedProgram> started = os.console.Launch(*user, options);
+  if (!started) return LaunchOutcome::NotCreated;
+  entry.Launched = std::move(started);
+  return LaunchOutcome::Created;
 }
 
 }  // namespace supervision

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "command_line_rules.h"
 #include "platform/console_session.h"
-#include "platform/path_style.h"
 #include "platform/process_table.h"
 #include "watch_list.h"
 
@@ -18,11 +18,11 @@ constexpr std::uint8_t kLaunchThreshold = 5;
 
 enum class LaunchOutcome { NoToken, Created, NotCreated };
 
-// What a tick reaches of the operating system.
+// What a tick reaches of the operating system, and the rules it matches by.
 struct TickBindings {
   platform::ProcessTable& processes;
   platform::ConsoleSession& console;
-  const platform::PathStyle& style;
+  const CommandLineRules& rules;
 };
 
 // While `countdown` is above 0 it is decremented and nothing else happens.
@@ -34,7 +34,8 @@ struct TickBindings {
 void SupervisionTick(std::uint16_t& countdown, tRList& watchList, const TickBindings& os);
 
 // Starts the entry's program as the console user, in the directory of its
-// program token. Every handle obtained is closed.
-LaunchOutcome LaunchInConsoleSession(const tRItem& entry, const TickBindings& os);
+// program token; what was created replaces the entry's Launched. The console
+// user is released before this returns.
+LaunchOutcome LaunchInConsoleSession(tRItem& entry, const TickBindings& os);
 
 }  // namespace supervision

@@ -1,7 +1,6 @@
 #include "watch_list.h"
 
-#include <algorithm>
-
+#include "platform/text.h"
 #include "start_delay.h"
 
 namespace supervision {
@@ -9,25 +8,20 @@ namespace {
 
 const char kOptionsSection[] = "OPTIONS";
 
-// Only a to z change: the options section is recognised the same way in
-// every locale.
-std::string AsciiUpper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; });
-  return text;
-}
-
 }  // namespace
 
-void LoadWatchList(platform::ProfileReader& ini, std::unique_ptr<tRList>& watchList,
-                   std::uint16_t& delayTicks) {
+void LoadWatchList(platform::ProfileReader& ini, const CommandLineRules& rules,
+                   std::unique_ptr<tRList>& watchList, std::uint16_t& delayTicks) {
   watchList = std::make_unique<tRList>();
   delayTicks = DelayTicksFor(ParseStartDelay(ini.ReadString(kOptionsSection, "StartDelay", "")));
   for (const std::string& section : ini.ReadSections()) {
-    if (AsciiUpper(section) == kOptionsSection) continue;
+    // Only a to z fold: the options section is recognised the same way in
+    // every locale.
+    if (platform::AsciiUpper(section) == kOptionsSection) continue;
     auto item = std::make_unique<tRItem>();
     item->CommandLine = ini.ReadString(section, "exe", "");
     item->MFormValue = ini.ReadString(section, "MForm", "");
+    item->Program = ParseProgram(item->CommandLine, rules);
     watchList->Add(std::move(item));
   }
 }

@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "command_line_rules.h"
+#include "platform/console_session.h"
 #include "platform/profile.h"
+#include "program_ref.h"
 
 namespace supervision {
 
@@ -17,6 +20,10 @@ class tRItem {
   std::string CommandLine;  // the section's "exe": what is started and matched
   std::string MFormValue;   // the section's "MForm": kept, not used
   std::uint8_t MissCount = 0;
+  // CommandLine parsed once, when the list is loaded.
+  ProgramRef Program;
+  // What the last launch created; replaced by the next launch.
+  std::unique_ptr<platform::StartedProgram> Launched;
 };
 
 // Owns its entries; nothing is added, removed or reordered after loading.
@@ -32,10 +39,10 @@ class tRList {
 };
 
 // Reads the start delay and one entry per program section from `ini` into a
-// new list stored in `watchList`. Entries appended before an error (memory
-// exhausted) stay in the list.
-void LoadWatchList(platform::ProfileReader& ini, std::unique_ptr<tRList>& watchList,
-                   std::uint16_t& delayTicks);
+// new list stored in `watchList`, each command line parsed by `rules`.
+// Entries appended before an error (memory exhausted) stay in the list.
+void LoadWatchList(platform::ProfileReader& ini, const CommandLineRules& rules,
+                   std::unique_ptr<tRList>& watchList, std::uint16_t& delayTicks);
 
 // Frees the entries and then the list; `watchList` is empty afterwards.
 void ReleaseWatchList(std::unique_ptr<tRList>& watchList);

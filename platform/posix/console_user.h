@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/console_session.h"
+
 namespace platform::posix {
 
-struct ConsoleUser {
+struct ConsoleUser final : platform::ConsoleUser {
   uid_t uid = 0;
   gid_t gid = 0;
   std::vector<gid_t> groups;  // every group of the account, gid included

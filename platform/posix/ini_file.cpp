@@ -48,7 +48,7 @@ std::string IniFile::ReadString(const std::string& section, const std::string& k
     break;
   }
   if (!listed && unlistedFrom_ >= 0) FindUnlisted(section, key, value);
-  if (value.size() > kMaxValue) value.resize(kMaxValue);
+  if (value.size() > kMaxValueChars) value.resize(kMaxValueChars);
   return value;
 }
 

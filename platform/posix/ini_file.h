@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/limits.h"
 #include "platform/profile.h"
 #include "scoped_fd.h"
 
@@ -17,11 +18,9 @@ namespace platform::posix {
 class IniFile final : public ProfileReader {
  public:
   // The section list is limited as the other platform's is: all names, each
-  // followed by a zero byte, and one more zero byte fit in this many bytes;
-  // the first name that does not fit whole ends the list.
-  static constexpr std::size_t kSectionListBytes = 16384;
-  // At most this many characters of a value are returned.
-  static constexpr std::size_t kMaxValue = 2047;
+  // followed by a zero byte, and one more zero byte fit in
+  // kSectionListBytes; the first name that does not fit whole ends the list.
+  // At most kMaxValueChars characters of a value are returned.
 
   // Takes the open file; an invalid descriptor reads as an empty file.
   explicit IniFile(ScopedFd file);

@@ -1,5 +1,7 @@
 #include "ini_line.h"
 
+#include "platform/text.h"
+
 namespace platform::posix {
 namespace {
 
@@ -24,8 +26,6 @@ std::string_view Unquote(std::string_view value) {
   return value;
 }
 
-char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 }  // namespace
 
 IniLine ParseIniLine(std::string_view line) {
@@ -47,12 +47,6 @@ IniLine ParseIniLine(std::string_view line) {
   return result;
 }
 
-bool SameIniName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::string_view::size_type i = 0; i < a.size(); ++i) {
-    if (Fold(a[i]) != Fold(b[i])) return false;
-  }
-  return true;
-}
+bool SameIniName(std::string_view a, std::string_view b) { return AsciiEqualNoCase(a, b); }
 
 }  // namespace platform::posix

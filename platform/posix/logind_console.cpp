@@ -9,14 +9,14 @@ namespace platform::posix {
 
 LogindConsole::LogindConsole(std::string runtimeBase) : runtimeBase_(std::move(runtimeBase)) {}
 
-ConsoleSession::Token LogindConsole::QueryConsoleUserToken() {
-  return console_.Query().release();
-}
+std::unique_ptr<platform::ConsoleUser> LogindConsole::QueryConsoleUser() { return console_.Query(); }
 
-bool LogindConsole::CreateProcessAsUser(Token token, const LaunchOptions& options) {
-  const auto& user = *static_cast<const ConsoleUser*>(token);
+std::unique_ptr<StartedProgram> LogindConsole::Launch(const platform::ConsoleUser& consoleUser,
+                                                      const LaunchOptions& options) {
+  // Only this object hands out console users, all of this kind.
+  const auto& user = static_cast<const ConsoleUser&>(consoleUser);
   std::optional<std::vector<std::string>> words = SplitShellWords(options.commandLine);
-  if (!words || words->empty() || words->front().empty()) return false;
+  if (!words || words->empty() || words->front().empty()) return nullptr;
   DetachedLaunch launch;
   launch.candidates = ExecCandidates(words->front(), kLaunchPath);
   launch.argv = std::move(*words);
@@ -25,9 +25,9 @@ bool LogindConsole::CreateProcessAsUser(Token token, const LaunchOptions& option
   launch.uid = user.uid;
   launch.gid = user.gid;
   launch.groups = user.groups;
-  return LaunchDetached(launch) == 0;
+  if (LaunchDetached(launch) != 0) return nullptr;
+  // The program belongs to init once started; nothing of it is kept yet.
+  return std::make_unique<StartedProgram>();
 }
-
-void LogindConsole::CloseToken(Token token) { delete static_cast<ConsoleUser*>(token); }
 
 }  // namespace platform::posix

@@ -15,12 +15,12 @@ class LogindConsole final : public ConsoleSession {
   explicit LogindConsole(std::string runtimeBase = "/run/user");
 
   // A ConsoleUser (console_user.h) or nullptr.
-  Token QueryConsoleUserToken() override;
+  std::unique_ptr<platform::ConsoleUser> QueryConsoleUser() override;
   // Splits the command line into shell-style words (no shell, no expansion)
-  // and starts it detached as the token's user. False when the line does not
-  // split into at least one word or the program could not be started.
-  bool CreateProcessAsUser(Token token, const LaunchOptions& options) override;
-  void CloseToken(Token token) override;
+  // and starts it detached as the user. nullptr when the line does not split
+  // into at least one word or the program could not be started.
+  std::unique_ptr<StartedProgram> Launch(const platform::ConsoleUser& user,
+                                         const LaunchOptions& options) override;
 
  private:
   std::string runtimeBase_;

@@ -5,11 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/limits.h"
+
 namespace platform::posix {
 
-// Names are kept to what the other platform's 260-byte buffer holds with its
-// closing zero, so a name means the same on both.
-constexpr std::size_t kMaxProcessName = 259;
+// Names are kept to what the other platform's buffer holds with its closing
+// zero, so a name means the same on both.
+constexpr std::size_t kMaxProcessName = kProcessNameBytes - 1;
 
 // The target of /proc/<pid>/exe as a name (a view into `target`): the
 // kernel's " (deleted)" suffix is dropped, so a program that was upgraded

@@ -6,32 +6,13 @@
 
 #include <array>
 #include <cerrno>
-#include <memory>
+#include <cstdint>
+#include <string>
 
 #include "proc_names.h"
 
 namespace platform::posix {
 namespace {
-
-}  // namespace
-
-// Every handle given out is one of these.
-struct ProcProcessTable::TableHandle {
-  virtual ~TableHandle() = default;
-  bool isProcess = false;
-};
-
-struct ProcProcessTable::OpenedProcess final : TableHandle {
-  OpenedProcess() { isProcess = true; }
-  bool hasImage = false;
-  std::string image;
-};
-
-namespace {
-
-struct Snapshot final : ProcProcessTable::TableHandle {
-  ScopedDir dir;
-};
 
 // /proc's entry names that are all digits are processes.
 bool ParsePid(const char* name, std::uint32_t& pid) {
@@ -64,105 +45,83 @@ RelativePath InProcess(std::uint32_t pid, const char* leaf) {
   return path;
 }
 
+class ProcSnapshot final : public ProcessSnapshot {
+ public:
+  ProcSnapshot(int proc, ScopedDir dir) : proc_(proc), dir_(std::move(dir)) {}
+
+  bool Next(ProcessRecord& record) override {
+    while (const dirent* entry = ::readdir(dir_.Get())) {
+      if (ParsePid(entry->d_name, record.pid)) {
+        record.exeFile.clear();
+        return true;
+      }
+    }
+    return false;
+  }
+
+  ImagePath ReadImagePath(ProcessRecord& record) override {
+    ImagePath result;
+    ssize_t length = ::readlinkat(proc_, InProcess(record.pid, "exe").data(), target_.data(),
+                                  target_.size());
+    if (length >= 0) {
+      result.outcome = ImagePath::Outcome::Read;
+      result.text.assign(ImageFromExeLink({target_.data(), static_cast<std::size_t>(length)}));
+      return result;
+    }
+    const int error = errno;
+    if (error == EACCES || error == EPERM) {
+      if (NameWithoutAccess(record)) return result;  // NotOpened
+    } else if (::faccessat(proc_, InProcess(record.pid, "").data(), F_OK, 0) != 0) {
+      return result;  // gone since the walk saw it
+    }
+    result.outcome = ImagePath::Outcome::Unreadable;
+    return result;
+  }
+
+ private:
+  // Without access to the exe link the first argument names the process, else
+  // its command name; a kernel thread or zombie has no name at all (false).
+  bool NameWithoutAccess(ProcessRecord& record) const {
+    std::string text;
+    std::string name;
+    if (ReadSmallFile(InProcess(record.pid, "cmdline").data(), text)) name = NameFromCmdline(text);
+    if (name.empty() && ReadSmallFile(InProcess(record.pid, "stat").data(), text)) {
+      if (StatShowsNoExecutable(text)) return false;
+      name = NameFromStat(text);
+    }
+    if (record.exeFile.empty()) record.exeFile = name;
+    return true;
+  }
+
+  // The first 4 KiB are plenty for a first argument or a command name.
+  bool ReadSmallFile(const char* relative, std::string& text) const {
+    ScopedFd fd(::openat(proc_, relative, O_RDONLY | O_CLOEXEC));
+    if (!fd) return false;
+    std::array<char, 4096> buffer;
+    ssize_t got;
+    do {
+      got = ::read(fd.Get(), buffer.data(), buffer.size());
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) return false;
+    text.assign(buffer.data(), static_cast<std::size_t>(got));
+    return true;
+  }
+
+  int proc_;  // the table's /proc descriptor, which outlives the snapshot
+  ScopedDir dir_;
+  std::array<char, 4096> target_;
+};
+
 }  // namespace
 
 ProcProcessTable::ProcProcessTable()
     : proc_(::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
 
-ProcProcessTable::~ProcProcessTable() = default;
-
-ProcessTable::Handle ProcProcessTable::OpenSnapshot() {
-  auto snapshot = std::make_unique<Snapshot>();
-  snapshot->dir.Reset(::opendir("/proc"));
-  if (!snapshot->dir || !proc_) return nullptr;
-  return static_cast<TableHandle*>(snapshot.release());
-}
-
-bool ProcProcessTable::FirstProcess(Handle snapshot, ProcessRecord& record) {
-  ::rewinddir(static_cast<Snapshot*>(static_cast<TableHandle*>(snapshot))->dir.Get());
-  return NextProcess(snapshot, record);
-}
-
-bool ProcProcessTable::NextProcess(Handle snapshot, ProcessRecord& record) {
-  DIR* dir = static_cast<Snapshot*>(static_cast<TableHandle*>(snapshot))->dir.Get();
-  while (const dirent* entry = ::readdir(dir)) {
-    if (ParsePid(entry->d_name, record.pid)) {
-      record.exeFile.clear();
-      return true;
-    }
-  }
-  return false;
-}
-
-ProcessTable::Handle ProcProcessTable::OpenProcess(ProcessRecord& record) {
-  std::array<char, 4096> target;
-  ssize_t length = ::readlinkat(proc_.Get(), InProcess(record.pid, "exe").data(), target.data(),
-                                target.size());
-  if (length < 0) {
-    int error = errno;
-    if ((error == EACCES || error == EPERM) && NameWithoutAccess(record)) return nullptr;
-    if (error != EACCES && error != EPERM &&
-        ::faccessat(proc_.Get(), InProcess(record.pid, "").data(), F_OK, 0) != 0) {
-      return nullptr;  // gone since the walk saw it
-    }
-  }
-  std::unique_ptr<OpenedProcess> opened = TakeSpare();
-  opened->hasImage = length >= 0;
-  if (opened->hasImage) {
-    opened->image.assign(ImageFromExeLink({target.data(), static_cast<std::size_t>(length)}));
-  }
-  return static_cast<TableHandle*>(opened.release());
-}
-
-bool ProcProcessTable::QueryImagePath(Handle process, std::string& path) {
-  const auto* opened = static_cast<OpenedProcess*>(static_cast<TableHandle*>(process));
-  if (!opened->hasImage) return false;
-  path = opened->image;
-  return true;
-}
-
-// Process handles are kept for the next open, strings and all, so a walk
-// allocates nothing per process beyond the names it hands out.
-void ProcProcessTable::Close(Handle handle) {
-  std::unique_ptr<TableHandle> owned(static_cast<TableHandle*>(handle));
-  if (owned && owned->isProcess && spare_.size() < kMaxSpare) {
-    spare_.emplace_back(static_cast<OpenedProcess*>(owned.release()));
-  }
-}
-
-std::unique_ptr<ProcProcessTable::OpenedProcess> ProcProcessTable::TakeSpare() {
-  if (spare_.empty()) return std::make_unique<OpenedProcess>();
-  std::unique_ptr<OpenedProcess> opened = std::move(spare_.back());
-  spare_.pop_back();
-  return opened;
-}
-
-// Without access to the exe link the first argument names the process, else
-// its command name; a kernel thread or zombie has no name at all (false).
-bool ProcProcessTable::NameWithoutAccess(ProcessRecord& record) const {
-  std::string text;
-  std::string name;
-  if (ReadSmallFile(InProcess(record.pid, "cmdline").data(), text)) name = NameFromCmdline(text);
-  if (name.empty() && ReadSmallFile(InProcess(record.pid, "stat").data(), text)) {
-    if (StatShowsNoExecutable(text)) return false;
-    name = NameFromStat(text);
-  }
-  if (record.exeFile.empty()) record.exeFile = name;
-  return true;
-}
-
-// The first 4 KiB are plenty for a first argument or a command name.
-bool ProcProcessTable::ReadSmallFile(const char* relative, std::string& text) const {
-  ScopedFd fd(::openat(proc_.Get(), relative, O_RDONLY | O_CLOEXEC));
-  if (!fd) return false;
-  std::array<char, 4096> buffer;
-  ssize_t got;
-  do {
-    got = ::read(fd.Get(), buffer.data(), buffer.size());
-  } while (got < 0 && errno == EINTR);
-  if (got < 0) return false;
-  text.assign(buffer.data(), static_cast<std::size_t>(got));
-  return true;
+std::unique_ptr<ProcessSnapshot> ProcProcessTable::TakeSnapshot() {
+  if (!proc_) return nullptr;
+  ScopedDir dir(::opendir("/proc"));
+  if (!dir) return nullptr;
+  return std::make_unique<ProcSnapshot>(proc_.Get(), std::move(dir));
 }
 
 }  // namespace platform::posix

@@ -2,15 +2,14 @@
 // over a file that root alone can have written.
 #pragma once
 
-#include <memory>
 #include <string>
 
 #include "platform/profile.h"
 
 namespace platform::posix {
 
-// An untrusted file reads as missing, and one error entry under the service's
-// event source says which path is unsafe, why, and how to fix it.
-std::unique_ptr<ProfileReader> OpenTrustedProfile(const std::string& path);
+// An untrusted file reads as missing; the problem says which path is unsafe,
+// why, and how to fix it.
+OpenedProfile OpenTrustedProfile(const std::string& path);
 
 }  // namespace platform::posix

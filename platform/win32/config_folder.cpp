@@ -4,7 +4,6 @@
 #include <sddl.h>
 
 #include "platform/win32/config_trust.h"
-#include "platform/win32/event_log.h"
 
 namespace platform::win32 {
 
@@ -41,16 +40,13 @@ DWORD SecureConfigurationFolder(const std::string& folder) {
       owner, nullptr, dacl, nullptr);
 }
 
-void SecureConfigurationFolderOrReport() {
+std::string SecureConfigurationFolderStep() {
   const DWORD error = SecureConfigurationFolder(kConfigurationFolder);
-  if (error == ERROR_SUCCESS) return;
+  if (error == ERROR_SUCCESS) return std::string();
   const std::string folder = std::string("\"") + kConfigurationFolder + "\"";
-  WinEventLog log;
-  log.ReportError("SVessik", "The folder " + folder + " could not be made safe (error " +
-                                 std::to_string(error) +
-                                 "). As an administrator, run: icacls " + folder +
-                                 " /setowner *S-1-5-32-544 && " +
-                                 SafeAclCommand(kConfigurationFolder, TrustedObject::Folder));
+  return "The folder " + folder + " could not be made safe (error " + std::to_string(error) +
+         "). As an administrator, run: icacls " + folder + " /setowner *S-1-5-32-544 && " +
+         SafeAclCommand(kConfigurationFolder, TrustedObject::Folder);
 }
 
 }  // namespace platform::win32

@@ -25,9 +25,10 @@ LocalMemory ConfigurationFolderDescriptor();
 // ERROR_SUCCESS or the system error code of the step that failed.
 DWORD SecureConfigurationFolder(const std::string& folder);
 
-// The install step: secures kConfigurationFolder. A failure leaves the
-// installed service in place (the configuration check at load still refuses
-// an unsafe file) and writes an error entry with the commands that fix it.
-void SecureConfigurationFolderOrReport();
+// The install step: secures kConfigurationFolder. Empty when that worked,
+// else the operator's text with the commands that fix it. A failure leaves
+// the installed service in place: the configuration check at load still
+// refuses an unsafe file.
+std::string SecureConfigurationFolderStep();
 
 }  // namespace platform::win32

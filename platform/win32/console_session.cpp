@@ -24,6 +24,25 @@ struct EnvironmentBlockTraits {
 };
 using EnvironmentBlock = ScopedHandle<EnvironmentBlockTraits>;
 
+// The user's primary token, closed with the object.
+class TokenUser final : public ConsoleUser {
+ public:
+  explicit TokenUser(HANDLE token) : token_(token) {}
+  HANDLE Token() const { return token_.Get(); }
+
+ private:
+  KernelHandle token_;
+};
+
+// The created process's handle, kept while the entry keeps what it started.
+class CreatedProcess final : public StartedProgram {
+ public:
+  explicit CreatedProcess(HANDLE process) : process_(process) {}
+
+ private:
+  KernelHandle process_;
+};
+
 // The user's own environment (profile folders, TEMP); none when it cannot be
 // built, so the new process inherits the service's.
 EnvironmentBlock UserEnvironment(HANDLE token) {
@@ -34,13 +53,16 @@ EnvironmentBlock UserEnvironment(HANDLE token) {
 
 }  // namespace
 
-ConsoleSession::Token WinConsoleSession::QueryConsoleUserToken() {
+std::unique_ptr<ConsoleUser> WinConsoleSession::QueryConsoleUser() {
   HANDLE token = nullptr;
   if (::WTSQueryUserToken(::WTSGetActiveConsoleSessionId(), &token) == FALSE) return nullptr;
-  return token;
+  return std::make_unique<TokenUser>(token);
 }
 
-bool WinConsoleSession::CreateProcessAsUser(Token token, const LaunchOptions& options) {
+std::unique_ptr<StartedProgram> WinConsoleSession::Launch(const ConsoleUser& user,
+                                                          const LaunchOptions& options) {
+  // Only this object hands out console users, all of this kind.
+  const HANDLE token = static_cast<const TokenUser&>(user).Token();
   STARTUPINFOA startup{};
   ::GetStartupInfoA(&startup);
   std::vector<char> desktop(std::begin(kInteractiveDesktop), std::end(kInteractiveDesktop));
@@ -57,15 +79,10 @@ bool WinConsoleSession::CreateProcessAsUser(Token token, const LaunchOptions& op
   PROCESS_INFORMATION created{};
   if (::CreateProcessAsUserA(token, nullptr, commandLine.data(), nullptr, nullptr, FALSE, flags,
                              environment.Get(), directory, &startup, &created) == FALSE) {
-    return false;
+    return nullptr;
   }
   const KernelHandle thread(created.hThread);
-  const KernelHandle process(created.hProcess);
-  return true;
-}
-
-void WinConsoleSession::CloseToken(Token token) {
-  if (token != nullptr) ::CloseHandle(token);
+  return std::make_unique<CreatedProcess>(created.hProcess);
 }
 
 }  // namespace platform::win32

@@ -2,22 +2,18 @@
 // interactive desktop with the user's own environment.
 #pragma once
 
-#include <windows.h>
-
-// <windows.h> renames CreateProcessAsUser to its ANSI or wide form; here it
-// is the interface's own method name, so the macro must not touch it (nor the
-// interface, which is therefore included after this).
-#undef CreateProcessAsUser
-
 #include "platform/console_session.h"
 
 namespace platform::win32 {
 
 class WinConsoleSession final : public ConsoleSession {
  public:
-  Token QueryConsoleUserToken() override;
-  bool CreateProcessAsUser(Token token, const LaunchOptions& options) override;
-  void CloseToken(Token token) override;
+  // The token of the active console session's user, or nullptr.
+  std::unique_ptr<ConsoleUser> QueryConsoleUser() override;
+  // CreateProcessAsUserA with the token, "winsta0\default" and the user's
+  // environment block; keeps the new process's handle in what it returns.
+  std::unique_ptr<StartedProgram> Launch(const ConsoleUser& user,
+                                         const LaunchOptions& options) override;
 };
 
 }  // namespace platform::win32

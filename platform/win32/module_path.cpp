@@ -20,9 +20,5 @@ std::string ExecutableModulePath() {
   }
 }
 
-std::string FileNamePart(const std::string& path) {
-  const auto slash = path.find_last_of('\\');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 }  // namespace platform::win32

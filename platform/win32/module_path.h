@@ -1,4 +1,4 @@
-// The full path of the running executable and the file-name part of a path.
+// The full path of the running executable.
 #pragma once
 
 #include <string>
@@ -7,8 +7,5 @@ namespace platform::win32 {
 
 // GetModuleFileNameA of the executable, however long; empty if it fails.
 std::string ExecutableModulePath();
-
-// The part after the last backslash (the whole text when there is none).
-std::string FileNamePart(const std::string& path);
 
 }  // namespace platform::win32

@@ -1,6 +1,9 @@
 // The Windows bindings bundled for the program entry.
 #include "platform/os_bindings.h"
 
+#include "platform/text.h"
+#include "platform/win32/ansi_code_page.h"
+#include "platform/win32/config_folder.h"
 #include "platform/win32/console_session.h"
 #include "platform/win32/event_log.h"
 #include "platform/win32/module_path.h"
@@ -18,9 +21,12 @@ OsBindings CreateOsBindings() {
   os.console = std::make_unique<win32::WinConsoleSession>();
   os.eventLog = std::make_unique<win32::WinEventLog>();
   os.sound = std::make_unique<win32::WinSound>();
+  os.commandLineStyle = CommandLineStyle::Windows;
+  os.ansiCodePage = std::make_unique<win32::WinAnsiCodePage>();
   os.openProfile = &win32::OpenTrustedProfile;
+  os.secureConfigurationFolder = &win32::SecureConfigurationFolderStep;
   os.configurationPath = "c:\\Vessik\\Vessik.ini";
-  os.executableFileName = win32::FileNamePart(win32::ExecutableModulePath());
+  os.executableFileName = FileNameAfter(win32::ExecutableModulePath(), "\\");
   return os;
 }
 

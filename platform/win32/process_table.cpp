@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/limits.h"
+#include "platform/win32/handles.h"
 #include "platform/win32/proc_address.h"
 
 namespace platform::win32 {
@@ -12,13 +14,40 @@ namespace {
 // The ANSI record as 32-bit Windows lays it out; its size goes in dwSize.
 static_assert(sizeof(void*) != 4 || sizeof(PROCESSENTRY32) == 296);
 
-constexpr DWORD kPathBufferChars = MAX_PATH;  // 260
+constexpr DWORD kPathBufferChars = static_cast<DWORD>(kProcessNameBytes);
 
 // LoadLibrary results below 32 are error codes on the oldest systems; treat
 // them as failures the same way.
 bool Loaded(HMODULE module) { return reinterpret_cast<std::uintptr_t>(module) >= 32; }
 
 }  // namespace
+
+// One ToolHelp snapshot, closed with the object.
+class WinProcessTable::Snapshot final : public ProcessSnapshot {
+ public:
+  Snapshot(WinProcessTable& table, HANDLE snapshot) : table_(table), snapshot_(snapshot) {}
+
+  bool Next(ProcessRecord& record) override {
+    const WalkFn walk = first_ ? table_.processFirst_ : table_.processNext_;
+    first_ = false;
+    if (walk == nullptr) return false;
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof(entry);
+    if (walk(snapshot_.Get(), &entry) == FALSE) return false;
+    record.pid = entry.th32ProcessID;
+    // The name is meant to end in a zero byte, but never read past the field.
+    record.exeFile.assign(entry.szExeFile, strnlen(entry.szExeFile, sizeof(entry.szExeFile)));
+    return true;
+  }
+
+  // ToolHelp always gives the file name, so NotOpened needs nothing more.
+  ImagePath ReadImagePath(ProcessRecord& record) override { return table_.ReadImagePath(record.pid); }
+
+ private:
+  WinProcessTable& table_;
+  KernelHandle snapshot_;
+  bool first_ = true;
+};
 
 WinProcessTable::WinProcessTable(ProcessTableLibraries libraries)
     : libraries_(std::move(libraries)) {}
@@ -34,33 +63,11 @@ bool WinProcessTable::ToolhelpAvailable() {
   return createSnapshot_ != nullptr;
 }
 
-ProcessTable::Handle WinProcessTable::OpenSnapshot() {
+std::unique_ptr<ProcessSnapshot> WinProcessTable::TakeSnapshot() {
   if (!ToolhelpAvailable()) return nullptr;
   const HANDLE snapshot = createSnapshot_(TH32CS_SNAPPROCESS, 0);
-  return snapshot == INVALID_HANDLE_VALUE ? nullptr : snapshot;
-}
-
-bool WinProcessTable::FirstProcess(Handle snapshot, ProcessRecord& record) {
-  return Walk(processFirst_, snapshot, record);
-}
-
-bool WinProcessTable::NextProcess(Handle snapshot, ProcessRecord& record) {
-  return Walk(processNext_, snapshot, record);
-}
-
-bool WinProcessTable::Walk(WalkFn walk, Handle snapshot, ProcessRecord& record) {
-  if (walk == nullptr || snapshot == nullptr) return false;
-  PROCESSENTRY32 entry{};
-  entry.dwSize = sizeof(entry);
-  if (walk(snapshot, &entry) == FALSE) return false;
-  record.pid = entry.th32ProcessID;
-  // The name is meant to end in a zero byte, but never read past the field.
-  record.exeFile.assign(entry.szExeFile, strnlen(entry.szExeFile, sizeof(entry.szExeFile)));
-  return true;
-}
-
-ProcessTable::Handle WinProcessTable::OpenProcess(ProcessRecord& record) {
-  return ::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, record.pid);
+  if (snapshot == INVALID_HANDLE_VALUE || snapshot == nullptr) return nullptr;
+  return std::make_unique<Snapshot>(*this, snapshot);
 }
 
 WinProcessTable::ModuleFileNameFn WinProcessTable::ModuleFileName() {
@@ -86,22 +93,21 @@ WinProcessTable::ImageNameFn WinProcessTable::ImageName() {
 // a 32-bit process cannot do for a 64-bit one: such a program would be listed
 // with an empty name, never seen running and started again on every tick.
 // The system's own record of the image name answers for those.
-bool WinProcessTable::QueryImagePath(Handle process, std::string& path) {
+ImagePath WinProcessTable::ReadImagePath(DWORD pid) {
+  const KernelHandle process(::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid));
+  if (!process) return ImagePath{ImagePath::Outcome::NotOpened, {}};
   const ModuleFileNameFn moduleFileName = ModuleFileName();
-  if (moduleFileName == nullptr) return false;
+  if (moduleFileName == nullptr) return ImagePath{ImagePath::Outcome::Unreadable, {}};
   char buffer[kPathBufferChars] = {};
-  if (moduleFileName(process, nullptr, buffer, kPathBufferChars) == 0) {
+  if (moduleFileName(process.Get(), nullptr, buffer, kPathBufferChars) == 0) {
     const ImageNameFn imageName = ImageName();
     DWORD size = kPathBufferChars;
     std::memset(buffer, 0, sizeof(buffer));
-    if (imageName == nullptr || imageName(process, 0, buffer, &size) == FALSE) return false;
+    if (imageName == nullptr || imageName(process.Get(), 0, buffer, &size) == FALSE) {
+      return ImagePath{ImagePath::Outcome::Unreadable, {}};
+    }
   }
-  path.assign(buffer, strnlen(buffer, sizeof(buffer)));
-  return true;
-}
-
-void WinProcessTable::Close(Handle handle) {
-  if (handle != nullptr) ::CloseHandle(handle);
+  return ImagePath{ImagePath::Outcome::Read, std::string(buffer, strnlen(buffer, sizeof(buffer)))};
 }
 
 }  // namespace platform::win32

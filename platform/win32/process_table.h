@@ -8,6 +8,7 @@
 // After <windows.h>, whose types it uses.
 #include <tlhelp32.h>
 
+#include <memory>
 #include <string>
 
 #include "platform/process_table.h"
@@ -24,25 +25,22 @@ struct ProcessTableLibraries {
   std::string psapiLibrary = "PSAPI.dll";
 };
 
+// Its snapshots use its bindings: they must not outlive it.
 class WinProcessTable final : public ProcessTable {
  public:
   explicit WinProcessTable(ProcessTableLibraries libraries = {});
 
-  Handle OpenSnapshot() override;
-  bool FirstProcess(Handle snapshot, ProcessRecord& record) override;
-  bool NextProcess(Handle snapshot, ProcessRecord& record) override;
-  Handle OpenProcess(ProcessRecord& record) override;
-  bool QueryImagePath(Handle process, std::string& path) override;
-  void Close(Handle handle) override;
+  std::unique_ptr<ProcessSnapshot> TakeSnapshot() override;
 
  private:
+  class Snapshot;
   using SnapshotFn = HANDLE(WINAPI*)(DWORD flags, DWORD processId);
   using WalkFn = BOOL(WINAPI*)(HANDLE snapshot, PROCESSENTRY32* entry);
   using ModuleFileNameFn = DWORD(WINAPI*)(HANDLE process, HMODULE module, LPSTR name, DWORD size);
   using ImageNameFn = BOOL(WINAPI*)(HANDLE process, DWORD flags, LPSTR name, PDWORD size);
 
   bool ToolhelpAvailable();
-  bool Walk(WalkFn walk, Handle snapshot, ProcessRecord& record);
+  ImagePath ReadImagePath(DWORD pid);
   ModuleFileNameFn ModuleFileName();
   ImageNameFn ImageName();
 

@@ -10,24 +10,27 @@ namespace platform::win32 {
 
 namespace {
 
+constexpr DWORD kSectionBufferBytes = static_cast<DWORD>(kSectionListBytes);
+constexpr DWORD kValueBufferBytes = static_cast<DWORD>(kValueBytes);
+
 class WinProfileReader final : public ProfileReader {
  public:
   explicit WinProfileReader(std::string path) : path_(std::move(path)) {}
 
   std::vector<std::string> ReadSections() override {
-    std::vector<char> buffer(kSectionListBytes, '\0');
+    std::vector<char> buffer(kSectionBufferBytes, '\0');
     const DWORD length = ::GetPrivateProfileStringA(nullptr, nullptr, "", buffer.data(),
-                                                    kSectionListBytes, path_.c_str());
+                                                    kSectionBufferBytes, path_.c_str());
     return SplitZeroList(buffer.data(), length);
   }
 
   std::string ReadString(const std::string& section, const std::string& key,
                          const std::string& defaultValue) override {
-    std::vector<char> buffer(kValueBytes, '\0');
+    std::vector<char> buffer(kValueBufferBytes, '\0');
     const DWORD length =
         ::GetPrivateProfileStringA(section.c_str(), key.c_str(), defaultValue.c_str(),
-                                   buffer.data(), kValueBytes, path_.c_str());
-    return std::string(buffer.data(), std::min<DWORD>(length, kValueBytes - 1));
+                                   buffer.data(), kValueBufferBytes, path_.c_str());
+    return std::string(buffer.data(), std::min<DWORD>(length, kValueBufferBytes - 1));
   }
 
  private:
@@ -35,7 +38,7 @@ class WinProfileReader final : public ProfileReader {
   // counts the bytes written before the list's closing zero.
   static std::vector<std::string> SplitZeroList(const char* list, DWORD length) {
     std::vector<std::string> names;
-    const char* end = list + std::min<DWORD>(length, kSectionListBytes - 1);
+    const char* end = list + std::min<DWORD>(length, kSectionBufferBytes - 1);
     for (const char* p = list; p < end && *p != '\0';) {
       const std::size_t size = strnlen(p, static_cast<std::size_t>(end - p));
       names.emplace_back(p, size);

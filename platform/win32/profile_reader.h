@@ -4,16 +4,15 @@
 #include <memory>
 #include <string>
 
+#include "platform/limits.h"
 #include "platform/profile.h"
 
 namespace platform::win32 {
 
 // Section names come through one buffer of kSectionListBytes, so names that
 // do not fit are not seen (the last one may arrive cut short, as the system
-// leaves it); values through kValueBytes, so at most kValueBytes - 1
+// leaves it); values through kValueBytes, so at most kMaxValueChars
 // characters of a value are read. A missing file reads as empty.
-inline constexpr unsigned kSectionListBytes = 16384;
-inline constexpr unsigned kValueBytes = 2048;
 
 std::unique_ptr<ProfileReader> OpenProfile(const std::string& path);
 

@@ -1,5 +1,4 @@
 // Registering and removing the service with the service control manager.
-#include "platform/win32/config_folder.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/service_host.h"
 
@@ -45,7 +44,6 @@ HostResult WinServiceHost::Install(const ServiceRegistration& registration) {
       dependencies.empty() ? nullptr : dependencies.c_str(), OrNull(registration.account),
       OrNull(registration.password)));
   if (!service) return Failure(HostResult::Kind::Failed);
-  SecureConfigurationFolderOrReport();
   return HostResult{};
 }
 

@@ -5,15 +5,12 @@
 #include <aclapi.h>
 
 #include "platform/win32/config_trust.h"
-#include "platform/win32/event_log.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/profile_reader.h"
 
 namespace platform::win32 {
 
 namespace {
-
-constexpr const char* kServiceEventSource = "SVessik";
 
 class EmptyProfile final : public ProfileReader {
  public:
@@ -52,13 +49,11 @@ TrustFinding Check(const std::string& path, TrustedObject kind) {
 
 }  // namespace
 
-std::unique_ptr<ProfileReader> OpenTrustedProfile(const std::string& path) {
+OpenedProfile OpenTrustedProfile(const std::string& path) {
   TrustFinding finding = Check(FolderOf(path), TrustedObject::Folder);
   if (finding.Trusted()) finding = Check(path, TrustedObject::File);
-  if (finding.Trusted()) return OpenProfile(path);
-  WinEventLog log;
-  log.ReportError(kServiceEventSource, UntrustedMessage(path, finding));
-  return std::make_unique<EmptyProfile>();
+  if (finding.Trusted()) return OpenedProfile{OpenProfile(path), std::string()};
+  return OpenedProfile{std::make_unique<EmptyProfile>(), UntrustedMessage(path, finding)};
 }
 
 }  // namespace platform::win32

@@ -41,11 +41,11 @@ void CheckNames(const std::vector<std::string>& names) {
     fuzz::Require(name.find('\0') == std::string::npos, "a name holds no zero byte");
     listBytes += name.size() + 1;
   }
-  fuzz::Require(listBytes <= IniFile::kSectionListBytes, "the section list fits its buffer");
+  fuzz::Require(listBytes <= platform::kSectionListBytes, "the section list fits its buffer");
 }
 
 void CheckValue(const std::string& value, const std::string& fallback) {
-  fuzz::Require(value.size() <= IniFile::kMaxValue, "a value keeps at most 2047 characters");
+  fuzz::Require(value.size() <= platform::kMaxValueChars, "a value keeps at most 2047 characters");
   if (value != fallback) {
     fuzz::Require(value.find('\0') == std::string::npos, "a value holds no zero byte");
   }
@@ -79,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::unique_ptr<supervision::tRList> list;
   std::uint16_t delayTicks = 0;
-  supervision::LoadWatchList(ini, list, delayTicks);
+  const supervision::PosixCommandLineRules rules;
+  supervision::LoadWatchList(ini, rules, list, delayTicks);
   fuzz::Require(list->Count() == programs.size(), "one entry per program section");
   for (std::size_t i = 0; i < programs.size(); ++i) {
     fuzz::Require(list->Items(i).CommandLine == programs[i], "entries keep the file's order");

@@ -7,47 +7,69 @@
 #include <string>
 
 #include "fuzz_input.h"
-#include "platform/path_style.h"
 #include "platform/shell_words.h"
+#include "platform/text.h"
+#include "supervision/command_line_rules.h"
 #include "supervision/program_ref.h"
 
 namespace {
 
-using platform::PathStyle;
-using supervision::CutDirectory;
-using supervision::FileNamePart;
+using supervision::CommandLineRules;
 using supervision::ParseProgram;
 using supervision::ProgramRef;
 
-bool NoLeadBytes(unsigned char) { return false; }
+class SingleByteCodePage final : public platform::AnsiCodePage {
+ public:
+  bool IsLeadByte(unsigned char) const override { return false; }
+  std::string NameKey(const std::string& name) const override { return platform::AsciiLower(name); }
+};
+
 // The lead bytes of the Japanese double-byte code page.
-bool Cp932LeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+class Cp932CodePage final : public platform::AnsiCodePage {
+ public:
+  bool IsLeadByte(unsigned char b) const override {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+  }
+  std::string NameKey(const std::string& name) const override { return name; }
+};
 
-const PathStyle kStyles[] = {{true, &NoLeadBytes}, {true, &Cp932LeadByte}, {false, &NoLeadBytes}};
+const SingleByteCodePage kSingleByte;
+const Cp932CodePage kCp932;
 
-bool HasSeparator(const std::string& text, const PathStyle& style) {
+struct Style {
+  const CommandLineRules& rules;
+  bool windows;
+  bool doubleByte;
+};
+
+const supervision::WindowsCommandLineRules kWindows(kSingleByte);
+const supervision::WindowsCommandLineRules kWindowsCp932(kCp932);
+const supervision::PosixCommandLineRules kPosix;
+const Style kStyles[] = {{kWindows, true, false}, {kWindowsCp932, true, true}, {kPosix, false, false}};
+
+bool HasSeparator(const std::string& text, const Style& style) {
   return text.find_first_of(style.windows ? "\\:" : "/") != std::string::npos;
 }
 
-bool IsSeparator(char c, const PathStyle& style) {
+bool IsSeparator(char c, const Style& style) {
   return style.windows ? (c == '\\' || c == ':') : c == '/';
 }
 
-void CheckDirectory(const std::string& token, const PathStyle& style) {
-  const std::string directory = CutDirectory(token, style);
+void CheckDirectory(const std::string& token, const Style& style) {
+  const std::string directory = style.rules.CutDirectory(token);
   fuzz::Require(token.starts_with(directory), "the directory is a prefix of the token");
   if (!HasSeparator(token, style)) fuzz::Require(directory.empty(), "no separator, no directory");
-  if (style.isLeadByte == &Cp932LeadByte) return;  // trail bytes may look like separators
+  if (style.doubleByte) return;  // trail bytes may look like separators
   fuzz::Require(directory.empty() != HasSeparator(token, style), "a separator gives a directory");
   std::string rest = token.substr(directory.size());
   if (!rest.empty() && IsSeparator(rest.front(), style)) rest.erase(0, 1);
   fuzz::Require(!HasSeparator(rest, style), "the directory ends at the last separator");
-  const std::string fileName = FileNamePart(token, style);
+  const std::string fileName = style.rules.FileNamePart(token);
   fuzz::Require(token.ends_with(fileName) && !HasSeparator(fileName, style),
                 "the file name follows the last separator");
 }
 
-void CheckToken(const std::string& commandLine, const ProgramRef& ref, const PathStyle& style) {
+void CheckToken(const std::string& commandLine, const ProgramRef& ref, const Style& style) {
   if (style.windows) {
     fuzz::Require(commandLine.find(ref.token) != std::string::npos, "the token is in the line");
     fuzz::Require(ref.matchName == ref.token || ref.matchName == ref.token + ".exe",
@@ -63,13 +85,14 @@ void CheckToken(const std::string& commandLine, const ProgramRef& ref, const Pat
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const PathStyle& style = kStyles[data[0] % 3];
+  const Style& style = kStyles[data[0] % 3];
   const std::string commandLine(reinterpret_cast<const char*>(data) + 1, size - 1);
-  const ProgramRef ref = ParseProgram(commandLine, style);
+  const ProgramRef ref = ParseProgram(commandLine, style.rules);
   fuzz::Require(ref.commandLine == commandLine, "the command line is kept whole");
   fuzz::Require(ref.hasDirectory == ref.workingDirectory.has_value(), "a directory, or none");
-  fuzz::Require(ref.workingDirectory.value_or("") == CutDirectory(ref.token, style),
+  fuzz::Require(ref.workingDirectory.value_or("") == style.rules.CutDirectory(ref.token),
                 "the working directory is cut from the token");
+  fuzz::Require(ref.matchKey == style.rules.NameKey(ref.matchName), "the key is folded once");
   CheckToken(commandLine, ref, style);
   CheckDirectory(ref.token, style);
   CheckDirectory(commandLine, style);

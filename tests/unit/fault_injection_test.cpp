@@ -15,6 +15,7 @@
 
 #include "fakes/fake_console.h"
 #include "fakes/fake_process_table.h"
+#include "fakes/test_code_pages.h"
 #include "supervision/supervision_tick.h"
 
 namespace {
@@ -28,8 +29,8 @@ constexpr std::uint32_t kSeed = 20261215;
 constexpr int kTicks = 10000;
 constexpr std::uint8_t kThreshold = supervision::kLaunchThreshold;
 
-bool NoLeadBytes(unsigned char) { return false; }
-const platform::PathStyle kWindows{true, &NoLeadBytes};
+const fakes::Cp1252CodePage kCodePage;
+const supervision::WindowsCommandLineRules kWindows(kCodePage);
 
 const std::array<const char*, 4> kPrograms = {"C:\\Apps\\panel.exe", "C:\\Apps\\tray.exe",
                                               "D:\\Tools\\clock.exe", "C:\\Apps\\mail.exe"};
@@ -93,22 +94,22 @@ class FaultInjector {
     }
     const bool fail = result == Result::Failed;
     std::vector<FakeProcess>& processes = table_.processes;
-    if (call == "OpenSnapshot") {
+    if (call == "TakeSnapshot") {
       table_.snapshotFails = fail;
-    } else if (call == "FirstProcess" || call == "NextProcess") {
-      if (call == "FirstProcess") walked_ = 0;
+    } else if (call == "Next") {
       if (fail) processes.resize(walked_);  // the walk ends here
       if (walked_ < processes.size()) ++walked_;
-    } else if (call == "OpenProcess" && fail) {
-      processes.at(walked_ - 1).openable = false;
-    } else if (call == "QueryImagePath" && fail) {
-      processes.at(walked_ - 1).path.reset();
+    } else if (call == "ReadImagePath" && fail) {
+      // The process cannot be opened, or its path cannot be read.
+      FakeProcess& process = processes.at(walked_ - 1);
+      if (random_() % 2 == 0) process.openable = false;
+      else process.path.reset();
     }
   }
 
   void ConsoleCall(const std::string& call) {
     const Result result = Decide();
-    if (call == "QueryConsoleUserToken") {
+    if (call == "QueryConsoleUser") {
       launches_.push_back(Launch{result, std::nullopt});
       console_.userLoggedOn = result != Result::Failed;
     } else {
@@ -261,6 +262,7 @@ struct FaultFixture : testing::Test {
     for (const char* commandLine : kWatched) {
       auto item = std::make_unique<supervision::tRItem>();
       item->CommandLine = commandLine;
+      item->Program = supervision::ParseProgram(commandLine, kWindows);
       list.Add(std::move(item));
     }
   }

@@ -45,10 +45,9 @@ TEST(ProcessListTest, NoSnapshotLeavesTheListAsItWas) {
 }
 
 TEST(ProcessListTest, AnErrorMidwayClosesEveryHandleAndKeepsEarlierItems) {
-  // The second query or open fails (inside the second process), or the first
+  // The second path read fails (inside the second process), or the second
   // step to the next process does.
-  for (auto [failing, nth] : {std::pair<const char*, int>{"QueryImagePath", 2}, {"OpenProcess", 2},
-                              {"NextProcess", 1}}) {
+  for (auto [failing, nth] : {std::pair<const char*, int>{"ReadImagePath", 2}, {"Next", 2}}) {
     FakeProcessTable table;
     table.processes = {fakes::Running(4, "C:\\a.exe"), fakes::Running(8, "C:\\b.exe")};
     int calls = 0;

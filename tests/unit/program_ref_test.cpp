@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "fakes/test_code_pages.h"
+#include "supervision/command_line_rules.h"
 #include "supervision/process_index.h"
 #include "supervision/program_ref.h"
 
@@ -7,10 +9,11 @@ namespace {
 
 using supervision::ParseProgram;
 
-bool ShiftJisLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-
-const platform::PathStyle kWindows{true, &ShiftJisLeadByte};
-const platform::PathStyle kPosix{false, nullptr};
+const fakes::Cp932CodePage kShiftJis;
+const fakes::Cp1252CodePage kWestern;
+const supervision::WindowsCommandLineRules kWindows(kShiftJis);
+const supervision::WindowsCommandLineRules kWindowsWestern(kWestern);
+const supervision::PosixCommandLineRules kPosix;
 
 struct ProgramCase {
   const char* commandLine;
@@ -89,8 +92,8 @@ TEST_P(ProcessIndexTest, FindsTheProgram) {
   const MatchCase& c = GetParam();
   supervision::ProcessList list;
   for (const auto& name : c.processes) list.push_back({name, 1});
-  supervision::ProcessIndex index(list, kWindows);
-  EXPECT_EQ(index.Contains(ParseProgram(c.commandLine, kWindows)), c.found) << c.commandLine;
+  supervision::ProcessIndex index(list, kWindowsWestern);
+  EXPECT_EQ(index.Contains(ParseProgram(c.commandLine, kWindowsWestern)), c.found) << c.commandLine;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -111,6 +114,22 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"panel.exe", {"panel.exe"}, true},
         MatchCase{"", {"C:\\a.exe", ""}, true},
         MatchCase{"", {"C:\\a.exe"}, false},
-        MatchCase{"C:\\Apps\\panel.exe", {}, false}));
+        MatchCase{"C:\\Apps\\panel.exe", {}, false},
+        // Letters beyond ASCII fold as the code page pairs them.
+        MatchCase{"C:\\\xC4pfel\\\xE9t\xE9.exe", {"c:\\\xE4PFEL\\\xC9T\xC9.EXE"}, true},
+        MatchCase{"C:\\\x8A" "a.exe", {"C:\\\x9A" "A.exe"}, true},
+        MatchCase{"C:\\\xD7.exe", {"C:\\\xF7.exe"}, false}));
+
+// POSIX names are bytes: only ASCII letters fold, so a process is the
+// program exactly when its path is spelt the same apart from those.
+TEST(PosixRulesTest, NamesCompareAsBytesApartFromAsciiCase) {
+  supervision::ProcessList list{{"/Opt/PANEL.Exe", 1}, {"/opt/\xC9t\xC9", 2}};
+  supervision::ProcessIndex index(list, kPosix);
+  EXPECT_TRUE(index.Contains(ParseProgram("/opt/panel.exe", kPosix)));
+  EXPECT_TRUE(index.Contains(ParseProgram("/OPT/\xC9T\xC9", kPosix)));
+  EXPECT_FALSE(index.Contains(ParseProgram("/opt/\xE9t\xE9", kPosix)));
+  EXPECT_FALSE(index.Contains(ParseProgram("/opt/panel", kPosix)));
+  EXPECT_EQ(kPosix.NameKey(""), "");
+}
 
 }  // namespace

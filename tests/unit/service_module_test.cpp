@@ -6,6 +6,7 @@
 #include <chrono>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
 
 #include "app/uVessik.h"
 #include "fakes/fake_os.h"
@@ -16,7 +17,9 @@ using platform::ServiceState;
 using fakes::FakeProfile;
 
 platform::ProfileOpener OpenerFor(std::vector<FakeProfile::Section> sections) {
-  return [sections](const std::string&) { return std::make_unique<FakeProfile>(sections); };
+  return [sections](const std::string&) {
+    return platform::OpenedProfile{std::make_unique<FakeProfile>(sections), ""};
+  };
 }
 
 const std::vector<FakeProfile::Section> kWatchPanel = {
@@ -31,13 +34,13 @@ bool Eventually(Pred done) {
 
 struct ServiceFixture : testing::Test {
   fakes::FakeOs os{OpenerFor(kWatchPanel)};
-  std::unique_ptr<platform::TServiceApplication> app;
+  std::unique_ptr<framework::TServiceApplication> app;
   TSVessik* module = nullptr;
   std::thread mainThread;
   int exitCode = -1;
 
   void Create() {
-    app = std::make_unique<platform::TServiceApplication>(os.bindings);
+    app = std::make_unique<framework::TServiceApplication>(os.bindings);
     app->Initialize();
     app->CreateForm(SVessik);
     module = SVessik;
@@ -137,8 +140,8 @@ struct FailureCase {
 
 TEST_F(ServiceFixture, AFailingRequestIsLoggedAndThePreviousStateReportedAgain) {
   Create();
-  module->OnPause = [](platform::TService*, bool&) { throw std::runtime_error("pause broke"); };
-  module->OnStop = [](platform::TService*, bool&) { throw std::runtime_error("stop broke"); };
+  module->OnPause = [](framework::TService*, bool&) { throw std::runtime_error("pause broke"); };
+  module->OnStop = [](framework::TService*, bool&) { throw std::runtime_error("stop broke"); };
   Serve();
   ASSERT_TRUE(os.host->WaitForState(ServiceState::Running));
   for (const FailureCase& c :
@@ -153,12 +156,12 @@ TEST_F(ServiceFixture, AFailingRequestIsLoggedAndThePreviousStateReportedAgain) 
     EXPECT_EQ(std::vector<ServiceState>(states.begin() + static_cast<long>(before), states.end()), c.tail);
     EXPECT_EQ(os.eventLog->Entries().back(), c.entry);
   }
-  module->OnStop = [this](platform::TService* s, bool& stopped) { module->ServiceStop(s, stopped); };
+  module->OnStop = [this](framework::TService* s, bool& stopped) { module->ServiceStop(s, stopped); };
 }
 
 TEST_F(ServiceFixture, AFailingStartIsLoggedAndTheServiceStops) {
   Create();
-  module->OnStart = [](platform::TService*, bool&) { throw std::runtime_error("no timer"); };
+  module->OnStart = [](framework::TService*, bool&) { throw std::runtime_error("no timer"); };
   Serve();
   Join();
   EXPECT_EQ(exitCode, 0);
@@ -170,7 +173,7 @@ TEST_F(ServiceFixture, AFailingStartIsLoggedAndTheServiceStops) {
 
 TEST_F(ServiceFixture, AFailingTickIsLoggedUnderTheExecutableAndTheNextTickRuns) {
   os.processes->fault = [](const std::string& call) {
-    if (call == "OpenSnapshot") throw std::runtime_error("snapshot exploded");
+    if (call == "TakeSnapshot") throw std::runtime_error("snapshot exploded");
   };
   Serve();
   ASSERT_TRUE(Eventually([&] { return os.eventLog->Entries().size() >= 2; }));
@@ -219,7 +222,7 @@ TEST_F(ServiceFixture, InstallAndUninstallShowTheirOutcome) {
     fakes::FakeOs fresh{OpenerFor(kWatchPanel)};
     fresh.host->installResult = {run.result, 1073};
     fresh.host->uninstallResult = {run.result, 1073};
-    platform::TServiceApplication application(fresh.bindings);
+    framework::TServiceApplication application(fresh.bindings);
     application.Initialize();
     TSVessik* created = nullptr;
     application.CreateForm(created);
@@ -242,6 +245,48 @@ TEST_F(ServiceFixture, InstallRegistersTheDeclaredSettings) {
   EXPECT_TRUE(r.autoStart);
   EXPECT_TRUE(r.normalErrorControl);
   EXPECT_TRUE(r.account.empty() && r.password.empty() && r.loadGroup.empty() && r.dependencies.empty());
+}
+
+// A refused configuration reads as empty, and the reason is one entry under
+// the service's name.
+TEST_F(ServiceFixture, AConfigurationTheOpenerRefusesIsLoggedAndReadsEmpty) {
+  fakes::FakeOs refused{[](const std::string& path) {
+    return platform::OpenedProfile{std::make_unique<FakeProfile>(), path + " is not safe"};
+  }};
+  framework::TServiceApplication application(refused.bindings);
+  TSVessik* created = nullptr;
+  application.CreateForm(created);
+  ASSERT_NE(created->FWatchList, nullptr);
+  EXPECT_EQ(created->FWatchList->Count(), 0u);
+  EXPECT_EQ(refused.eventLog->Entries(),
+            std::vector<std::string>{"SVessik|c:\\Vessik\\Vessik.ini is not safe"});
+}
+
+// Securing the configuration's folder is a step of its own after the
+// registration: only a successful one takes it, and a failure is logged
+// without changing the outcome the operator sees.
+TEST_F(ServiceFixture, InstallSecuresTheConfigurationFolderAfterRegistering) {
+  using Kind = platform::HostResult::Kind;
+  for (const auto& [result, problem, secured, entries] :
+       std::vector<std::tuple<Kind, std::string, int, std::vector<std::string>>>{
+           {Kind::Ok, "", 1, {}},
+           {Kind::Ok, "cannot secure", 1, {"SVessik|cannot secure"}},
+           {Kind::Failed, "", 0, {}},
+           {Kind::ManagerUnavailable, "", 0, {}}}) {
+    fakes::FakeOs fresh{OpenerFor(kWatchPanel)};
+    int calls = 0;
+    fresh.bindings.secureConfigurationFolder = [&, problem = problem] {
+      ++calls;
+      return problem;
+    };
+    fresh.host->installResult = {result, 5};
+    framework::TServiceApplication application(fresh.bindings);
+    TSVessik* created = nullptr;
+    application.CreateForm(created);
+    application.Run({"/INSTALL", "/SILENT"});
+    EXPECT_EQ(calls, secured);
+    EXPECT_EQ(fresh.eventLog->Entries(), entries);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "fakes/fake_console.h"
 #include "fakes/fake_process_table.h"
+#include "fakes/test_code_pages.h"
 #include "supervision/supervision_tick.h"
 
 namespace {
@@ -13,8 +14,8 @@ using fakes::FakeProcessTable;
 using supervision::tRItem;
 using supervision::tRList;
 
-bool NoLeadBytes(unsigned char) { return false; }
-const platform::PathStyle kWindows{true, &NoLeadBytes};
+const fakes::Cp1252CodePage kCodePage;
+const supervision::WindowsCommandLineRules kWindows(kCodePage);
 const char kPanel[] = "C:\\Apps\\panel.exe";
 
 struct TickFixture : testing::Test {
@@ -27,6 +28,7 @@ struct TickFixture : testing::Test {
   tRItem& Add(const std::string& commandLine) {
     auto item = std::make_unique<tRItem>();
     item->CommandLine = commandLine;
+    item->Program = supervision::ParseProgram(commandLine, kWindows);
     list.Add(std::move(item));
     return list.Items(list.Count() - 1);
   }
@@ -66,6 +68,22 @@ TEST_F(TickFixture, MissingProgramIsStartedOnTheSixthTickAndSeenAgain) {
                            {true, 0, 2}, {true, 0, 2}});
   EXPECT_EQ(console.launches[0].commandLine, kPanel);
   EXPECT_EQ(console.launches[0].workingDirectory, std::optional<std::string>("C:\\Apps"));
+}
+
+TEST_F(TickFixture, EachLaunchReplacesWhatThePreviousOneStarted) {
+  tRItem& entry = Add(kPanel);
+  RunScript(*this, entry, {{false, 1, 0}, {false, 2, 0}, {false, 3, 0}, {false, 4, 0}, {false, 5, 0},
+                           {false, 5, 1}});
+  ASSERT_NE(entry.Launched, nullptr);
+  const platform::StartedProgram* first = entry.Launched.get();
+  RunScript(*this, entry, {{false, 5, 2}});
+  EXPECT_NE(entry.Launched.get(), first);
+  EXPECT_EQ(console.startedAlive, 1);
+  console.createSucceeds = false;
+  RunScript(*this, entry, {{false, 0, 3}});
+  EXPECT_NE(entry.Launched, nullptr);  // a failed launch keeps the last one
+  list = tRList();
+  EXPECT_EQ(console.startedAlive, 0);
 }
 
 TEST_F(TickFixture, FailedCreateStartsTheCountAgain) {
@@ -179,7 +197,7 @@ TEST_F(TickFixture, AnErrorEndsTheTickKeepsEarlierChangesAndReleasesEverything) 
   second.MissCount = 5;
   third.MissCount = 1;
   console.fault = [](const std::string& call) {
-    if (call == "CreateProcessAsUser") throw std::bad_alloc();
+    if (call == "Launch") throw std::bad_alloc();
   };
   EXPECT_THROW(Tick(), std::bad_alloc);
   EXPECT_EQ(first.MissCount, 3);

@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "platform/error_text.h"
-#include "platform/switches.h"
+#include "framework/switches.h"
 
 namespace {
 
-using platform::ServiceCommand;
+using framework::ServiceCommand;
 
 struct SwitchCase {
   std::vector<std::string> args;
@@ -17,7 +16,7 @@ class SwitchesTest : public testing::TestWithParam<SwitchCase> {};
 
 TEST_P(SwitchesTest, Parses) {
   const SwitchCase& c = GetParam();
-  platform::Switches s = platform::ParseSwitches(c.args);
+  framework::Switches s = framework::ParseSwitches(c.args);
   EXPECT_EQ(s.command, c.command);
   EXPECT_EQ(s.silent, c.silent);
 }
@@ -40,15 +39,5 @@ INSTANTIATE_TEST_SUITE_P(
         SwitchCase{{"/INSTALLX"}, ServiceCommand::Run, false},
         SwitchCase{{"/"}, ServiceCommand::Run, false},
         SwitchCase{{"/SILENT"}, ServiceCommand::Run, true}));
-
-TEST(ErrorTextTest, FormatsCodeAndTrimmedSystemText) {
-  EXPECT_EQ(platform::Win32ErrorMessage(1073, "The specified service already exists.\r\n"),
-            "Win32 Error.  Code: 1073.\nThe specified service already exists");
-  EXPECT_EQ(platform::Win32ErrorMessage(5, "Access denied. . \r\n\t"),
-            "Win32 Error.  Code: 5.\nAccess denied");
-  EXPECT_EQ(platform::Win32ErrorMessage(0, "anything"), "A Win32 API function failed");
-  EXPECT_EQ(platform::TrimSystemText("...\r\n"), "");
-  EXPECT_EQ(platform::TrimSystemText("v1.2 ok"), "v1.2 ok");
-}
 
 }  // namespace

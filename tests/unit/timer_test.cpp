@@ -7,16 +7,28 @@
 
 #include "app/uVessik.h"
 #include "fakes/fake_os.h"
-#include "platform/main_loop.h"
-#include "platform/timer.h"
+#include "framework/main_loop.h"
+#include "framework/timer.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
+// Waits until `done` holds; false when it still does not after 10 s, so a
+// broken timer fails the test instead of hanging it.
+template <typename Pred>
+bool WaitUntil(Pred done) {
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
 // Runs a main loop on its own thread for the test's lifetime.
 struct LoopThread {
-  platform::MainLoop loop;
+  framework::MainLoop loop;
   std::thread thread{[this] { loop.Run(); }};
   ~LoopThread() {
     loop.Quit();
@@ -26,7 +38,7 @@ struct LoopThread {
 
 TEST(TimerTest, TicksComeOnTheLoopThreadOneAtATime) {
   LoopThread lt;
-  platform::TTimer timer(lt.loop);
+  framework::TTimer timer(lt.loop);
   std::atomic<int> ticks{0};
   std::atomic<bool> inside{false};
   std::atomic<bool> overlapped{false};
@@ -40,8 +52,9 @@ TEST(TimerTest, TicksComeOnTheLoopThreadOneAtATime) {
     inside = false;
   };
   timer.SetEnabled(true);
-  while (ticks < 10) std::this_thread::sleep_for(1ms);
+  const bool ticked = WaitUntil([&] { return ticks >= 10; });
   timer.SetEnabled(false);
+  ASSERT_TRUE(ticked);
   const int after = ticks;
   std::this_thread::sleep_for(20ms);
   EXPECT_EQ(ticks, after);
@@ -51,7 +64,7 @@ TEST(TimerTest, TicksComeOnTheLoopThreadOneAtATime) {
 
 TEST(TimerTest, DisablingWaitsForTheRunningTick) {
   LoopThread lt;
-  platform::TTimer timer(lt.loop);
+  framework::TTimer timer(lt.loop);
   std::atomic<bool> started{false};
   std::atomic<bool> finished{false};
   timer.SetInterval(1ms);
@@ -61,8 +74,9 @@ TEST(TimerTest, DisablingWaitsForTheRunningTick) {
     finished = true;
   };
   timer.SetEnabled(true);
-  while (!started) std::this_thread::sleep_for(1ms);
+  const bool ticked = WaitUntil([&] { return started.load(); });
   timer.SetEnabled(false);
+  ASSERT_TRUE(ticked);
   EXPECT_TRUE(finished);
 }
 
@@ -72,12 +86,13 @@ TEST(TimerTest, AnEscapingErrorIsReportedAndTicksGoOn) {
   lt.loop.SetTickErrorHandler([&](const std::string& message) {
     if (message == "tick failed") ++errors;
   });
-  platform::TTimer timer(lt.loop);
+  framework::TTimer timer(lt.loop);
   timer.SetInterval(1ms);
   timer.OnTimer = [] { throw std::runtime_error("tick failed"); };
   timer.SetEnabled(true);
-  while (errors < 3) std::this_thread::sleep_for(1ms);
+  const bool reported = WaitUntil([&] { return errors >= 3; });
   timer.SetEnabled(false);
+  EXPECT_TRUE(reported);
 }
 
 // Stopping the service while ticks run at a short interval must never let a
@@ -88,9 +103,11 @@ TEST(StopStressTest, StopWhileTickingNeverTouchesTheReleasedList) {
   for (int i = 0; i < 40; ++i) config.push_back({"P" + std::to_string(i), {{"exe", "C:\\p" + std::to_string(i) + ".exe"}}});
   std::mt19937 random(12345);
   for (int round = 0; round < 150; ++round) {
-    fakes::FakeOs os([config](const std::string&) { return std::make_unique<fakes::FakeProfile>(config); });
+    fakes::FakeOs os([config](const std::string&) {
+      return platform::OpenedProfile{std::make_unique<fakes::FakeProfile>(config), ""};
+    });
     for (int p = 0; p < 30; ++p) os.processes->processes.push_back(fakes::Running(static_cast<std::uint32_t>(p), "C:\\p" + std::to_string(p) + ".exe"));
-    platform::TServiceApplication app(os.bindings);
+    framework::TServiceApplication app(os.bindings);
     app.Initialize();
     TSVessik* module = nullptr;
     app.CreateForm(SVessik);

@@ -13,9 +13,11 @@ struct Loaded {
   std::uint16_t delayTicks = 0;
 };
 
+const supervision::PosixCommandLineRules kRules;
+
 Loaded Load(FakeProfile profile) {
   Loaded loaded;
-  supervision::LoadWatchList(profile, loaded.list, loaded.delayTicks);
+  supervision::LoadWatchList(profile, kRules, loaded.list, loaded.delayTicks);
   return loaded;
 }
 

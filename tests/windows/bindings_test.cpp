@@ -1,10 +1,9 @@
 // The bundle of Windows bindings and the small ones with nothing to read back:
-// path style, event log and sound.
+// command-line style, event log and sound.
 #include <string>
 
 #include "check.h"
 #include "platform/os_bindings.h"
-#include "platform/path_style.h"
 
 namespace {
 
@@ -14,15 +13,17 @@ void BundleNamesTheFixedPathAndTheExecutable(wintest::T& t) {
   CHECK_EQ(os.executableFileName, "bindings_test.exe");
   CHECK(os.host && os.processes && os.console && os.eventLog && os.sound);
   CHECK(os.openProfile != nullptr);
+  CHECK(os.secureConfigurationFolder != nullptr);
 }
 
-// Code page 1252 has no double-byte characters.
-void PathStyleOfTheAnsiCodePage(wintest::T& t) {
-  const platform::PathStyle& style = platform::NativePathStyle();
-  CHECK(style.windows);
-  if (!CHECK(style.isLeadByte != nullptr)) return;
+// Windows command lines over the ANSI code page; 1252 has no double-byte
+// characters.
+void CommandLineStyleOfTheAnsiCodePage(wintest::T& t) {
+  const platform::OsBindings os = platform::CreateOsBindings();
+  CHECK(os.commandLineStyle == platform::CommandLineStyle::Windows);
+  if (!CHECK(os.ansiCodePage != nullptr)) return;
   const unsigned char bytes[] = {'A', '\\', ':', 0x81, 0xE9};
-  for (const unsigned char byte : bytes) CHECK(!style.isLeadByte(byte));
+  for (const unsigned char byte : bytes) CHECK(!os.ansiCodePage->IsLeadByte(byte));
 }
 
 // Entries under two sources, each opened once and reused; nothing to read
@@ -49,7 +50,7 @@ int main(int argc, char** argv) {
   return wintest::RunCases(
       argc, argv,
       {{"bundle_names_the_fixed_path_and_the_executable", BundleNamesTheFixedPathAndTheExecutable},
-       {"path_style_of_the_ansi_code_page", PathStyleOfTheAnsiCodePage},
+       {"command_line_style_of_the_ansi_code_page", CommandLineStyleOfTheAnsiCodePage},
        {"event_log_takes_entries_under_two_sources", EventLogTakesEntriesUnderTwoSources},
        {"sound_returns", SoundReturns}});
 }

@@ -127,8 +127,9 @@ void DefaultFileIsRead(wintest::T& t) {
   wintest::TempDir dir;
   const std::string ini = dir.File("Vessik.ini");
   wintest::WriteTextFile(ini, "[OPTIONS]\r\nStartDelay=7\r\n");
-  CHECK_EQ(platform::win32::OpenTrustedProfile(ini)->ReadString("options", "StartDelay", ""),
-           "7");
+  const platform::OpenedProfile opened = platform::win32::OpenTrustedProfile(ini);
+  CHECK_EQ(opened.problem, "");
+  CHECK_EQ(opened.reader->ReadString("options", "StartDelay", ""), "7");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -18,8 +19,7 @@ using platform::win32::WinConsoleSession;
 // The console user's token for the length of a scope.
 struct ConsoleToken {
   WinConsoleSession session;
-  platform::ConsoleSession::Token token = session.QueryConsoleUserToken();
-  ~ConsoleToken() { session.CloseToken(token); }
+  std::unique_ptr<platform::ConsoleUser> token = session.QueryConsoleUser();
 };
 
 std::string CurrentFolder() {
@@ -59,7 +59,7 @@ void LaunchInWorkingDirectory(wintest::T& t) {
     options.commandLine =
         wintest::Quoted(wintest::HelperPath()) + " record " + wintest::Quoted(record);
     if (v.giveDirectory) options.workingDirectory = dir.Path();
-    CHECK(console.session.CreateProcessAsUser(console.token, options));
+    CHECK(console.session.Launch(*console.token, options) != nullptr);
     if (!CHECK(wintest::WaitForFile(record, 60))) continue;
     const std::string text = wintest::ReadTextFile(record);
     const std::string expected = v.giveDirectory ? dir.Path() : CurrentFolder();
@@ -81,7 +81,7 @@ void FailedLaunchesReportFalse(wintest::T& t) {
       {helper, std::string()},
   };
   for (const LaunchOptions& options : failures) {
-    CHECK(!console.session.CreateProcessAsUser(console.token, options));
+    CHECK(console.session.Launch(*console.token, options) == nullptr);
   }
 }
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "check.h"
-#include "platform/win32/module_path.h"
+#include "platform/text.h"
 #include "support.h"
 
 namespace {
@@ -26,19 +26,15 @@ struct Listed {
 // Every process of one snapshot by identifier, with its path where readable.
 std::map<DWORD, Listed> Snapshot(WinProcessTable& table) {
   std::map<DWORD, Listed> listed;
-  const auto snapshot = table.OpenSnapshot();
+  const auto snapshot = table.TakeSnapshot();
   if (snapshot == nullptr) return listed;
   ProcessRecord record;
-  for (bool more = table.FirstProcess(snapshot, record); more;
-       more = table.NextProcess(snapshot, record)) {
+  while (snapshot->Next(record)) {
     Listed item{record.exeFile, {}};
-    if (const auto process = table.OpenProcess(record)) {
-      table.QueryImagePath(process, item.path);
-      table.Close(process);
-    }
+    const platform::ImagePath path = snapshot->ReadImagePath(record);
+    if (path.outcome == platform::ImagePath::Outcome::Read) item.path = path.text;
     listed[record.pid] = item;
   }
-  table.Close(snapshot);
   return listed;
 }
 
@@ -58,7 +54,7 @@ void OwnProcessListedWithFullPath(wintest::T& t) {
   const auto own = listed.find(::GetCurrentProcessId());
   if (!CHECK(own != listed.end())) return;
   const std::string path = wintest::OwnPath();
-  CHECK(wintest::SameText(own->second.exeFile, platform::win32::FileNamePart(path)));
+  CHECK(wintest::SameText(own->second.exeFile, platform::FileNameAfter(path, "\\")));
   if (!PathsReadable(t)) return;
   CHECK(wintest::SameText(own->second.path, path));
   CHECK(own->second.path.size() > 3 && own->second.path.substr(1, 2) == ":\\");
@@ -84,19 +80,24 @@ void TwoInstancesGiveTwoItemsWithOnePath(wintest::T& t) {
   }
 }
 
+// This process's own record, as a snapshot's walk would give it.
+ProcessRecord Own() {
+  ProcessRecord own;
+  own.pid = ::GetCurrentProcessId();
+  return own;
+}
+
 void PsapiLoadedOnFirstPathQuery(wintest::T& t) {
   CHECK(!PsapiLoaded());
   WinProcessTable table;
-  ProcessRecord own;
-  own.pid = ::GetCurrentProcessId();
-  const auto process = table.OpenProcess(own);
-  if (!CHECK(process != nullptr)) return;
+  const auto snapshot = table.TakeSnapshot();
+  if (!CHECK(snapshot != nullptr)) return;
   CHECK(!PsapiLoaded());
-  std::string path;
-  const bool read = table.QueryImagePath(process, path);
+  ProcessRecord own = Own();
+  const platform::ImagePath path = snapshot->ReadImagePath(own);
   CHECK(PsapiLoaded());
-  table.Close(process);
-  if (PathsReadable(t)) CHECK(read);
+  CHECK(path.outcome != platform::ImagePath::Outcome::NotOpened);
+  if (PathsReadable(t)) CHECK(path.outcome == platform::ImagePath::Outcome::Read);
 }
 
 // A library that cannot be loaded fails the query, and the next query loads
@@ -106,22 +107,19 @@ void FailedPsapiLoadIsTriedAgain(wintest::T& t) {
   wintest::TempDir dir;
   const std::string late = dir.File("late_psapi.dll");
   WinProcessTable table(ProcessTableLibraries{"kernel32.dll", late});
-  ProcessRecord own;
-  own.pid = ::GetCurrentProcessId();
-  const auto process = table.OpenProcess(own);
-  if (!CHECK(process != nullptr)) return;
-  std::string path = "unchanged";
-  CHECK(!table.QueryImagePath(process, path));
-  CHECK(!table.QueryImagePath(process, path));
-  CHECK_EQ(path, "unchanged");
+  const auto snapshot = table.TakeSnapshot();
+  if (!CHECK(snapshot != nullptr)) return;
+  ProcessRecord own = Own();
+  using Outcome = platform::ImagePath::Outcome;
+  CHECK(snapshot->ReadImagePath(own).outcome == Outcome::Unreadable);
+  CHECK(snapshot->ReadImagePath(own).outcome == Outcome::Unreadable);
   const std::string forwarder = wintest::OwnFolder() + "\\vessik_late_psapi.dll";
   CHECK(::CopyFileA(forwarder.c_str(), late.c_str(), TRUE));
-  const bool read = table.QueryImagePath(process, path);
+  const platform::ImagePath path = snapshot->ReadImagePath(own);
   CHECK(::GetModuleHandleA("late_psapi.dll") != nullptr);
-  table.Close(process);
   if (!PathsReadable(t)) return;
-  CHECK(read);
-  CHECK(wintest::SameText(path, wintest::OwnPath()));
+  CHECK(path.outcome == Outcome::Read);
+  CHECK(wintest::SameText(path.text, wintest::OwnPath()));
 }
 
 // ToolHelp counts as available only when its module is loaded and exports
@@ -129,9 +127,7 @@ void FailedPsapiLoadIsTriedAgain(wintest::T& t) {
 void NoSnapshotWithoutToolhelp(wintest::T& t) {
   for (const char* module : {"vessik-no-such-module.dll", "user32.dll"}) {
     WinProcessTable table(ProcessTableLibraries{module, "PSAPI.dll"});
-    CHECK(table.OpenSnapshot() == nullptr);
-    ProcessRecord record;
-    CHECK(!table.FirstProcess(nullptr, record));
+    CHECK(table.TakeSnapshot() == nullptr);
   }
 }
 

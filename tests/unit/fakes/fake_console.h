@@ -1,8 +1,10 @@
 // The console session as the test wants it: someone logged on or not, and
-// process creation that succeeds or fails. Records every launch.
+// process creation that succeeds or fails. Records every launch; counts the
+// console users and started programs alive, so one never released shows.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -15,30 +17,29 @@ class FakeConsole : public platform::ConsoleSession {
  public:
   bool userLoggedOn = true;
   bool createSucceeds = true;
+  // Called with "QueryConsoleUser" or "Launch" before it runs; may throw.
   std::function<void(const std::string& call)> fault;
   std::function<void(const platform::LaunchOptions&)> onCreated;
 
   std::vector<platform::LaunchOptions> launches;
-  int openTokens = 0;
+  int openTokens = 0;      // console users alive
+  int startedAlive = 0;    // started programs alive
 
-  Token QueryConsoleUserToken() override {
-    if (fault) fault("QueryConsoleUserToken");
+  std::unique_ptr<platform::ConsoleUser> QueryConsoleUser() override {
+    if (fault) fault("QueryConsoleUser");
     if (!userLoggedOn) return nullptr;
-    ++openTokens;
-    return new int(0);
+    return std::make_unique<User>(openTokens);
   }
-  bool CreateProcessAsUser(Token, const platform::LaunchOptions& options) override {
-    if (fault) fault("CreateProcessAsUser");
+  std::unique_ptr<platform::StartedProgram> Launch(const platform::ConsoleUser&,
+                                                   const platform::LaunchOptions& options) override {
+    if (fault) fault("Launch");
     {
       std::lock_guard<std::mutex> lock(mutex_);
       launches.push_back(options);
     }
-    if (createSucceeds && onCreated) onCreated(options);
-    return createSucceeds;
-  }
-  void CloseToken(Token token) override {
-    delete static_cast<int*>(token);
-    --openTokens;
+    if (!createSucceeds) return nullptr;
+    if (onCreated) onCreated(options);
+    return std::make_unique<Started>(startedAlive);
   }
   // For tests that watch launches made on another thread.
   std::size_t LaunchCount() {
@@ -47,6 +48,19 @@ class FakeConsole : public platform::ConsoleSession {
   }
 
  private:
+  // Adds one to a count while it lives.
+  template <typename Base>
+  class Counted : public Base {
+   public:
+    explicit Counted(int& count) : count_(count) { ++count_; }
+    ~Counted() override { --count_; }
+
+   private:
+    int& count_;
+  };
+  using User = Counted<platform::ConsoleUser>;
+  using Started = Counted<platform::StartedProgram>;
+
   std::mutex mutex_;
 };
 

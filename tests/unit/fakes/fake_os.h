@@ -14,6 +14,7 @@
 #include "fakes/fake_host.h"
 #include "fakes/fake_process_table.h"
 #include "fakes/fake_profile.h"
+#include "fakes/test_code_pages.h"
 #include "platform/event_log.h"
 #include "platform/os_bindings.h"
 #include "platform/sound.h"
@@ -73,6 +74,8 @@ struct FakeOs {
     bindings.console = std::move(c);
     bindings.eventLog = std::move(e);
     bindings.sound = std::move(s);
+    bindings.commandLineStyle = platform::CommandLineStyle::Windows;
+    bindings.ansiCodePage = std::make_unique<Cp1252CodePage>();
     bindings.openProfile = opener;
     bindings.configurationPath = "c:\\Vessik\\Vessik.ini";
     bindings.executableFileName = "Vessik.exe";

@@ -1,9 +1,11 @@
-// A process table scripted by the test. Handles are heap cells, so a handle
-// closed twice or never is caught by the sanitizers as well as by the count.
+// A process table scripted by the test. Every snapshot it hands out is
+// counted while it lives, so one that is never released shows in the count
+// (and to the sanitizers).
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,63 +25,53 @@ class FakeProcessTable : public platform::ProcessTable {
  public:
   std::vector<FakeProcess> processes;
   bool snapshotFails = false;
-  // Called with the name of each call before it runs; may throw to fail it.
+  // Called with the name of each call ("TakeSnapshot", "Next",
+  // "ReadImagePath") before it runs; may throw to fail it.
   std::function<void(const std::string& call)> fault;
 
-  int openHandles = 0;
+  int openHandles = 0;  // snapshots alive
   int snapshotsTaken = 0;
-  std::vector<std::uint32_t> opened;  // pids, in the order they were opened
+  std::vector<std::uint32_t> opened;  // pids whose path was asked for, in order
 
-  Handle OpenSnapshot() override {
-    Check("OpenSnapshot");
+  std::unique_ptr<platform::ProcessSnapshot> TakeSnapshot() override {
+    Check("TakeSnapshot");
     if (snapshotFails) return nullptr;
     ++snapshotsTaken;
-    cursor_ = 0;
-    return NewHandle();
-  }
-  bool FirstProcess(Handle, platform::ProcessRecord& record) override {
-    Check("FirstProcess");
-    cursor_ = 0;
-    return Fill(record);
-  }
-  bool NextProcess(Handle, platform::ProcessRecord& record) override {
-    Check("NextProcess");
-    return Fill(record);
-  }
-  Handle OpenProcess(platform::ProcessRecord& record) override {
-    Check("OpenProcess");
-    opened.push_back(record.pid);
-    return Current().openable ? NewHandle() : nullptr;
-  }
-  bool QueryImagePath(Handle, std::string& path) override {
-    Check("QueryImagePath");
-    if (!Current().path) return false;
-    path = *Current().path;
-    return true;
-  }
-  void Close(Handle handle) override {
-    delete static_cast<int*>(handle);
-    --openHandles;
+    return std::make_unique<Snapshot>(*this);
   }
 
  private:
+  class Snapshot final : public platform::ProcessSnapshot {
+   public:
+    explicit Snapshot(FakeProcessTable& table) : table_(table) { ++table_.openHandles; }
+    ~Snapshot() override { --table_.openHandles; }
+
+    bool Next(platform::ProcessRecord& record) override {
+      table_.Check("Next");
+      if (cursor_ >= table_.processes.size()) return false;
+      record.pid = table_.processes[cursor_].pid;
+      record.exeFile = table_.processes[cursor_].exeFile;
+      ++cursor_;
+      return true;
+    }
+    platform::ImagePath ReadImagePath(platform::ProcessRecord& record) override {
+      table_.Check("ReadImagePath");
+      table_.opened.push_back(record.pid);
+      const FakeProcess& process = table_.processes.at(cursor_ - 1);
+      using Outcome = platform::ImagePath::Outcome;
+      if (!process.openable) return {Outcome::NotOpened, {}};
+      if (!process.path) return {Outcome::Unreadable, {}};
+      return {Outcome::Read, *process.path};
+    }
+
+   private:
+    FakeProcessTable& table_;
+    std::size_t cursor_ = 0;
+  };
+
   void Check(const std::string& call) {
     if (fault) fault(call);
   }
-  Handle NewHandle() {
-    ++openHandles;
-    return new int(0);
-  }
-  bool Fill(platform::ProcessRecord& record) {
-    if (cursor_ >= processes.size()) return false;
-    record.pid = processes[cursor_].pid;
-    record.exeFile = processes[cursor_].exeFile;
-    ++cursor_;
-    return true;
-  }
-  const FakeProcess& Current() const { return processes.at(cursor_ - 1); }
-
-  std::size_t cursor_ = 0;
 };
 
 // A process listed under its full Windows path, opened and read normally.

@@ -15,7 +15,6 @@
 
 #include "fakes/fake_console.h"
 #include "fakes/fake_process_table.h"
-#include "platform/path_style.h"
 #include "platform/posix/ini_file.h"
 #include "posix/posix_test_support.h"
 #include "posix/resource_usage.h"
@@ -71,7 +70,7 @@ void BinaryGarbage(std::ostream& out) {
 std::vector<std::string> ListedPrograms() {
   std::vector<std::string> commandLines;
   std::size_t used = 1;
-  for (int i = 0; (used += ProgramName(i).size() + 1) <= IniFile::kSectionListBytes; ++i) {
+  for (int i = 0; (used += ProgramName(i).size() + 1) <= platform::kSectionListBytes; ++i) {
     commandLines.push_back("/bin/p" + std::to_string(i));
   }
   return commandLines;
@@ -120,6 +119,8 @@ std::string Prepare(const TempDir& dir, const BadConfigCase& c) {
   return path;
 }
 
+const supervision::PosixCommandLineRules kRules;
+
 struct Loaded {
   std::unique_ptr<supervision::tRList> list;
   std::uint16_t delayTicks = 0;
@@ -134,7 +135,7 @@ Loaded Load(const std::string& path, Place place) {
   } else {
     ini = platform::posix::OpenIniFile(path);
   }
-  supervision::LoadWatchList(*ini, loaded.list, loaded.delayTicks);
+  supervision::LoadWatchList(*ini, kRules, loaded.list, loaded.delayTicks);
   return loaded;
 }
 
@@ -142,7 +143,7 @@ Loaded Load(const std::string& path, Place place) {
 void SuperviseSixTicks(supervision::tRList& list) {
   fakes::FakeProcessTable table;
   fakes::FakeConsole console;
-  supervision::TickBindings os{table, console, platform::NativePathStyle()};
+  supervision::TickBindings os{table, console, kRules};
   std::uint16_t countdown = 0;
   for (int tick = 0; tick < 6; ++tick) supervision::SupervisionTick(countdown, list, os);
   EXPECT_EQ(console.launches.size(), list.Count());
@@ -152,9 +153,9 @@ void SuperviseSixTicks(supervision::tRList& list) {
 
 void CheckEntries(const supervision::tRList& list, const BadConfigCase& c) {
   if (c.anyEntries) {
-    EXPECT_LE(list.Count(), IniFile::kSectionListBytes / 2);
+    EXPECT_LE(list.Count(), platform::kSectionListBytes / 2);
     for (std::size_t i = 0; i < list.Count(); ++i) {
-      EXPECT_LE(list.Items(i).CommandLine.size(), IniFile::kMaxValue);
+      EXPECT_LE(list.Items(i).CommandLine.size(), platform::kMaxValueChars);
     }
     return;
   }
@@ -193,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadConfigCase{"HundredThousandSections", Place::File, &HundredThousandSections, 4,
                       ListedPrograms()},
         BadConfigCase{"MegabyteLines", Place::File, &MegabyteLines, 1,
-                      {std::string(IniFile::kMaxValue, 'p'), ""}},
+                      {std::string(platform::kMaxValueChars, 'p'), ""}},
         BadConfigCase{"BinaryGarbage", Place::File, &BinaryGarbage, 6, {}, true},
         BadConfigCase{"FolderInsteadOfFile", Place::Folder, nullptr, kDefaultTicks, {}},
         BadConfigCase{"FifoInsteadOfFile", Place::Fifo, nullptr, kDefaultTicks, {}},

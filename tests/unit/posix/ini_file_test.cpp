@@ -85,8 +85,8 @@ TEST(IniFileTest, ValuesKeepAtMost2047Characters) {
   TempDir dir;
   std::string value(5000, 'v');
   auto reader = OpenIniFile(dir.Write("Vessik.ini", "[P]\nexe=" + value + "\n"));
-  EXPECT_EQ(reader->ReadString("P", "exe", ""), value.substr(0, IniFile::kMaxValue));
-  EXPECT_EQ(reader->ReadString("P", "none", value), value.substr(0, IniFile::kMaxValue));
+  EXPECT_EQ(reader->ReadString("P", "exe", ""), value.substr(0, platform::kMaxValueChars));
+  EXPECT_EQ(reader->ReadString("P", "none", value), value.substr(0, platform::kMaxValueChars));
 }
 
 // Each name costs its length and a zero byte, and the list one more zero
@@ -156,13 +156,13 @@ TEST_P(IniHostileTest, ReadsWhatTheRulesGive) {
   std::vector<std::string> names = reader->ReadSections();
   std::size_t listBytes = 1;
   for (const std::string& name : names) listBytes += name.size() + 1;
-  EXPECT_LE(listBytes, IniFile::kSectionListBytes);
+  EXPECT_LE(listBytes, platform::kSectionListBytes);
   if (GetParam().sections) {
     EXPECT_EQ(names.size(), GetParam().sections);
   }
   EXPECT_EQ(reader->ReadString("OPTIONS", "StartDelay", "60"), GetParam().delay);
   for (const std::string& name : names) {
-    EXPECT_LE(reader->ReadString(name, "exe", "").size(), IniFile::kMaxValue);
+    EXPECT_LE(reader->ReadString(name, "exe", "").size(), platform::kMaxValueChars);
   }
 }
 

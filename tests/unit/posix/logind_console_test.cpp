@@ -35,14 +35,12 @@ ConsoleUser* NewToken() {
   return user;
 }
 
-// Launches through the real binding and closes the token, as a tick does.
+// Launches through the real binding and releases the user, as a tick does.
 bool Launch(const std::string& commandLine, std::optional<std::string> workingDirectory) {
   LogindConsole console("/nonexistent-runtime");
-  ConsoleUser* token = NewToken();
-  if (!token) return false;
-  bool created = console.CreateProcessAsUser(token, LaunchOptions{commandLine, workingDirectory});
-  console.CloseToken(token);
-  return created;
+  std::unique_ptr<ConsoleUser> user(NewToken());
+  if (!user) return false;
+  return console.Launch(*user, LaunchOptions{commandLine, workingDirectory}) != nullptr;
 }
 
 // A folder the launched user may write its findings to.

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstring>
 
-#include "platform/name_key.h"
 #include "platform/posix/pc_speaker_sound.h"
 #include "posix/posix_test_support.h"
 
@@ -37,12 +36,6 @@ TEST(PcSpeakerSoundTest, WithoutSpeakerABeepWaitsItsDuration) {
   auto start = std::chrono::steady_clock::now();
   sound.Beep(1000, 50);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
-}
-
-TEST(NameKeyTest, FoldsAsciiLettersOnly) {
-  EXPECT_EQ(platform::NameKey("/Opt/PANEL.Exe"), "/opt/panel.exe");
-  EXPECT_EQ(platform::NameKey("\xC9t\xC9"), "\xC9t\xC9");
-  EXPECT_EQ(platform::NameKey(""), "");
 }
 
 }  // namespace

@@ -16,7 +16,6 @@
 namespace {
 
 using platform::ProcessRecord;
-using platform::ProcessTable;
 using platform::posix::ProcProcessTable;
 using posix_test::Child;
 using posix_test::TempDir;
@@ -31,21 +30,14 @@ struct Item {
 std::vector<Item> Snapshot() {
   ProcProcessTable table;
   std::vector<Item> items;
-  ProcessTable::Handle snapshot = table.OpenSnapshot();
+  const std::unique_ptr<platform::ProcessSnapshot> snapshot = table.TakeSnapshot();
   if (!snapshot) return items;
   ProcessRecord record;
-  for (bool more = table.FirstProcess(snapshot, record); more;
-       more = table.NextProcess(snapshot, record)) {
-    std::string name = record.exeFile;
-    if (ProcessTable::Handle process = table.OpenProcess(record)) {
-      if (!table.QueryImagePath(process, name)) name.clear();
-      table.Close(process);
-    } else {
-      name = record.exeFile;
-    }
-    items.push_back({record.pid, name});
+  while (snapshot->Next(record)) {
+    const platform::ImagePath path = snapshot->ReadImagePath(record);
+    using Outcome = platform::ImagePath::Outcome;
+    items.push_back({record.pid, path.outcome == Outcome::NotOpened ? record.exeFile : path.text});
   }
-  table.Close(snapshot);
   return items;
 }
 

@@ -17,7 +17,6 @@
 #include <sstream>
 #include <string>
 
-#include "platform/path_style.h"
 #include "platform/posix/console_user.h"
 #include "platform/posix/logind_console.h"
 #include "platform/posix/proc_process_table.h"
@@ -40,20 +39,20 @@ constexpr std::size_t kMemorySlackKiB = 1024;
 // then runs as the test's unprivileged account.
 class FixtureConsole final : public platform::ConsoleSession {
  public:
-  Token QueryConsoleUserToken() override {
-    if (Token real = real_.QueryConsoleUserToken()) real_.CloseToken(real);
+  std::unique_ptr<platform::ConsoleUser> QueryConsoleUser() override {
+    real_.QueryConsoleUser();
     auto user = std::make_unique<ConsoleUser>();
     user->uid = posix_test::LaunchUid();
     if (!platform::posix::ReadAccount(*user)) return nullptr;
-    return user.release();
+    return user;
   }
-  bool CreateProcessAsUser(Token token, const platform::LaunchOptions& options) override {
+  std::unique_ptr<platform::StartedProgram> Launch(const platform::ConsoleUser& user,
+                                                   const platform::LaunchOptions& options) override {
     ++launches;
-    const bool created = real_.CreateProcessAsUser(token, options);
-    created ? ++createdCount : ++failedCount;
-    return created;
+    std::unique_ptr<platform::StartedProgram> started = real_.Launch(user, options);
+    started ? ++createdCount : ++failedCount;
+    return started;
   }
-  void CloseToken(Token token) override { real_.CloseToken(token); }
 
   int launches = 0;
   int createdCount = 0;
@@ -92,13 +91,15 @@ int ZombieChildren() {
 struct RealTickFixture : testing::Test {
   platform::posix::ProcProcessTable table;
   FixtureConsole console;
-  supervision::TickBindings os{table, console, platform::NativePathStyle()};
+  supervision::PosixCommandLineRules rules;
+  supervision::TickBindings os{table, console, rules};
   supervision::tRList list;
   std::uint16_t countdown = 0;
 
   void Add(const std::string& commandLine) {
     auto item = std::make_unique<supervision::tRItem>();
     item->CommandLine = commandLine;
+    item->Program = supervision::ParseProgram(commandLine, rules);
     list.Add(std::move(item));
   }
   void Ticks(int count) {

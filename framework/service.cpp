@@ -4,7 +4,7 @@
 
 #include "error_text.h"
 
-namespace platform {
+namespace framework {
 
 TService::TService(ServiceHost& host, EventLog& eventLog) : host_(host), eventLog_(eventLog) {}
 
@@ -45,13 +45,13 @@ void TService::ReportStatus(ServiceState state) {
   report.waitHintMs = WaitHint;
   report.win32ExitCode = 0;
   if (state != ServiceState::StartPending) {
-    if (AllowStop) report.controlsAccepted |= kAcceptStop;
-    if (AllowPause) report.controlsAccepted |= kAcceptPauseContinue;
-    report.controlsAccepted |= kAcceptShutdown;
+    if (AllowStop) report.controlsAccepted |= platform::kAcceptStop;
+    if (AllowPause) report.controlsAccepted |= platform::kAcceptPauseContinue;
+    report.controlsAccepted |= platform::kAcceptShutdown;
   }
   if (std::uint32_t error = host_.ReportStatus(report)) {
     LogError(TrimSystemText(host_.SystemErrorText(error)));
   }
 }
 
-}  // namespace platform
+}  // namespace framework

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace platform {
+namespace framework {
 
 std::string TrimSystemText(const std::string& text) {
   std::string::size_type end = text.find_last_not_of(" \t\r\n.");
@@ -14,4 +14,4 @@ std::string Win32ErrorMessage(std::uint32_t code, const std::string& systemText)
   return "Win32 Error.  Code: " + std::to_string(code) + ".\n" + TrimSystemText(systemText);
 }
 
-}  // namespace platform
+}  // namespace framework

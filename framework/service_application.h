@@ -8,10 +8,14 @@
 #include <vector>
 
 #include "main_loop.h"
-#include "os_bindings.h"
+#include "platform/os_bindings.h"
 #include "service.h"
 
-namespace platform {
+namespace framework {
+
+using platform::HostResult;
+using platform::OsBindings;
+using platform::ServiceRegistration;
 
 class TServiceApplication {
  public:
@@ -48,4 +52,4 @@ class TServiceApplication {
   std::unique_ptr<TService> module_;
 };
 
-}  // namespace platform
+}  // namespace framework

@@ -1,13 +1,10 @@
-// Case-insensitive name keys as the system's locale sorts them: two sort keys
-// from LCMapStringA are equal exactly when CompareStringA, with the same locale
-// and flags, calls the strings equal.
-#include "platform/name_key.h"
+#include "platform/win32/ansi_code_page.h"
 
 #include <windows.h>
 
 #include <climits>
 
-namespace platform {
+namespace platform::win32 {
 
 namespace {
 
@@ -15,7 +12,9 @@ constexpr DWORD kKeyFlags = LCMAP_SORTKEY | NORM_IGNORECASE;
 
 }  // namespace
 
-std::string NameKey(const std::string& name) {
+bool WinAnsiCodePage::IsLeadByte(unsigned char byte) const { return ::IsDBCSLeadByte(byte) != 0; }
+
+std::string WinAnsiCodePage::NameKey(const std::string& name) const {
   if (name.size() > static_cast<std::size_t>(INT_MAX)) return {};
   // A length of 0 is refused, so the empty name goes as a terminated string:
   // its key is then the bare level separators, which is also the key of a
@@ -32,4 +31,4 @@ std::string NameKey(const std::string& name) {
   return key;
 }
 
-}  // namespace platform
+}  // namespace platform::win32

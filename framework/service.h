@@ -14,10 +14,17 @@
 #include <thread>
 #include <vector>
 
-#include "event_log.h"
-#include "service_host.h"
+#include "platform/event_log.h"
+#include "platform/service_host.h"
 
-namespace platform {
+namespace framework {
+
+// The host's vocabulary, used throughout the framework.
+using platform::ControlCallback;
+using platform::EventLog;
+using platform::ServiceHost;
+using platform::ServiceState;
+using platform::ServiceStatusReport;
 
 class TService;
 
@@ -93,6 +100,8 @@ class TService {
   std::function<void(TService* sender, bool& continued)> OnContinue;
   std::function<void(TService* sender)> OnShutdown;
   std::function<void(TService* sender)> OnExecute;
+  // After "/INSTALL" has registered the service, before the success message.
+  std::function<void(TService* sender)> AfterInstall;
 
   // The callback the host calls with each control code. A module supplies one
   // that reaches its own Controller.
@@ -132,4 +141,4 @@ class TService {
   std::atomic<ServiceState> status_{ServiceState::Stopped};
 };
 
-}  // namespace platform
+}  // namespace framework

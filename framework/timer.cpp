@@ -1,6 +1,6 @@
 #include "timer.h"
 
-namespace platform {
+namespace framework {
 
 TTimer::TTimer(MainLoop& loop) : loop_(loop) { loop_.Attach(this); }
 
@@ -36,4 +36,4 @@ bool TTimer::Enabled() const {
   return enabled_;
 }
 
-}  // namespace platform
+}  // namespace framework

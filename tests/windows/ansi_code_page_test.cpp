@@ -1,6 +1,6 @@
 // Name keys agree with CompareStringA: equal keys exactly for the names the
 // locale comparison calls equal apart from letter case.
-#include "platform/name_key.h"
+#include "platform/win32/ansi_code_page.h"
 
 #include <windows.h>
 
@@ -43,13 +43,15 @@ const Pair kPairs[] = {
     {"\xDF", "ss", true},
 };
 
+const platform::win32::WinAnsiCodePage kCodePage;
+
 bool LocaleEqual(const std::string& a, const std::string& b) { return wintest::SameText(a, b); }
 
 void KeysAgreeWithCompareString(wintest::T& t) {
   for (const Pair& p : kPairs) {
     const std::string a = p.a;
     const std::string b = p.b;
-    const bool keysEqual = platform::NameKey(a) == platform::NameKey(b);
+    const bool keysEqual = kCodePage.NameKey(a) == kCodePage.NameKey(b);
     std::printf("  \"%s\" vs \"%s\": keys %s, CompareStringA %s\n", p.a, p.b,
                 keysEqual ? "equal" : "differ", LocaleEqual(a, b) ? "equal" : "differs");
     CHECK_EQ(keysEqual, LocaleEqual(a, b));
@@ -60,8 +62,8 @@ void KeysAgreeWithCompareString(wintest::T& t) {
 // A key is never empty, so no failed mapping can pass for a real key.
 void KeysAreNeverEmpty(wintest::T& t) {
   for (const Pair& p : kPairs) {
-    CHECK(!platform::NameKey(p.a).empty());
-    CHECK(!platform::NameKey(p.b).empty());
+    CHECK(!kCodePage.NameKey(p.a).empty());
+    CHECK(!kCodePage.NameKey(p.b).empty());
   }
 }
 

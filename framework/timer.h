@@ -8,7 +8,7 @@
 
 #include "main_loop.h"
 
-namespace platform {
+namespace framework {
 
 class TTimer {
  public:
@@ -37,4 +37,4 @@ class TTimer {
   MainLoop::Clock::time_point due_{};
 };
 
-}  // namespace platform
+}  // namespace framework

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace platform {
+namespace framework {
 
 // The system's text with trailing blanks, line breaks and full stops removed.
 std::string TrimSystemText(const std::string& text);
@@ -13,4 +13,4 @@ std::string TrimSystemText(const std::string& text);
 // Win32 API function failed" when the system reports no code.
 std::string Win32ErrorMessage(std::uint32_t code, const std::string& systemText);
 
-}  // namespace platform
+}  // namespace framework

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace framework {
 
 enum class ServiceCommand { Run, Install, Uninstall };
 
@@ -18,4 +18,4 @@ struct Switches {
 // every other argument is ignored.
 Switches ParseSwitches(const std::vector<std::string>& args);
 
-}  // namespace platform
+}  // namespace framework

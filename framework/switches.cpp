@@ -1,15 +1,16 @@
 #include "switches.h"
 
 #include <algorithm>
-#include <cctype>
 
-namespace platform {
+#include "platform/text.h"
+
+namespace framework {
 namespace {
 
 bool IsSwitch(const std::string& arg, const std::string& name) {
   if (arg.size() != name.size() + 1 || (arg[0] != '/' && arg[0] != '-')) return false;
   return std::equal(name.begin(), name.end(), arg.begin() + 1, [](char n, char a) {
-    return n == std::toupper(static_cast<unsigned char>(a));
+    return n == platform::AsciiUpper(a);
   });
 }
 
@@ -31,4 +32,4 @@ Switches ParseSwitches(const std::vector<std::string>& args) {
   return result;
 }
 
-}  // namespace platform
+}  // namespace framework

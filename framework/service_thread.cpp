@@ -2,18 +2,18 @@
 
 #include <exception>
 
-namespace platform {
+namespace framework {
 namespace {
 
 // The name a control request goes by in "Service failed on %s: %s"; nullptr
 // for codes that are accepted and have no effect.
 const char* RequestName(std::uint32_t code) {
   switch (code) {
-    case kControlStop: return "stop";
-    case kControlPause: return "pause";
-    case kControlContinue: return "continue";
-    case kControlInterrogate: return "interrogate";
-    case kControlShutdown: return "shutdown";
+    case platform::kControlStop: return "stop";
+    case platform::kControlPause: return "pause";
+    case platform::kControlContinue: return "continue";
+    case platform::kControlInterrogate: return "interrogate";
+    case platform::kControlShutdown: return "shutdown";
     default: return nullptr;
   }
 }
@@ -104,12 +104,12 @@ void TServiceThread::HandleRequest(std::uint32_t code) {
   bool ok = true;
   try {
     switch (code) {
-      case kControlStop:
+      case platform::kControlStop:
         service_.ReportStatus(ServiceState::StopPending);
         if (service_.OnStop) service_.OnStop(&service_, ok);
         if (ok) Terminate();
         break;
-      case kControlPause:
+      case platform::kControlPause:
         service_.ReportStatus(ServiceState::PausePending);
         if (service_.OnPause) service_.OnPause(&service_, ok);
         if (ok) {
@@ -117,15 +117,15 @@ void TServiceThread::HandleRequest(std::uint32_t code) {
           SuspendUntilRequest();
         }
         break;
-      case kControlContinue:
+      case platform::kControlContinue:
         service_.ReportStatus(ServiceState::ContinuePending);
         if (service_.OnContinue) service_.OnContinue(&service_, ok);
         if (ok) service_.ReportStatus(ServiceState::Running);
         break;
-      case kControlInterrogate:
+      case platform::kControlInterrogate:
         service_.ReportStatus(before);
         break;
-      case kControlShutdown:
+      case platform::kControlShutdown:
         service_.ReportStatus(ServiceState::StopPending);
         Terminate();  // set whether or not the handler succeeds
         if (service_.OnShutdown) service_.OnShutdown(&service_);
@@ -135,9 +135,9 @@ void TServiceThread::HandleRequest(std::uint32_t code) {
     ok = false;
     service_.LogError(std::string("Service failed on ") + name + ": " +
                       MessageOf(std::current_exception()));
-    if (code == kControlShutdown) return;
+    if (code == platform::kControlShutdown) return;
   }
   if (!ok) service_.ReportStatus(before);
 }
 
-}  // namespace platform
+}  // namespace framework

@@ -5,7 +5,7 @@
 
 #include "timer.h"
 
-namespace platform {
+namespace framework {
 
 void MainLoop::Run() {
   std::unique_lock<std::mutex> lock(mutex_);
@@ -82,4 +82,4 @@ void MainLoop::Deliver(TTimer* timer, std::unique_lock<std::mutex>& lock) {
   changed_.notify_all();
 }
 
-}  // namespace platform
+}  // namespace framework

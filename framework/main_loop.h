@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-namespace platform {
+namespace framework {
 
 class TTimer;
 
@@ -42,4 +42,4 @@ class MainLoop {
   bool quit_ = false;
 };
 
-}  // namespace platform
+}  // namespace framework

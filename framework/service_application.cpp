@@ -5,7 +5,7 @@
 #include "error_text.h"
 #include "switches.h"
 
-namespace platform {
+namespace framework {
 
 TServiceApplication::TServiceApplication(OsBindings& os) : os_(os) {}
 
@@ -76,8 +76,12 @@ int Conclude(ServiceHost& host, const HostResult& result, bool silent,
 }  // namespace
 
 int TServiceApplication::Install(bool silent) {
-  return Conclude(*os_.host, os_.host->Install(Registration()), silent, module_->DisplayName,
-                  "install", "Service installed successfully");
+  const HostResult result = os_.host->Install(Registration());
+  if (result.kind == HostResult::Kind::Ok && module_->AfterInstall) {
+    module_->AfterInstall(module_.get());
+  }
+  return Conclude(*os_.host, result, silent, module_->DisplayName, "install",
+                  "Service installed successfully");
 }
 
 int TServiceApplication::Uninstall(bool silent) {
@@ -102,4 +106,4 @@ int TServiceApplication::Serve() {
   return 0;
 }
 
-}  // namespace platform
+}  // namespace framework

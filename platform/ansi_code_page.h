@@ -1,0 +1,21 @@
+// The system's ANSI code page as the Windows command-line rules need it:
+// which bytes open a double-byte character, and names folded so that equal
+// keys mean the system's case-insensitive comparison calls them equal.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+class AnsiCodePage {
+ public:
+  virtual ~AnsiCodePage() = default;
+  // True when `byte` opens a double-byte character, so the byte after it is
+  // never a separator.
+  virtual bool IsLeadByte(unsigned char byte) const = 0;
+  // Two names compare equal, letter case ignored, exactly when their keys are
+  // equal, so lookups can be hashed.
+  virtual std::string NameKey(const std::string& name) const = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,17 @@
+// The system's ANSI code page: lead bytes from IsDBCSLeadByte, name keys from
+// LCMapStringA sort keys for the user's default locale.
+#pragma once
+
+#include "platform/ansi_code_page.h"
+
+namespace platform::win32 {
+
+class WinAnsiCodePage final : public AnsiCodePage {
+ public:
+  bool IsLeadByte(unsigned char byte) const override;
+  // Two sort keys made with NORM_IGNORECASE are equal exactly when
+  // CompareStringA, with the same locale and flags, calls the names equal.
+  std::string NameKey(const std::string& name) const override;
+};
+
+}  // namespace platform::win32

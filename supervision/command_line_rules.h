@@ -1,0 +1,59 @@
+// How a platform writes command lines and paths: which program a configured
+// command line starts, which directory it starts in, and when two process
+// names are the same program. One object per path style; both are OS-free.
+#pragma once
+
+#include <string>
+
+#include "platform/ansi_code_page.h"
+
+namespace supervision {
+
+class CommandLineRules {
+ public:
+  virtual ~CommandLineRules() = default;
+
+  // The program token: Windows reads the first token as CreateProcess does (a
+  // quoted one without its quotes, else up to the first blank); POSIX the
+  // first shell word (up to the first blank when the quotes do not balance).
+  virtual std::string ProgramToken(const std::string& commandLine) const = 0;
+  // The token as a process name: Windows adds ".exe" when the file name has
+  // no extension; POSIX keeps it as it is.
+  virtual std::string MatchName(const std::string& token) const = 0;
+  // The directory part of a token; empty when it has none. Windows keeps
+  // drive roots ("C:\", "C:"), a lone "\" and UNC prefixes whole, and never
+  // takes the trail byte of a double-byte character for a separator.
+  virtual std::string CutDirectory(const std::string& token) const = 0;
+  // What follows the last directory separator of a process name.
+  virtual std::string FileNamePart(const std::string& name) const = 0;
+  // Equal keys exactly when the platform calls two names the same, letter
+  // case aside.
+  virtual std::string NameKey(const std::string& name) const = 0;
+};
+
+// '\' and ':' separate, over the given ANSI code page (kept by reference).
+class WindowsCommandLineRules final : public CommandLineRules {
+ public:
+  explicit WindowsCommandLineRules(const platform::AnsiCodePage& codePage) : codePage_(codePage) {}
+  std::string ProgramToken(const std::string& commandLine) const override;
+  std::string MatchName(const std::string& token) const override;
+  std::string CutDirectory(const std::string& token) const override;
+  std::string FileNamePart(const std::string& name) const override;
+  std::string NameKey(const std::string& name) const override;
+
+ private:
+  std::string::size_type LastSeparator(const std::string& text) const;
+  const platform::AnsiCodePage& codePage_;
+};
+
+// '/' separates; text is bytes, compared apart from ASCII letter case.
+class PosixCommandLineRules final : public CommandLineRules {
+ public:
+  std::string ProgramToken(const std::string& commandLine) const override;
+  std::string MatchName(const std::string& token) const override;
+  std::string CutDirectory(const std::string& token) const override;
+  std::string FileNamePart(const std::string& name) const override;
+  std::string NameKey(const std::string& name) const override;
+};
+
+}  // namespace supervision
