@@ -55,14 +55,16 @@ container_setup() {
 # and cgroup, all named after its process id.
 _container_reap_stale() {
   local path pid
-  for path in /tmp/vessik-booted-*.* /sys/fs/cgroup/vessik-booted-* /sys/fs/cgroup/unified/vessik-booted-*; do
+  # Cgroups first: that ends a container still running there, which would
+  # keep its overlay busy.
+  for path in /sys/fs/cgroup/vessik-booted-* /sys/fs/cgroup/unified/vessik-booted-* /tmp/vessik-booted-*.*; do
     [ -e "$path" ] || continue
     pid=${path##*vessik-booted-}
     pid=${pid%%.*}
     kill -0 "$pid" 2>/dev/null && continue
     echo "container: removing $path, left by test process $pid" >&2
     if [ -d "$path/upper" ]; then
-      mountpoint -q "$path/root" && umount "$path/root"
+      if mountpoint -q "$path/root"; then umount "$path/root" || true; fi
       mountpoint -q "$path/root" || rm -rf "$path"
     else
       _container_remove_cgroup "$path"
