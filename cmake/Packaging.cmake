@@ -2,7 +2,11 @@
 # (or `cmake --build <build> --target package`). It holds the executable and
 # an example configuration, and enables nothing: after installing it, an
 # administrator runs "vessik /INSTALL" to register and enable the service.
+# Its maintainer scripts (packaging/) stop the service and undo /INSTALL on
+# removal, delete /etc/vessik on purge and restart a running service after an
+# upgrade.
 include(GNUInstallDirs)
+set(VESSIK_PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging)
 
 install(TARGETS Vessik RUNTIME DESTINATION ${CMAKE_INSTALL_SBINDIR})
 
@@ -25,14 +29,33 @@ exe=/usr/bin/xclock
 ")
 install(FILES ${VESSIK_EXAMPLE_CONFIG} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/vessik)
 
+# What a Debian package is expected to carry besides the program: its
+# copyright, its changelog and manual page (compressed as Debian does, gzip -9n
+# so the bytes do not depend on when they were built), and the lintian tags
+# kept on purpose, each with its reason in that file.
+function(vessik_gzip_for_package source output)
+  configure_file(${source} ${output} COPYONLY)  # re-runs configure on a change
+  execute_process(COMMAND gzip -9nf ${output} COMMAND_ERROR_IS_FATAL ANY)
+endfunction()
+vessik_gzip_for_package(${VESSIK_PACKAGING_DIR}/changelog ${CMAKE_BINARY_DIR}/packaging/changelog)
+vessik_gzip_for_package(${VESSIK_PACKAGING_DIR}/vessik.8 ${CMAKE_BINARY_DIR}/packaging/vessik.8)
+install(FILES ${VESSIK_PACKAGING_DIR}/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/vessik)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/vessik.8.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)
+install(FILES ${VESSIK_PACKAGING_DIR}/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME vessik)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vessik)
 set(CPACK_PACKAGE_VENDOR "Vessik")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "keeps configured desktop programs running at the console")
-set(CPACK_PACKAGE_DESCRIPTION "Vessik is a service that starts again any configured program \
-that has been missing from the console user's desktop for five checks in a row, as that user and \
-in that user's session.")
+# CPack puts each line of the description on a line of its own in the control
+# file, so the lines are kept short here.
+set(CPACK_PACKAGE_DESCRIPTION "Vessik is a service that starts again any configured program that has
+been missing from the console user's desktop for five checks in a row, as
+that user and in that user's session. The package itself enables nothing:
+after installing it, run vessik /INSTALL to register and enable the service.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -42,4 +65,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time for logind's answers, so shlibdeps cannot see it.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS libsystemd0)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS systemd)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+    ${VESSIK_PACKAGING_DIR}/postinst ${VESSIK_PACKAGING_DIR}/prerm ${VESSIK_PACKAGING_DIR}/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)  # 0755 scripts, 0644 data
 include(CPack)
