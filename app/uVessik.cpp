@@ -27,7 +27,7 @@ TSVessik::TSVessik(framework::TServiceApplication& owner)
       Timer1(owner.Loop()),
       os_(owner.Os()),
       rules_(RulesOf(os_)),
-      tickBindings_{*os_.processes, *os_.console, *rules_} {
+      tickBindings_{*os_.processes, *os_.console, *os_.programFiles, *rules_} {
   Name = "SVessik";
   DisplayName = "Vessik";
   OnCreate = [this](framework::TService* sender) { ServiceCreate(sender); };
@@ -55,7 +55,10 @@ void TSVessik::ServiceCreate(framework::TService*) {
   supervision::LoadWatchList(*ini.reader, *rules_, FWatchList, FDelayTicks);
 }
 
+// What an earlier run started and still runs counts as running from the
+// first check on.
 void TSVessik::ServiceStart(framework::TService*, bool&) {
+  if (FWatchList) supervision::AdoptStartedPrograms(*FWatchList, *os_.console);
   FCountdown = FDelayTicks;
   Timer1.SetEnabled(true);
 }

@@ -20,6 +20,18 @@ class AsciiCodePage final : public platform::AnsiCodePage {
   std::string NameKey(const std::string& name) const override { return platform::AsciiLower(name); }
 };
 
+// Every spelling stands for itself: the benchmark measures the index, not
+// the file system.
+class TextProgramFiles final : public platform::ProgramFiles {
+ public:
+  platform::ResolvedProgram Resolve(const std::vector<std::string>& candidates) override {
+    platform::ResolvedProgram resolved;
+    if (!candidates.empty()) resolved.path = candidates.front();
+    return resolved;
+  }
+  bool RunsFile(std::uint32_t, const platform::ResolvedProgram&) override { return true; }
+};
+
 const AsciiCodePage kCodePage;
 const supervision::WindowsCommandLineRules kWindows(kCodePage);
 
@@ -56,10 +68,11 @@ void BM_TickMatch(benchmark::State& state) {
   for (const auto& entry : MakeEntries(static_cast<int>(state.range(1)))) {
     programs.push_back(supervision::ParseProgram(entry, kWindows));
   }
+  TextProgramFiles files;
   for (auto _ : state) {
     supervision::ProcessIndex index(processes, kWindows);
     int found = 0;
-    for (const auto& program : programs) found += index.Contains(program);
+    for (const auto& program : programs) found += index.Runs(program, files);
     benchmark::DoNotOptimize(found);
   }
   state.counters["names+entries"] = static_cast<double>(state.range(0) + state.range(1));

@@ -17,6 +17,13 @@ struct LaunchOptions {
   // The working directory; nullopt starts the program in the service's own
   // current directory.
   std::optional<std::string> workingDirectory;
+  // The watch entry's own name (its section), by which what is started can
+  // be found again after the service restarts.
+  std::string entryName;
+  // The program file to run when the command line alone would leave the
+  // system to guess it (Windows: an unquoted path with blanks); empty: the
+  // command line says it.
+  std::string applicationName;
 };
 
 // The user at the console, as the binding needs it for a launch (Windows:
@@ -27,11 +34,14 @@ class ConsoleUser {
   virtual ~ConsoleUser() = default;
 };
 
-// What a launch created. Its destructor releases what the binding kept of
-// the new process; the process itself goes on running.
+// What a launch created: the new process and everything it starts in turn.
+// Its destructor releases what the binding kept of them; the processes go on
+// running.
 class StartedProgram {
  public:
   virtual ~StartedProgram() = default;
+  // True while any process of the launch runs. Never waits.
+  virtual bool Running() = 0;
 };
 
 class ConsoleSession {
@@ -47,6 +57,9 @@ class ConsoleSession {
   // launch alone (thread, environment) is released before it returns.
   virtual std::unique_ptr<StartedProgram> Launch(const ConsoleUser& user,
                                                  const LaunchOptions& options) = 0;
+  // What an earlier run of the service started for the entry named
+  // `entryName` and still runs, or nullptr.
+  virtual std::unique_ptr<StartedProgram> FindStarted(const std::string& entryName) = 0;
 };
 
 }  // namespace platform

@@ -12,6 +12,7 @@
 #include "event_log.h"
 #include "process_table.h"
 #include "profile.h"
+#include "program_files.h"
 #include "service_host.h"
 #include "sound.h"
 
@@ -24,6 +25,7 @@ struct OsBindings {
   std::unique_ptr<ServiceHost> host;
   std::unique_ptr<ProcessTable> processes;
   std::unique_ptr<ConsoleSession> console;
+  std::unique_ptr<ProgramFiles> programFiles;
   std::unique_ptr<EventLog> eventLog;
   std::unique_ptr<Sound> sound;
   CommandLineStyle commandLineStyle = CommandLineStyle::Posix;

@@ -27,6 +27,9 @@ struct ImagePath {
   };
   Outcome outcome = Outcome::NotOpened;
   std::string text;
+  // The file was replaced on disk while the process runs: `text` is the path
+  // it was started from, which now names another file.
+  bool replaced = false;
 };
 
 // One walk over the processes. Its destructor closes whatever the walk opened.
@@ -37,9 +40,8 @@ class ProcessSnapshot {
   // false when there are no more (or the walk fails).
   virtual bool Next(ProcessRecord& record) = 0;
   // Opens the process `record` names (the one Next gave last), reads the full
-  // path of its main executable and closes the process again. At most 259
-  // bytes of a path are read. On NotOpened the binding completes
-  // record.exeFile if it had left it empty.
+  // path of its main executable and closes the process again. On NotOpened
+  // the binding completes record.exeFile if it had left it empty.
   virtual ImagePath ReadImagePath(ProcessRecord& record) = 0;
 };
 

@@ -60,6 +60,25 @@ std::string WindowsCommandLineRules::FileNamePart(const std::string& name) const
   return last == npos ? name : name.substr(last + 1);
 }
 
+std::vector<std::string> WindowsCommandLineRules::ProgramCandidates(
+    const std::string& commandLine) const {
+  const std::string token = ProgramToken(commandLine);
+  if (token.empty() || CutDirectory(token).empty()) return {};
+  const std::string::size_type start = commandLine.find_first_not_of(" \t");
+  if (commandLine[start] == '"') return {MatchName(token)};
+  const std::string::size_type end = commandLine.find_last_not_of(" \t");
+  const std::string line = commandLine.substr(start, end - start + 1);
+  std::vector<std::string> candidates{MatchName(line)};
+  for (std::string::size_type blank = line.find_last_of(" \t"); blank != npos && blank > 0;
+       blank = line.find_last_of(" \t", blank - 1)) {
+    const std::string::size_type cut = line.find_last_not_of(" \t", blank);
+    if (cut == npos) break;
+    candidates.push_back(MatchName(line.substr(0, cut + 1)));
+    blank = cut + 1;
+  }
+  return candidates;
+}
+
 std::string WindowsCommandLineRules::NameKey(const std::string& name) const {
   return codePage_.NameKey(name);
 }
@@ -83,6 +102,13 @@ std::string PosixCommandLineRules::CutDirectory(const std::string& token) const 
 
 std::string PosixCommandLineRules::FileNamePart(const std::string& name) const {
   return platform::FileNameAfter(name, "/");
+}
+
+std::vector<std::string> PosixCommandLineRules::ProgramCandidates(
+    const std::string& commandLine) const {
+  const std::string token = ProgramToken(commandLine);
+  if (token.empty()) return {};
+  return {token};
 }
 
 std::string PosixCommandLineRules::NameKey(const std::string& name) const {

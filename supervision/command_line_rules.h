@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/ansi_code_page.h"
 
@@ -26,6 +27,14 @@ class CommandLineRules {
   virtual std::string CutDirectory(const std::string& token) const = 0;
   // What follows the last directory separator of a process name.
   virtual std::string FileNamePart(const std::string& name) const = 0;
+  // The spellings of the program file the command line may mean, in the
+  // order they are to be tried against the file system; empty when the
+  // program is known by file name alone. Windows: for an unquoted line with
+  // blanks, every prefix that ends before a blank, longest first (the
+  // system's own search goes shortest first and so runs C:\Program.exe when
+  // somebody puts it there); else the token; each as a process name
+  // (MatchName). POSIX: the token.
+  virtual std::vector<std::string> ProgramCandidates(const std::string& commandLine) const = 0;
   // Equal keys exactly when the platform calls two names the same, letter
   // case aside.
   virtual std::string NameKey(const std::string& name) const = 0;
@@ -39,6 +48,7 @@ class WindowsCommandLineRules final : public CommandLineRules {
   std::string MatchName(const std::string& token) const override;
   std::string CutDirectory(const std::string& token) const override;
   std::string FileNamePart(const std::string& name) const override;
+  std::vector<std::string> ProgramCandidates(const std::string& commandLine) const override;
   std::string NameKey(const std::string& name) const override;
 
  private:
@@ -53,6 +63,7 @@ class PosixCommandLineRules final : public CommandLineRules {
   std::string MatchName(const std::string& token) const override;
   std::string CutDirectory(const std::string& token) const override;
   std::string FileNamePart(const std::string& name) const override;
+  std::vector<std::string> ProgramCandidates(const std::string& commandLine) const override;
   std::string NameKey(const std::string& name) const override;
 };
 

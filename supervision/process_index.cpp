@@ -4,8 +4,8 @@ namespace supervision {
 
 ProcessIndex::ProcessIndex(const ProcessList& processes, const CommandLineRules& rules)
     : processes_(processes), rules_(rules) {
-  fullKeys_.reserve(processes.size());
-  for (const ProcessItem& item : processes) fullKeys_.insert(rules_.NameKey(item.name));
+  byFullKey_.reserve(processes.size());
+  for (const ProcessItem& item : processes) byFullKey_.emplace(rules_.NameKey(item.name), &item);
 }
 
 const std::unordered_set<std::string>& ProcessIndex::FileNameKeys() {
@@ -19,11 +19,24 @@ const std::unordered_set<std::string>& ProcessIndex::FileNameKeys() {
   return *fileNameKeys_;
 }
 
-bool ProcessIndex::Contains(const ProgramRef& program) {
-  if (fullKeys_.count(program.commandLineKey) != 0) return true;
+bool ProcessIndex::Runs(const ProgramRef& program, platform::ProgramFiles& files) {
+  if (program.commandLine.empty()) return byFullKey_.count(program.commandLineKey) != 0;
   if (program.token.empty()) return false;
-  return program.hasDirectory ? fullKeys_.count(program.matchKey) != 0
-                              : FileNameKeys().count(program.matchKey) != 0;
+  if (!program.hasDirectory && FileNameKeys().count(program.matchKey) != 0) return true;
+  if (program.candidates.empty()) return false;
+  return RunsFile(files.Resolve(program.candidates), files);
+}
+
+// Only processes whose name already matches are asked about, so the file
+// system is touched a few times per entry, not once per process.
+bool ProcessIndex::RunsFile(const platform::ResolvedProgram& file,
+                            platform::ProgramFiles& files) const {
+  if (file.path.empty()) return false;
+  const auto [first, last] = byFullKey_.equal_range(rules_.NameKey(file.path));
+  for (auto it = first; it != last; ++it) {
+    if (it->second->replaced || files.RunsFile(it->second->pid, file)) return true;
+  }
+  return false;
 }
 
 }  // namespace supervision

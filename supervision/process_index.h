@@ -4,9 +4,11 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "command_line_rules.h"
+#include "platform/program_files.h"
 #include "process_list.h"
 #include "program_ref.h"
 
@@ -17,17 +19,23 @@ class ProcessIndex {
   // Keeps references to both arguments.
   ProcessIndex(const ProcessList& processes, const CommandLineRules& rules);
 
-  // True when some process is the program: its full name equals the whole
-  // command line or the token with a directory, or its file name equals a
-  // token without one; letter case aside.
-  bool Contains(const ProgramRef& program);
+  // True when some process runs the program:
+  // - a program known by file name alone: a process of that file name;
+  // - otherwise: a process whose full name is the program file as `files`
+  //   resolves it, and that `files` confirms runs that very file (a process
+  //   whose file was replaced on disk since it started counts by its name);
+  // - an empty command line: a process whose name is empty.
+  // Letter case aside, by the rules' name keys.
+  bool Runs(const ProgramRef& program, platform::ProgramFiles& files);
 
  private:
+  bool RunsFile(const platform::ResolvedProgram& file, platform::ProgramFiles& files) const;
   const std::unordered_set<std::string>& FileNameKeys();
 
   const ProcessList& processes_;
   const CommandLineRules& rules_;
-  std::unordered_set<std::string> fullKeys_;
+  // Full-name key to the processes of that name.
+  std::unordered_multimap<std::string, const ProcessItem*> byFullKey_;
   // Built on first need: most configurations name programs by full path.
   std::optional<std::unordered_set<std::string>> fileNameKeys_;
 };

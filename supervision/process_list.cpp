@@ -6,15 +6,15 @@ const char kIdleProcessName[] = "System Idle Process";
 
 namespace {
 
-std::string NameOf(platform::ProcessSnapshot& snapshot, platform::ProcessRecord& record) {
-  if (record.pid == 0) return kIdleProcessName;
+ProcessItem ItemOf(platform::ProcessSnapshot& snapshot, platform::ProcessRecord& record) {
+  if (record.pid == 0) return ProcessItem{kIdleProcessName, 0, false};
   platform::ImagePath path = snapshot.ReadImagePath(record);
   switch (path.outcome) {
-    case platform::ImagePath::Outcome::NotOpened: return record.exeFile;
-    case platform::ImagePath::Outcome::Unreadable: return std::string();
+    case platform::ImagePath::Outcome::NotOpened: return ProcessItem{record.exeFile, record.pid, false};
+    case platform::ImagePath::Outcome::Unreadable: return ProcessItem{std::string(), record.pid, false};
     case platform::ImagePath::Outcome::Read: break;
   }
-  return std::move(path.text);
+  return ProcessItem{std::move(path.text), record.pid, path.replaced};
 }
 
 }  // namespace
@@ -23,7 +23,7 @@ void BuildProcessList(platform::ProcessTable& table, ProcessList& list) {
   const std::unique_ptr<platform::ProcessSnapshot> snapshot = table.TakeSnapshot();
   if (!snapshot) return;
   platform::ProcessRecord record;
-  while (snapshot->Next(record)) list.push_back(ProcessItem{NameOf(*snapshot, record), record.pid});
+  while (snapshot->Next(record)) list.push_back(ItemOf(*snapshot, record));
 }
 
 }  // namespace supervision

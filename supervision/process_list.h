@@ -13,6 +13,8 @@ namespace supervision {
 struct ProcessItem {
   std::string name;
   std::uint32_t pid = 0;
+  // The program file was replaced on disk since the process started it.
+  bool replaced = false;
 };
 
 // Unsorted, duplicates allowed; names may be empty.

@@ -10,6 +10,7 @@ ProgramRef ParseProgram(const std::string& commandLine, const CommandLineRules& 
   ref.hasDirectory = !directory.empty();
   if (ref.hasDirectory) ref.workingDirectory = directory;
   ref.matchName = rules.MatchName(ref.token);
+  ref.candidates = rules.ProgramCandidates(commandLine);
   ref.commandLineKey = rules.NameKey(ref.commandLine);
   ref.matchKey = rules.NameKey(ref.matchName);
   return ref;

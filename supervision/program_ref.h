@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "command_line_rules.h"
 
@@ -24,6 +25,9 @@ struct ProgramRef {
   // Cut from the token; nullopt (the service's own directory) when the token
   // has none.
   std::optional<std::string> workingDirectory;
+  // The spellings of the program file to resolve (CommandLineRules::
+  // ProgramCandidates); empty when it is known by file name alone.
+  std::vector<std::string> candidates;
   // The name keys of the command line and of the match name, folded once.
   std::string commandLineKey;
   std::string matchKey;

@@ -1,19 +1,40 @@
 #include "supervision_tick.h"
 
+#include <optional>
+#include <vector>
+
 #include "process_index.h"
 #include "process_list.h"
 
 namespace supervision {
 namespace {
 
-void SuperviseEntry(tRItem& entry, ProcessIndex& index, const TickBindings& os) {
-  if (index.Contains(entry.Program)) {
+// True while what the entry's last launch started runs; one that has ended
+// is let go.
+bool LaunchRuns(tRItem& entry) {
+  if (!entry.Launched) return false;
+  if (entry.Launched->Running()) return true;
+  entry.Launched.reset();
+  return false;
+}
+
+void SuperviseEntry(tRItem& entry, bool running, const TickBindings& os) {
+  if (running) {
     entry.MissCount = 0;
   } else if (entry.MissCount < kLaunchThreshold) {
     ++entry.MissCount;
   } else if (LaunchInConsoleSession(entry, os) == LaunchOutcome::NotCreated) {
     entry.MissCount = 0;
   }
+}
+
+// The directory the program starts in: that of the file found for an
+// unquoted path with blanks, else the one cut from the token.
+std::optional<std::string> WorkingDirectory(const tRItem& entry,
+                                            const platform::ResolvedProgram& file,
+                                            const CommandLineRules& rules) {
+  if (!file.needsApplicationName) return entry.Program.workingDirectory;
+  return rules.CutDirectory(file.path);
 }
 
 }  // namespace
@@ -23,22 +44,44 @@ void SupervisionTick(std::uint16_t& countdown, tRList& watchList, const TickBind
     --countdown;
     return;
   }
+  std::vector<bool> launchRuns(watchList.Count());
+  bool snapshotNeeded = false;
+  for (std::size_t i = 0; i < watchList.Count(); ++i) {
+    launchRuns[i] = LaunchRuns(watchList.Items(i));
+    snapshotNeeded = snapshotNeeded || !launchRuns[i];
+  }
   ProcessList processes;
-  BuildProcessList(os.processes, processes);
+  if (snapshotNeeded) BuildProcessList(os.processes, processes);
   ProcessIndex index(processes, os.rules);
-  for (std::size_t i = 0; i < watchList.Count(); ++i) SuperviseEntry(watchList.Items(i), index, os);
+  for (std::size_t i = 0; i < watchList.Count(); ++i) {
+    tRItem& entry = watchList.Items(i);
+    SuperviseEntry(entry, launchRuns[i] || index.Runs(entry.Program, os.files), os);
+  }
 }
 
 LaunchOutcome LaunchInConsoleSession(tRItem& entry, const TickBindings& os) {
   const std::unique_ptr<platform::ConsoleUser> user = os.console.QueryConsoleUser();
   if (!user) return LaunchOutcome::NoToken;
   platform::LaunchOptions options;
+  options.entryName = entry.Name;
   options.commandLine = entry.CommandLine;
   options.workingDirectory = entry.Program.workingDirectory;
+  if (!entry.Program.candidates.empty()) {
+    const platform::ResolvedProgram file = os.files.Resolve(entry.Program.candidates);
+    if (file.needsApplicationName) options.applicationName = file.path;
+    options.workingDirectory = WorkingDirectory(entry, file, os.rules);
+  }
   std::unique_ptr<platform::StartedProgram> started = os.console.Launch(*user, options);
   if (!started) return LaunchOutcome::NotCreated;
   entry.Launched = std::move(started);
   return LaunchOutcome::Created;
+}
+
+void AdoptStartedPrograms(tRList& watchList, platform::ConsoleSession& console) {
+  for (std::size_t i = 0; i < watchList.Count(); ++i) {
+    tRItem& entry = watchList.Items(i);
+    if (!entry.Launched) entry.Launched = console.FindStarted(entry.Name);
+  }
 }
 
 }  // namespace supervision

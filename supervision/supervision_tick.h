@@ -1,6 +1,6 @@
-// One timer tick of the service: count the start delay down, or compare the
-// watch list with a fresh snapshot of the running processes and start what has
-// been missing long enough in the console user's session.
+// One timer tick of the service: count the start delay down, or find out
+// which watched programs run and start what has been missing long enough in
+// the console user's session.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include "command_line_rules.h"
 #include "platform/console_session.h"
 #include "platform/process_table.h"
+#include "platform/program_files.h"
 #include "watch_list.h"
 
 namespace supervision {
@@ -22,20 +23,27 @@ enum class LaunchOutcome { NoToken, Created, NotCreated };
 struct TickBindings {
   platform::ProcessTable& processes;
   platform::ConsoleSession& console;
+  platform::ProgramFiles& files;
   const CommandLineRules& rules;
 };
 
 // While `countdown` is above 0 it is decremented and nothing else happens.
-// Otherwise one snapshot is taken and every entry, in order, is found (miss
-// count 0), counted missing (+1 below the threshold) or started (created:
-// stays at the threshold so an unseen start is retried next tick; not
-// created: 0; no token: unchanged, tried again next tick). An error ends the
-// tick; changes made to earlier entries stay.
+// Otherwise every entry, in order, is found running (miss count 0), counted
+// missing (+1 below the threshold) or started (created: stays at the
+// threshold so an unseen start is retried next tick; not created: 0; no
+// token: unchanged, tried again next tick). An entry runs while what its
+// last launch started runs, or while some process runs its program file; a
+// process snapshot is taken only when some entry needs the second answer.
+// An error ends the tick; changes made to earlier entries stay.
 void SupervisionTick(std::uint16_t& countdown, tRList& watchList, const TickBindings& os);
 
 // Starts the entry's program as the console user, in the directory of its
 // program token; what was created replaces the entry's Launched. The console
 // user is released before this returns.
 LaunchOutcome LaunchInConsoleSession(tRItem& entry, const TickBindings& os);
+
+// Gives each entry what an earlier run of the service started for it and
+// still runs, so a restart does not start it a second time.
+void AdoptStartedPrograms(tRList& watchList, platform::ConsoleSession& console);
 
 }  // namespace supervision

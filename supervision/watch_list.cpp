@@ -1,5 +1,7 @@
 #include "watch_list.h"
 
+#include <map>
+
 #include "platform/text.h"
 #include "start_delay.h"
 
@@ -8,11 +10,19 @@ namespace {
 
 const char kOptionsSection[] = "OPTIONS";
 
+// Section names repeat only by mistake, but each entry still needs a name of
+// its own.
+std::string UniqueName(const std::string& section, std::map<std::string, int>& seen) {
+  const int count = ++seen[platform::AsciiUpper(section)];
+  return count == 1 ? section : section + "~" + std::to_string(count);
+}
+
 }  // namespace
 
 void LoadWatchList(platform::ProfileReader& ini, const CommandLineRules& rules,
                    std::unique_ptr<tRList>& watchList, std::uint16_t& delayTicks) {
   watchList = std::make_unique<tRList>();
+  std::map<std::string, int> seen;
   delayTicks = DelayTicksFor(ParseStartDelay(ini.ReadString(kOptionsSection, "StartDelay", "")));
   for (const std::string& section : ini.ReadSections()) {
     // Only a to z fold: the options section is recognised the same way in
@@ -22,6 +32,7 @@ void LoadWatchList(platform::ProfileReader& ini, const CommandLineRules& rules,
     item->CommandLine = ini.ReadString(section, "exe", "");
     item->MFormValue = ini.ReadString(section, "MForm", "");
     item->Program = ParseProgram(item->CommandLine, rules);
+    item->Name = UniqueName(section, seen);
     watchList->Add(std::move(item));
   }
 }

@@ -20,9 +20,13 @@ class tRItem {
   std::string CommandLine;  // the section's "exe": what is started and matched
   std::string MFormValue;   // the section's "MForm": kept, not used
   std::uint8_t MissCount = 0;
+  // The entry's own name: its section, with "~2", "~3"... added to a section
+  // name that stands again further down (letter case aside).
+  std::string Name;
   // CommandLine parsed once, when the list is loaded.
   ProgramRef Program;
-  // What the last launch created; replaced by the next launch.
+  // What the last launch created (or an earlier run of the service did),
+  // kept while it runs; replaced by the next launch.
   std::unique_ptr<platform::StartedProgram> Launched;
 };
 

@@ -3,9 +3,12 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "scoped_fd.h"
 
 namespace platform::posix {
 
@@ -23,20 +26,35 @@ struct DetachedLaunch {
   uid_t uid = 0;
   gid_t gid = 0;
   std::vector<gid_t> groups;
+  // Standard output and error of the program; -1: /dev/null. Not taken over.
+  int outputFd = -1;
 };
+
+struct LaunchResult {
+  // 0 when the program's process was created (its exec succeeded, or had not
+  // failed within the bound), else the errno of the step that failed.
+  int error = 0;
+  pid_t pid = -1;
+  ScopedFd pidfd;  // of the program's process; invalid where pidfds are not
+};
+
+// Called with the new process's identifier while that process waits, still
+// as root and so out of the console user's reach, before it sets anything
+// up; the program runs only after this returns.
+using BeforeProgramRuns = std::function<void(pid_t pid)>;
 
 // The candidates for a program token: itself when it holds a '/', else the
 // token in each folder of `searchPath` (folders separated by ':').
 std::vector<std::string> ExecCandidates(const std::string& token, const std::string& searchPath);
 
 // Starts the program in a session of its own, with default signal handling,
-// an empty signal mask, standard input from /dev/null, no descriptor of the
-// service but standard output and error, the identity of `launch` (which it
-// cannot leave again) and its working directory and environment. The
-// program is a grandchild: the intermediate child is reaped here at once and
-// the program belongs to init, so the service never waits for it and leaves
-// no zombie. Returns 0 when the program's exec succeeded, else the errno of
-// the step that failed (fork, set-up, chdir or exec).
-int LaunchDetached(const DetachedLaunch& launch);
+// an empty signal mask, umask 022, the soft resource limits of a login,
+// standard input from /dev/null, no descriptor of the service, the identity
+// of `launch` (which it cannot leave again) and its working directory and
+// environment. The program is a grandchild: the intermediate child is reaped
+// here at once and the program belongs to init, so the service never waits
+// for it and leaves no zombie. No wait on the program is unbounded: once the
+// program's process is the user's, its report is awaited for about a second.
+LaunchResult LaunchDetached(const DetachedLaunch& launch, const BeforeProgramRuns& beforeRuns);
 
 }  // namespace platform::posix

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,10 +12,27 @@
 namespace platform::posix {
 namespace {
 
-[[noreturn]] void Fail(const ChildPlan& plan, int error) {
-  ssize_t written = ::write(plan.reportFd, &error, sizeof error);
+void Report(const ChildPlan& plan, ChildReport::Kind kind, int value) {
+  const ChildReport report{kind, value};
+  ssize_t written = ::write(plan.reportFd, &report, sizeof report);
   static_cast<void>(written);  // the parent then reads a short report: EIO
+}
+
+[[noreturn]] void Fail(const ChildPlan& plan, int error) {
+  Report(plan, ChildReport::kFailed, error);
   ::_exit(127);
+}
+
+// Waits for the service's word; without it (the service went away or gave
+// up on the launch) the program is not run.
+void AwaitGo(const ChildPlan& plan) {
+  ::close(plan.goWriteFd);
+  char go = 0;
+  ssize_t got;
+  do {
+    got = ::read(plan.goFd, &go, 1);
+  } while (got < 0 && errno == EINTR);
+  if (got != 1) ::_exit(0);
 }
 
 // The service blocks its control signals in every thread; the program must
@@ -30,16 +49,38 @@ void ResetSignals() {
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
-// Standard input from /dev/null; standard output and error stay (under
-// systemd they lead to the journal); every other descriptor closes at exec.
-void LeaveServiceDescriptors(const ChildPlan& plan) {
-  if (plan.stdinFd == STDIN_FILENO) {
-    ::fcntl(STDIN_FILENO, F_SETFD, 0);
-  } else if (::dup2(plan.stdinFd, STDIN_FILENO) < 0) {
+void Duplicate(const ChildPlan& plan, int from, int to) {
+  if (from == to) {
+    ::fcntl(to, F_SETFD, 0);
+  } else if (::dup2(from, to) < 0) {
     Fail(plan, errno);
   }
+}
+
+// Standard input from /dev/null, output and error to the program's own
+// stream; every other descriptor closes at exec.
+void LeaveServiceDescriptors(const ChildPlan& plan) {
+  Duplicate(plan, plan.stdinFd, STDIN_FILENO);
+  Duplicate(plan, plan.outputFd, STDOUT_FILENO);
+  Duplicate(plan, plan.outputFd, STDERR_FILENO);
   if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
   for (int fd = 3; fd <= plan.maxFd; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
+
+// A login's file mode mask and soft limits, whatever the service was started
+// with: no core files, the usual descriptor and stack limits.
+void LoginDefaults() {
+  ::umask(022);
+  const struct {
+    int resource;
+    rlim_t soft;
+  } kLoginSoftLimits[] = {{RLIMIT_CORE, 0}, {RLIMIT_NOFILE, 1024}, {RLIMIT_STACK, 8u << 20}};
+  for (const auto& limit : kLoginSoftLimits) {
+    rlimit current{};
+    if (::getrlimit(limit.resource, &current) != 0) continue;
+    current.rlim_cur = current.rlim_max < limit.soft ? current.rlim_max : limit.soft;
+    ::setrlimit(limit.resource, &current);
+  }
 }
 
 bool AlreadyTheUser(const ChildPlan& plan) {
@@ -71,9 +112,11 @@ void BecomeUser(const ChildPlan& plan) {
 }
 
 [[noreturn]] void RunProgram(const ChildPlan& plan) {
+  AwaitGo(plan);
   if (::setsid() < 0) Fail(plan, errno);
   ResetSignals();
   LeaveServiceDescriptors(plan);
+  LoginDefaults();
   BecomeUser(plan);
   if (plan.workingDirectory && ::chdir(plan.workingDirectory) != 0) Fail(plan, errno);
   Exec(plan);
@@ -85,6 +128,7 @@ void RunIntermediate(const ChildPlan& plan) {
   pid_t program = ::_Fork();
   if (program < 0) Fail(plan, errno);
   if (program == 0) RunProgram(plan);
+  Report(plan, ChildReport::kProgramPid, program);
   ::_exit(0);
 }
 

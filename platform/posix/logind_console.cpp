@@ -3,11 +3,15 @@
 #include "console_user.h"
 #include "detached_launch.h"
 #include "launch_environment.h"
+#include "launched_program.h"
 #include "platform/shell_words.h"
+#include "platform/text.h"
 
 namespace platform::posix {
 
-LogindConsole::LogindConsole(std::string runtimeBase) : runtimeBase_(std::move(runtimeBase)) {}
+LogindConsole::LogindConsole(EventLog& log, std::string logSource, ConsolePlaces places)
+    : runtimeBase_(std::move(places.runtimeBase)),
+      scopes_(log, std::move(logSource), std::move(places.cgroupRoot), std::move(places.procRoot)) {}
 
 std::unique_ptr<platform::ConsoleUser> LogindConsole::QueryConsoleUser() { return console_.Query(); }
 
@@ -17,6 +21,8 @@ std::unique_ptr<StartedProgram> LogindConsole::Launch(const platform::ConsoleUse
   const auto& user = static_cast<const ConsoleUser&>(consoleUser);
   std::optional<std::vector<std::string>> words = SplitShellWords(options.commandLine);
   if (!words || words->empty() || words->front().empty()) return nullptr;
+  SdBus bus;
+  const ScopedFd output(bus.OpenJournalStream(FileNameAfter(words->front(), "/")));
   DetachedLaunch launch;
   launch.candidates = ExecCandidates(words->front(), kLaunchPath);
   launch.argv = std::move(*words);
@@ -25,9 +31,20 @@ std::unique_ptr<StartedProgram> LogindConsole::Launch(const platform::ConsoleUse
   launch.uid = user.uid;
   launch.gid = user.gid;
   launch.groups = user.groups;
-  if (LaunchDetached(launch) != 0) return nullptr;
-  // The program belongs to init once started; nothing of it is kept yet.
-  return std::make_unique<StartedProgram>();
+  launch.outputFd = output.Get();
+  std::string scope;
+  LaunchResult result = LaunchDetached(launch, [&](pid_t pid) {
+    scope = scopes_.Place(bus, options.entryName, user.uid, pid);
+  });
+  if (result.error != 0) return nullptr;
+  if (!scope.empty()) return std::make_unique<ScopeProgram>(scope);
+  return std::make_unique<PidfdProgram>(std::move(result.pidfd));
+}
+
+std::unique_ptr<StartedProgram> LogindConsole::FindStarted(const std::string& entryName) {
+  const std::string scope = scopes_.FindPopulated(entryName);
+  if (scope.empty()) return nullptr;
+  return std::make_unique<ScopeProgram>(scope);
 }
 
 }  // namespace platform::posix

@@ -1,10 +1,12 @@
 // The Linux bindings of every facility the service reaches.
 #include "platform/os_bindings.h"
 
+#include "launch_environment.h"
 #include "logind_console.h"
 #include "platform/text.h"
 #include "pc_speaker_sound.h"
 #include "proc_process_table.h"
+#include "proc_program_files.h"
 #include "syslog_event_log.h"
 #include "systemd_host.h"
 #include "trusted_profile.h"
@@ -19,8 +21,9 @@ OsBindings CreateOsBindings() {
   os.executableFileName = FileNameAfter(host->ExecutablePath(), "/");
   os.host = std::move(host);
   os.processes = std::make_unique<posix::ProcProcessTable>();
-  os.console = std::make_unique<posix::LogindConsole>();
   os.eventLog = std::make_unique<posix::SyslogEventLog>();
+  os.console = std::make_unique<posix::LogindConsole>(*os.eventLog, os.executableFileName);
+  os.programFiles = std::make_unique<posix::ProcProgramFiles>(posix::kLaunchPath);
   os.sound = std::make_unique<posix::PcSpeakerSound>(posix::FindPcSpeaker());
   os.commandLineStyle = CommandLineStyle::Posix;
   os.openProfile = &posix::OpenTrustedProfile;

@@ -9,12 +9,13 @@ std::string Capped(std::string_view name) {
 
 }  // namespace
 
-std::string_view ImageFromExeLink(std::string_view target) {
+ExeImage ImageFromExeLink(std::string_view target) {
   constexpr std::string_view kDeleted = " (deleted)";
   if (target.size() > kDeleted.size() && target.substr(target.size() - kDeleted.size()) == kDeleted) {
     target.remove_suffix(kDeleted.size());
+    return ExeImage{target, true};
   }
-  return target.substr(0, kMaxProcessName);
+  return ExeImage{target, false};
 }
 
 std::string NameFromCmdline(std::string_view cmdline) {

@@ -9,14 +9,19 @@
 
 namespace platform::posix {
 
-// Names are kept to what the other platform's buffer holds with its closing
-// zero, so a name means the same on both.
+// Names read without access to the executable's path (first argument, command
+// name) are kept to what the other platform's buffer holds with its closing
+// zero.
 constexpr std::size_t kMaxProcessName = kProcessNameBytes - 1;
 
-// The target of /proc/<pid>/exe as a name (a view into `target`): the
+// The target of /proc/<pid>/exe as a name, whole (a view into `target`): the
 // kernel's " (deleted)" suffix is dropped, so a program that was upgraded
-// while it runs keeps its path.
-std::string_view ImageFromExeLink(std::string_view target);
+// while it runs keeps its path, and `replaced` says so.
+struct ExeImage {
+  std::string_view path;
+  bool replaced = false;
+};
+ExeImage ImageFromExeLink(std::string_view target);
 
 // The file name of the first argument in /proc/<pid>/cmdline (arguments
 // separated by zero bytes); empty when there is none.

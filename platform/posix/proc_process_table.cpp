@@ -64,8 +64,10 @@ class ProcSnapshot final : public ProcessSnapshot {
     ssize_t length = ::readlinkat(proc_, InProcess(record.pid, "exe").data(), target_.data(),
                                   target_.size());
     if (length >= 0) {
+      const ExeImage image = ImageFromExeLink({target_.data(), static_cast<std::size_t>(length)});
       result.outcome = ImagePath::Outcome::Read;
-      result.text.assign(ImageFromExeLink({target_.data(), static_cast<std::size_t>(length)}));
+      result.text.assign(image.path);
+      result.replaced = image.replaced;
       return result;
     }
     const int error = errno;

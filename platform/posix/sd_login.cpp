@@ -1,27 +1,15 @@
 #include "sd_login.h"
 
-#include <dlfcn.h>
-
 namespace platform::posix {
 
-void LibraryTraits::Close(void* library) { ::dlclose(library); }
-
-SdLogin::SdLogin() : library_(::dlopen("libsystemd.so.0", RTLD_NOW | RTLD_LOCAL)) {
-  if (!library_) return;
-  loaded_ = true;
-  Bind(seatGetActive, "sd_seat_get_active");
-  Bind(sessionGetState, "sd_session_get_state");
-  Bind(sessionGetClass, "sd_session_get_class");
-  Bind(sessionGetType, "sd_session_get_type");
-  Bind(sessionGetDisplay, "sd_session_get_display");
-  Bind(sessionIsActive, "sd_session_is_active");
-  Bind(sessionGetUid, "sd_session_get_uid");
-}
-
-template <typename Function>
-void SdLogin::Bind(Function& function, const char* name) {
-  function = reinterpret_cast<Function>(::dlsym(library_.Get(), name));
-  if (!function) loaded_ = false;
+SdLogin::SdLogin() {
+  loaded_ = library_.Bind(seatGetActive, "sd_seat_get_active") &&
+            library_.Bind(sessionGetState, "sd_session_get_state") &&
+            library_.Bind(sessionGetClass, "sd_session_get_class") &&
+            library_.Bind(sessionGetType, "sd_session_get_type") &&
+            library_.Bind(sessionGetDisplay, "sd_session_get_display") &&
+            library_.Bind(sessionIsActive, "sd_session_is_active") &&
+            library_.Bind(sessionGetUid, "sd_session_get_uid");
 }
 
 }  // namespace platform::posix

@@ -1,24 +1,15 @@
-// libsystemd's sd-login, loaded for one query and unloaded after it. The
-// library pulls five more in; loaded for good they would double the idle
-// service's resident memory, while a query comes only when a launch is due.
+// libsystemd's sd-login, loaded for one query and unloaded after it.
 #pragma once
 
 #include <systemd/sd-login.h>
 
-#include "platform/scoped_handle.h"
+#include "sd_library.h"
 
 namespace platform::posix {
 
-struct LibraryTraits {
-  using Type = void*;
-  static void* Invalid() { return nullptr; }
-  static bool IsValid(void* library) { return library != nullptr; }
-  static void Close(void* library);
-};
-
 class SdLogin {
  public:
-  // Loads libsystemd.so.0; Loaded() is false when it or a function is missing.
+  // Loaded() is false when libsystemd.so.0 or a function is missing.
   SdLogin();
   bool Loaded() const { return loaded_; }
 
@@ -31,10 +22,7 @@ class SdLogin {
   decltype(&::sd_session_get_uid) sessionGetUid = nullptr;
 
  private:
-  template <typename Function>
-  void Bind(Function& function, const char* name);
-
-  ScopedHandle<LibraryTraits> library_;
+  SdLibrary library_;
   bool loaded_ = false;
 };
 

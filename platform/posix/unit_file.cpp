@@ -31,7 +31,6 @@ std::string UnitFileText(const ServiceRegistration& registration) {
          "[Service]\n"
          "Type=notify\n"
          "ExecStart=" + QuoteForExecStart(Unquoted(registration.binaryPath)) + "\n"
-         "KillMode=process\n"
          "\n"
          "[Install]\n"
          "WantedBy=multi-user.target\n";

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "platform/win32/entry_job.h"
 #include "platform/win32/handles.h"
 
 namespace platform::win32 {
@@ -34,24 +35,29 @@ class TokenUser final : public ConsoleUser {
   KernelHandle token_;
 };
 
-// The created process's handle, kept while the entry keeps what it started.
-class CreatedProcess final : public StartedProgram {
- public:
-  explicit CreatedProcess(HANDLE process) : process_(process) {}
-
- private:
-  KernelHandle process_;
-};
-
-// The user's own environment (profile folders, TEMP); none when it cannot be
-// built, so the new process inherits the service's.
-EnvironmentBlock UserEnvironment(HANDLE token) {
-  void* block = nullptr;
-  if (::CreateEnvironmentBlock(&block, token, FALSE) == FALSE) return EnvironmentBlock();
-  return EnvironmentBlock(block);
+// Puts the suspended process into the job, then lets it run: nothing it
+// starts can escape the job, which allows no breakaway. A process that cannot
+// join (a system that does not nest jobs) is followed on its own.
+std::unique_ptr<StartedProgram> Run(const PROCESS_INFORMATION& created, KernelHandle job) {
+  const KernelHandle thread(created.hThread);
+  KernelHandle process(created.hProcess);
+  if (job && ::AssignProcessToJobObject(job.Get(), process.Get()) == FALSE) job.Reset();
+  ::ResumeThread(thread.Get());
+  return std::make_unique<JobProgram>(std::move(job), std::move(process));
 }
 
 }  // namespace
+
+std::string JobName(const std::string& entryName) {
+  std::string name = "SVessik-" + entryName;
+  for (char& c : name) {
+    if (c == '\\') c = '/';
+  }
+  return name;
+}
+
+WinConsoleSession::WinConsoleSession(EventLog& log, std::string logSource)
+    : log_(log), logSource_(std::move(logSource)) {}
 
 std::unique_ptr<ConsoleUser> WinConsoleSession::QueryConsoleUser() {
   HANDLE token = nullptr;
@@ -72,17 +78,35 @@ std::unique_ptr<StartedProgram> WinConsoleSession::Launch(const ConsoleUser& use
   std::vector<char> commandLine(options.commandLine.begin(), options.commandLine.end());
   commandLine.push_back('\0');
 
-  const EnvironmentBlock environment = UserEnvironment(token);
-  const DWORD flags = environment ? CREATE_UNICODE_ENVIRONMENT : 0;
+  // Without the user's own environment the program inherits the service's.
+  EnvironmentBlock environment;
+  void* block = nullptr;
+  if (::CreateEnvironmentBlock(&block, token, FALSE) != FALSE) {
+    environment.Reset(block);
+  } else {
+    log_.ReportError(logSource_, "The environment of the console user could not be built (error " +
+                                     std::to_string(::GetLastError()) + "); \"" +
+                                     options.commandLine + "\" gets the service's own.");
+  }
+  const DWORD flags = CREATE_SUSPENDED | (environment ? CREATE_UNICODE_ENVIRONMENT : 0);
+  const char* application = options.applicationName.empty() ? nullptr : options.applicationName.c_str();
   const char* directory = options.workingDirectory ? options.workingDirectory->c_str() : nullptr;
 
+  KernelHandle job = CreateEntryJob(JobName(options.entryName));
   PROCESS_INFORMATION created{};
-  if (::CreateProcessAsUserA(token, nullptr, commandLine.data(), nullptr, nullptr, FALSE, flags,
+  if (::CreateProcessAsUserA(token, application, commandLine.data(), nullptr, nullptr, FALSE, flags,
                              environment.Get(), directory, &startup, &created) == FALSE) {
     return nullptr;
   }
-  const KernelHandle thread(created.hThread);
-  return std::make_unique<CreatedProcess>(created.hProcess);
+  return Run(created, std::move(job));
+}
+
+std::unique_ptr<StartedProgram> WinConsoleSession::FindStarted(const std::string& entryName) {
+  KernelHandle job = OpenEntryJob(JobName(entryName));
+  if (!job) return nullptr;
+  auto started = std::make_unique<JobProgram>(std::move(job), KernelHandle());
+  if (!started->Running()) return nullptr;
+  return started;
 }
 
 }  // namespace platform::win32

@@ -80,34 +80,34 @@ WinProcessTable::ModuleFileNameFn WinProcessTable::ModuleFileName() {
   return moduleFileName_;
 }
 
-// QueryFullProcessImageNameA (Vista and later), bound by name from kernel32.
+// QueryFullProcessImageNameA (Vista and later), bound by name.
 WinProcessTable::ImageNameFn WinProcessTable::ImageName() {
   if (!imageNameLookedUp_) {
     imageNameLookedUp_ = true;
-    imageName_ = BindProc<ImageNameFn>(::GetModuleHandleA("kernel32.dll"), "QueryFullProcessImageNameA");
+    imageName_ = BindProc<ImageNameFn>(::GetModuleHandleA(libraries_.imageNameModule.c_str()),
+                                       "QueryFullProcessImageNameA");
   }
   return imageName_;
 }
 
-// GetModuleFileNameExA reads the path from the other process's memory, which
-// a 32-bit process cannot do for a 64-bit one: such a program would be listed
-// with an empty name, never seen running and started again on every tick.
-// The system's own record of the image name answers for those.
+// The kernel's record of the image name comes first: a process can rewrite
+// the module path in its own memory, which GetModuleFileNameExA reads (and
+// which a 32-bit process cannot read at all for a 64-bit one).
 ImagePath WinProcessTable::ReadImagePath(DWORD pid) {
   const KernelHandle process(::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid));
-  if (!process) return ImagePath{ImagePath::Outcome::NotOpened, {}};
-  const ModuleFileNameFn moduleFileName = ModuleFileName();
-  if (moduleFileName == nullptr) return ImagePath{ImagePath::Outcome::Unreadable, {}};
+  if (!process) return ImagePath{ImagePath::Outcome::NotOpened, {}, false};
   char buffer[kPathBufferChars] = {};
-  if (moduleFileName(process.Get(), nullptr, buffer, kPathBufferChars) == 0) {
-    const ImageNameFn imageName = ImageName();
-    DWORD size = kPathBufferChars;
+  const ImageNameFn imageName = ImageName();
+  DWORD size = kPathBufferChars;
+  if (imageName == nullptr || imageName(process.Get(), 0, buffer, &size) == FALSE) {
+    const ModuleFileNameFn moduleFileName = ModuleFileName();
     std::memset(buffer, 0, sizeof(buffer));
-    if (imageName == nullptr || imageName(process.Get(), 0, buffer, &size) == FALSE) {
-      return ImagePath{ImagePath::Outcome::Unreadable, {}};
+    if (moduleFileName == nullptr ||
+        moduleFileName(process.Get(), nullptr, buffer, kPathBufferChars) == 0) {
+      return ImagePath{ImagePath::Outcome::Unreadable, {}, false};
     }
   }
-  return ImagePath{ImagePath::Outcome::Read, std::string(buffer, strnlen(buffer, sizeof(buffer)))};
+  return ImagePath{ImagePath::Outcome::Read, std::string(buffer, strnlen(buffer, sizeof(buffer))), false};
 }
 
 }  // namespace platform::win32

@@ -1,7 +1,9 @@
-// The process table over ToolHelp (bound by name from kernel32.dll) and
-// PSAPI's GetModuleFileNameExA (bound by name from PSAPI.dll, loaded on the
-// first path query). One object per process; its bindings are made lazily on
-// the thread that uses it, without a lock.
+// The process table over ToolHelp (bound by name from kernel32.dll), the
+// kernel's image name (QueryFullProcessImageNameA, bound by name from
+// kernel32.dll) and, where that cannot be had, PSAPI's GetModuleFileNameExA
+// (bound by name from PSAPI.dll, loaded on the first query that needs it).
+// One object per process; its bindings are made lazily on the thread that
+// uses it, without a lock.
 #pragma once
 
 #include <windows.h>
@@ -20,9 +22,12 @@ namespace platform::win32 {
 struct ProcessTableLibraries {
   // An already loaded module that exports the ToolHelp functions; never loaded.
   std::string toolhelpModule = "kernel32.dll";
-  // The library of GetModuleFileNameExA, loaded on the first path query and
-  // never unloaded. A failed load is tried again on the next query.
+  // The library of GetModuleFileNameExA, loaded on the first path query
+  // that needs it and never unloaded. A failed load is tried again on the
+  // next query.
   std::string psapiLibrary = "PSAPI.dll";
+  // An already loaded module that exports QueryFullProcessImageNameA.
+  std::string imageNameModule = "kernel32.dll";
 };
 
 // Its snapshots use its bindings: they must not outlive it.

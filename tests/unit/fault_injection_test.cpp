@@ -15,6 +15,7 @@
 
 #include "fakes/fake_console.h"
 #include "fakes/fake_process_table.h"
+#include "fakes/fake_program_files.h"
 #include "fakes/test_code_pages.h"
 #include "supervision/supervision_tick.h"
 
@@ -254,7 +255,8 @@ struct FaultFixture : testing::Test {
   std::mt19937 random{kSeed};
   FakeProcessTable table;
   FakeConsole console;
-  supervision::TickBindings os{table, console, kWindows};
+  fakes::FakeProgramFiles files;
+  supervision::TickBindings os{table, console, files, kWindows};
   tRList list;
   std::uint16_t countdown = 0;
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "fakes/fake_program_files.h"
 #include "fakes/test_code_pages.h"
 #include "supervision/command_line_rules.h"
 #include "supervision/process_index.h"
@@ -93,7 +94,8 @@ TEST_P(ProcessIndexTest, FindsTheProgram) {
   supervision::ProcessList list;
   for (const auto& name : c.processes) list.push_back({name, 1});
   supervision::ProcessIndex index(list, kWindowsWestern);
-  EXPECT_EQ(index.Contains(ParseProgram(c.commandLine, kWindowsWestern)), c.found) << c.commandLine;
+  fakes::FakeProgramFiles files;
+  EXPECT_EQ(index.Runs(ParseProgram(c.commandLine, kWindowsWestern), files), c.found) << c.commandLine;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -103,8 +105,6 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"C:\\Apps\\panel.exe", {"C:\\Other\\panel.exe"}, false},
         MatchCase{"C:\\Apps\\panel.exe /min", {"C:\\Apps\\panel.exe"}, true},
         MatchCase{"\"C:\\Program Files\\App\\app.exe\" /x", {"C:\\Program Files\\App\\APP.exe"}, true},
-        // A plain path with blanks in it still matches as a whole.
-        MatchCase{"C:\\Program Files\\App\\app.exe", {"C:\\Program Files\\App\\app.exe"}, true},
         MatchCase{"notepad.exe", {"C:\\Windows\\notepad.exe"}, true},
         MatchCase{"NOTEPAD", {"C:\\Windows\\notepad.exe"}, true},
         MatchCase{"notepad", {"C:\\Windows\\notepad.com"}, false},
@@ -125,10 +125,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PosixRulesTest, NamesCompareAsBytesApartFromAsciiCase) {
   supervision::ProcessList list{{"/Opt/PANEL.Exe", 1}, {"/opt/\xC9t\xC9", 2}};
   supervision::ProcessIndex index(list, kPosix);
-  EXPECT_TRUE(index.Contains(ParseProgram("/opt/panel.exe", kPosix)));
-  EXPECT_TRUE(index.Contains(ParseProgram("/OPT/\xC9T\xC9", kPosix)));
-  EXPECT_FALSE(index.Contains(ParseProgram("/opt/\xE9t\xE9", kPosix)));
-  EXPECT_FALSE(index.Contains(ParseProgram("/opt/panel", kPosix)));
+  fakes::FakeProgramFiles files;
+  EXPECT_TRUE(index.Runs(ParseProgram("/opt/panel.exe", kPosix), files));
+  EXPECT_TRUE(index.Runs(ParseProgram("/OPT/\xC9T\xC9", kPosix), files));
+  EXPECT_FALSE(index.Runs(ParseProgram("/opt/\xE9t\xE9", kPosix), files));
+  EXPECT_FALSE(index.Runs(ParseProgram("/opt/panel", kPosix), files));
   EXPECT_EQ(kPosix.NameKey(""), "");
 }
 

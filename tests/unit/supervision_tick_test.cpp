@@ -4,6 +4,7 @@
 
 #include "fakes/fake_console.h"
 #include "fakes/fake_process_table.h"
+#include "fakes/fake_program_files.h"
 #include "fakes/test_code_pages.h"
 #include "supervision/supervision_tick.h"
 
@@ -21,7 +22,8 @@ const char kPanel[] = "C:\\Apps\\panel.exe";
 struct TickFixture : testing::Test {
   FakeProcessTable table;
   FakeConsole console;
-  supervision::TickBindings os{table, console, kWindows};
+  fakes::FakeProgramFiles files;
+  supervision::TickBindings os{table, console, files, kWindows};
   tRList list;
   std::uint16_t countdown = 0;
 
@@ -70,20 +72,56 @@ TEST_F(TickFixture, MissingProgramIsStartedOnTheSixthTickAndSeenAgain) {
   EXPECT_EQ(console.launches[0].workingDirectory, std::optional<std::string>("C:\\Apps"));
 }
 
-TEST_F(TickFixture, EachLaunchReplacesWhatThePreviousOneStarted) {
+// What a launch started is kept while it runs and counts as the program
+// running, whatever the process table says; once it has ended it is let go,
+// and the next launch keeps its own.
+TEST_F(TickFixture, WhatALaunchStartedIsKeptWhileItRunsThenReplaced) {
   tRItem& entry = Add(kPanel);
+  console.launchesKeepRunning = true;
   RunScript(*this, entry, {{false, 1, 0}, {false, 2, 0}, {false, 3, 0}, {false, 4, 0}, {false, 5, 0},
-                           {false, 5, 1}});
+                           {false, 5, 1}, {false, 0, 1}, {false, 0, 1}});
   ASSERT_NE(entry.Launched, nullptr);
   const platform::StartedProgram* first = entry.Launched.get();
-  RunScript(*this, entry, {{false, 5, 2}});
+  *console.running.back() = false;  // the whole launch has ended
+  RunScript(*this, entry, {{false, 1, 1}});
+  EXPECT_EQ(entry.Launched, nullptr);
+  EXPECT_EQ(console.startedAlive, 0);
+  RunScript(*this, entry, {{false, 2, 1}, {false, 3, 1}, {false, 4, 1}, {false, 5, 1}, {false, 5, 2}});
+  ASSERT_NE(entry.Launched, nullptr);
   EXPECT_NE(entry.Launched.get(), first);
   EXPECT_EQ(console.startedAlive, 1);
-  console.createSucceeds = false;
-  RunScript(*this, entry, {{false, 0, 3}});
-  EXPECT_NE(entry.Launched, nullptr);  // a failed launch keeps the last one
   list = tRList();
   EXPECT_EQ(console.startedAlive, 0);
+}
+
+TEST_F(TickFixture, NoSnapshotWhileEveryEntrysLaunchRuns) {
+  Add(kPanel);
+  Add("notepad");
+  console.launchesKeepRunning = true;
+  for (int i = 0; i < 6; ++i) Tick();
+  ASSERT_EQ(console.launches.size(), 2u);
+  const int taken = table.snapshotsTaken;
+  for (int i = 0; i < 10; ++i) Tick();
+  EXPECT_EQ(table.snapshotsTaken, taken);
+  EXPECT_EQ(console.launches.size(), 2u);
+  *console.running.front() = false;
+  Tick();
+  EXPECT_EQ(table.snapshotsTaken, taken + 1);
+}
+
+// An earlier run's launch that still runs is adopted at start: the entry is
+// not started a second time.
+TEST_F(TickFixture, AStartedProgramFromAnEarlierRunIsAdopted) {
+  tRItem& entry = Add(kPanel);
+  entry.Name = "Panel";
+  console.earlier["Panel"] = std::make_shared<bool>(true);
+  supervision::AdoptStartedPrograms(list, console);
+  for (int i = 0; i < 10; ++i) Tick();
+  EXPECT_TRUE(console.launches.empty());
+  *console.earlier["Panel"] = false;
+  RunScript(*this, entry, {{false, 1, 0}, {false, 2, 0}, {false, 3, 0}, {false, 4, 0}, {false, 5, 0},
+                           {false, 5, 1}});
+  EXPECT_EQ(console.launches[0].entryName, "Panel");
 }
 
 TEST_F(TickFixture, FailedCreateStartsTheCountAgain) {
@@ -162,9 +200,9 @@ TEST_F(TickFixture, TwoEntriesWithOneCommandLineAreSupervisedIndependently) {
   EXPECT_EQ(b.MissCount, 0);
 }
 
-TEST_F(TickFixture, EmptyWatchListStillTakesOneSnapshotPerTick) {
+TEST_F(TickFixture, EmptyWatchListTakesNoSnapshot) {
   for (int i = 0; i < 4; ++i) Tick();
-  EXPECT_EQ(table.snapshotsTaken, 4);
+  EXPECT_EQ(table.snapshotsTaken, 0);
 }
 
 TEST_F(TickFixture, FailedSnapshotCountsEveryEntryAbsent) {

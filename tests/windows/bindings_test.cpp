@@ -11,7 +11,7 @@ void BundleNamesTheFixedPathAndTheExecutable(wintest::T& t) {
   const platform::OsBindings os = platform::CreateOsBindings();
   CHECK_EQ(os.configurationPath, "c:\\Vessik\\Vessik.ini");
   CHECK_EQ(os.executableFileName, "bindings_test.exe");
-  CHECK(os.host && os.processes && os.console && os.eventLog && os.sound);
+  CHECK(os.host && os.processes && os.console && os.programFiles && os.eventLog && os.sound);
   CHECK(os.openProfile != nullptr);
   CHECK(os.secureConfigurationFolder != nullptr);
 }

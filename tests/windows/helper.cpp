@@ -1,8 +1,10 @@
 // The helper program of the Windows tests.
-//   vessik_win_helper wait [FILE]     creates FILE (if given) once it runs, then
-//                                     stays until it is terminated (600 s at most)
+//   vessik_win_helper wait [FILE]     writes "pid=<its pid>" to FILE (if given)
+//                                     once it runs, then stays until it is
+//                                     terminated (600 s at most)
 //   vessik_win_helper record FILE     writes its current folder and USERPROFILE
 //                                     to FILE, one line each, then exits
+// Arguments before the mode word are skipped.
 #include <windows.h>
 
 #include <cstdlib>
@@ -29,12 +31,16 @@ int Record(const char* file) {
 
 }  // namespace
 
+// The mode is the first argument that names one: started through an
+// unquoted path with blanks, the path's pieces come first.
 int main(int argc, char** argv) {
-  if (argc >= 2 && std::strcmp(argv[1], "wait") == 0) {
-    if (argc >= 3) std::ofstream(argv[2], std::ios::binary) << "running\n";
+  int mode = 1;
+  while (mode < argc && std::strcmp(argv[mode], "wait") != 0 && std::strcmp(argv[mode], "record") != 0) ++mode;
+  if (mode < argc && std::strcmp(argv[mode], "wait") == 0) {
+    if (mode + 1 < argc) std::ofstream(argv[mode + 1], std::ios::binary) << "pid=" << ::GetCurrentProcessId() << "\n";
     ::Sleep(600000);
     return 0;
   }
-  if (argc >= 3 && std::strcmp(argv[1], "record") == 0) return Record(argv[2]);
+  if (mode + 1 < argc && std::strcmp(argv[mode], "record") == 0) return Record(argv[mode + 1]);
   return 2;
 }

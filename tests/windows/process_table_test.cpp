@@ -87,17 +87,29 @@ ProcessRecord Own() {
   return own;
 }
 
-void PsapiLoadedOnFirstPathQuery(wintest::T& t) {
+// Without the kernel's image name.
+const ProcessTableLibraries kPsapiOnly{"kernel32.dll", "PSAPI.dll", "vessik-no-such-module.dll"};
+
+// The kernel's image name answers first; PSAPI is loaded only for a query
+// that needs it.
+void PsapiLoadedOnlyWhenTheKernelNameFails(wintest::T& t) {
+  using Outcome = platform::ImagePath::Outcome;
   CHECK(!PsapiLoaded());
+  ProcessRecord own = Own();
   WinProcessTable table;
   const auto snapshot = table.TakeSnapshot();
   if (!CHECK(snapshot != nullptr)) return;
+  const platform::ImagePath byKernel = snapshot->ReadImagePath(own);
+  CHECK(byKernel.outcome == Outcome::Read);
+  CHECK(wintest::SameText(byKernel.text, wintest::OwnPath()));
   CHECK(!PsapiLoaded());
-  ProcessRecord own = Own();
-  const platform::ImagePath path = snapshot->ReadImagePath(own);
+  WinProcessTable psapiTable(kPsapiOnly);
+  const auto psapiSnapshot = psapiTable.TakeSnapshot();
+  if (!CHECK(psapiSnapshot != nullptr)) return;
+  const platform::ImagePath byPsapi = psapiSnapshot->ReadImagePath(own);
   CHECK(PsapiLoaded());
-  CHECK(path.outcome != platform::ImagePath::Outcome::NotOpened);
-  if (PathsReadable(t)) CHECK(path.outcome == platform::ImagePath::Outcome::Read);
+  CHECK(byPsapi.outcome != Outcome::NotOpened);
+  if (PathsReadable(t)) CHECK(byPsapi.outcome == Outcome::Read);
 }
 
 // A library that cannot be loaded fails the query, and the next query loads
@@ -106,7 +118,7 @@ void PsapiLoadedOnFirstPathQuery(wintest::T& t) {
 void FailedPsapiLoadIsTriedAgain(wintest::T& t) {
   wintest::TempDir dir;
   const std::string late = dir.File("late_psapi.dll");
-  WinProcessTable table(ProcessTableLibraries{"kernel32.dll", late});
+  WinProcessTable table(ProcessTableLibraries{"kernel32.dll", late, "vessik-no-such-module.dll"});
   const auto snapshot = table.TakeSnapshot();
   if (!CHECK(snapshot != nullptr)) return;
   ProcessRecord own = Own();
@@ -126,7 +138,7 @@ void FailedPsapiLoadIsTriedAgain(wintest::T& t) {
 // CreateToolhelp32Snapshot; otherwise no snapshot is taken.
 void NoSnapshotWithoutToolhelp(wintest::T& t) {
   for (const char* module : {"vessik-no-such-module.dll", "user32.dll"}) {
-    WinProcessTable table(ProcessTableLibraries{module, "PSAPI.dll"});
+    WinProcessTable table(ProcessTableLibraries{module, "PSAPI.dll", "kernel32.dll"});
     CHECK(table.TakeSnapshot() == nullptr);
   }
 }
@@ -137,7 +149,7 @@ int main(int argc, char** argv) {
   return wintest::RunCases(
       argc, argv,
       // First: it needs a process in which nothing has loaded PSAPI yet.
-      {{"psapi_loaded_on_first_path_query", PsapiLoadedOnFirstPathQuery},
+      {{"psapi_loaded_only_when_the_kernel_name_fails", PsapiLoadedOnlyWhenTheKernelNameFails},
        {"own_process_listed_with_full_path", OwnProcessListedWithFullPath},
        {"two_instances_give_two_items_with_one_path", TwoInstancesGiveTwoItemsWithOnePath},
        {"failed_psapi_load_is_tried_again", FailedPsapiLoadIsTriedAgain},

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -24,6 +25,10 @@ class FakeConsole : public platform::ConsoleSession {
   std::vector<platform::LaunchOptions> launches;
   int openTokens = 0;      // console users alive
   int startedAlive = 0;    // started programs alive
+  // Whether what each launch started still runs, in launch order; the test
+  // flips them. What FindStarted finds, by entry name.
+  std::vector<std::shared_ptr<bool>> running;
+  std::map<std::string, std::shared_ptr<bool>> earlier;
 
   std::unique_ptr<platform::ConsoleUser> QueryConsoleUser() override {
     if (fault) fault("QueryConsoleUser");
@@ -39,8 +44,18 @@ class FakeConsole : public platform::ConsoleSession {
     }
     if (!createSucceeds) return nullptr;
     if (onCreated) onCreated(options);
-    return std::make_unique<Started>(startedAlive);
+    running.push_back(std::make_shared<bool>(launchesKeepRunning));
+    return std::make_unique<Started>(startedAlive, running.back());
   }
+  std::unique_ptr<platform::StartedProgram> FindStarted(const std::string& entryName) override {
+    const auto found = earlier.find(entryName);
+    if (found == earlier.end() || !*found->second) return nullptr;
+    return std::make_unique<Started>(startedAlive, found->second);
+  }
+  // Whether a new launch's programs are still running until the test says
+  // otherwise; off, they end at once (the usual fake world, where only the
+  // process table tells what runs).
+  bool launchesKeepRunning = false;
   // For tests that watch launches made on another thread.
   std::size_t LaunchCount() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -49,17 +64,26 @@ class FakeConsole : public platform::ConsoleSession {
 
  private:
   // Adds one to a count while it lives.
-  template <typename Base>
-  class Counted : public Base {
+  class User final : public platform::ConsoleUser {
    public:
-    explicit Counted(int& count) : count_(count) { ++count_; }
-    ~Counted() override { --count_; }
+    explicit User(int& count) : count_(count) { ++count_; }
+    ~User() override { --count_; }
 
    private:
     int& count_;
   };
-  using User = Counted<platform::ConsoleUser>;
-  using Started = Counted<platform::StartedProgram>;
+  class Started final : public platform::StartedProgram {
+   public:
+    Started(int& count, std::shared_ptr<bool> running) : count_(count), running_(std::move(running)) {
+      ++count_;
+    }
+    ~Started() override { --count_; }
+    bool Running() override { return *running_; }
+
+   private:
+    int& count_;
+    std::shared_ptr<bool> running_;
+  };
 
   std::mutex mutex_;
 };

@@ -11,31 +11,16 @@
 #include <vector>
 
 #include "fakes/fake_console.h"
+#include "fakes/fake_event_log.h"
 #include "fakes/fake_host.h"
 #include "fakes/fake_process_table.h"
 #include "fakes/fake_profile.h"
+#include "fakes/fake_program_files.h"
 #include "fakes/test_code_pages.h"
-#include "platform/event_log.h"
 #include "platform/os_bindings.h"
 #include "platform/sound.h"
 
 namespace fakes {
-
-class FakeEventLog : public platform::EventLog {
- public:
-  void ReportError(const std::string& source, const std::string& text) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    entries_.push_back(source + "|" + text);
-  }
-  std::vector<std::string> Entries() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return entries_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::string> entries_;
-};
 
 // Beeps are counted; a Sleep lasts a thousandth of what it asks, so the
 // execute loop keeps its shape at test speed.
@@ -54,6 +39,7 @@ struct FakeOs {
   FakeHost* host = nullptr;
   FakeProcessTable* processes = nullptr;
   FakeConsole* console = nullptr;
+  FakeProgramFiles* files = nullptr;
   FakeEventLog* eventLog = nullptr;
   FakeSound* sound = nullptr;
   platform::OsBindings bindings;
@@ -72,6 +58,9 @@ struct FakeOs {
     bindings.host = std::move(h);
     bindings.processes = std::move(p);
     bindings.console = std::move(c);
+    auto f = std::make_unique<FakeProgramFiles>();
+    files = f.get();
+    bindings.programFiles = std::move(f);
     bindings.eventLog = std::move(e);
     bindings.sound = std::move(s);
     bindings.commandLineStyle = platform::CommandLineStyle::Windows;

@@ -19,6 +19,7 @@ struct FakeProcess {
   std::string exeFile;
   std::optional<std::string> path;  // nullopt: the path cannot be read
   bool openable = true;
+  bool replaced = false;  // the file was replaced on disk since it started
 };
 
 class FakeProcessTable : public platform::ProcessTable {
@@ -61,7 +62,7 @@ class FakeProcessTable : public platform::ProcessTable {
       using Outcome = platform::ImagePath::Outcome;
       if (!process.openable) return {Outcome::NotOpened, {}};
       if (!process.path) return {Outcome::Unreadable, {}};
-      return {Outcome::Read, *process.path};
+      return {Outcome::Read, *process.path, process.replaced};
     }
 
    private:
@@ -76,7 +77,7 @@ class FakeProcessTable : public platform::ProcessTable {
 
 // A process listed under its full Windows path, opened and read normally.
 inline FakeProcess Running(std::uint32_t pid, const std::string& path) {
-  return FakeProcess{pid, path.substr(path.find_last_of('\\') + 1), path, true};
+  return FakeProcess{pid, path.substr(path.find_last_of('\\') + 1), path, true, false};
 }
 
 }  // namespace fakes

@@ -15,6 +15,7 @@
 
 #include "fakes/fake_console.h"
 #include "fakes/fake_process_table.h"
+#include "fakes/fake_program_files.h"
 #include "platform/posix/ini_file.h"
 #include "posix/posix_test_support.h"
 #include "posix/resource_usage.h"
@@ -143,11 +144,12 @@ Loaded Load(const std::string& path, Place place) {
 void SuperviseSixTicks(supervision::tRList& list) {
   fakes::FakeProcessTable table;
   fakes::FakeConsole console;
-  supervision::TickBindings os{table, console, kRules};
+  fakes::FakeProgramFiles files;
+  supervision::TickBindings os{table, console, files, kRules};
   std::uint16_t countdown = 0;
   for (int tick = 0; tick < 6; ++tick) supervision::SupervisionTick(countdown, list, os);
   EXPECT_EQ(console.launches.size(), list.Count());
-  EXPECT_EQ(table.snapshotsTaken, 6);
+  EXPECT_EQ(table.snapshotsTaken, list.Count() == 0 ? 0 : 6);
   EXPECT_EQ(console.openTokens, 0);
 }
 

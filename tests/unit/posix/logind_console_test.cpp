@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "fakes/fake_event_log.h"
 #include "platform/posix/console_user.h"
 #include "platform/posix/logind_console.h"
 #include "posix/posix_test_support.h"
@@ -37,10 +38,11 @@ ConsoleUser* NewToken() {
 
 // Launches through the real binding and releases the user, as a tick does.
 bool Launch(const std::string& commandLine, std::optional<std::string> workingDirectory) {
-  LogindConsole console("/nonexistent-runtime");
+  fakes::FakeEventLog log;
+  LogindConsole console(log, "vessik", {"/nonexistent-runtime"});
   std::unique_ptr<ConsoleUser> user(NewToken());
   if (!user) return false;
-  return console.Launch(*user, LaunchOptions{commandLine, workingDirectory}) != nullptr;
+  return console.Launch(*user, LaunchOptions{commandLine, workingDirectory, "Test", ""}) != nullptr;
 }
 
 // A folder the launched user may write its findings to.

@@ -169,7 +169,8 @@ TEST(ProcProcessTableTest, UnreadableProcessIsListedByItsFirstArgumentsFileName)
   EXPECT_EQ(NameSeenWithoutAccess(child.Pid()), "marker-name");
 }
 
-TEST(ProcProcessTableTest, LongPathIsCutLikeTheOtherPlatformsBuffer) {
+// The whole path, however long: a cut one could never be the program's.
+TEST(ProcProcessTableTest, LongPathIsListedWhole) {
   TempDir dir;
   std::string folder = dir.Path();
   while (folder.size() < 300) {
@@ -182,7 +183,7 @@ TEST(ProcProcessTableTest, LongPathIsCutLikeTheOtherPlatformsBuffer) {
   ASSERT_TRUE(posix_test::WaitForExe(child.Pid(), helper));
   std::vector<Item> items = Snapshot();
   ASSERT_NE(Find(items, child.Pid()), nullptr);
-  EXPECT_EQ(Find(items, child.Pid())->name, helper.substr(0, 259));
+  EXPECT_EQ(Find(items, child.Pid())->name, helper);
 }
 
 struct NameCase {
@@ -194,13 +195,17 @@ struct NameCase {
 
 class ProcNamesTest : public testing::TestWithParam<NameCase> {};
 
+// A null expectation: the input comes back whole.
 TEST_P(ProcNamesTest, Parses) {
-  EXPECT_EQ(GetParam().parse(GetParam().input), GetParam().expected);
+  const NameCase& c = GetParam();
+  EXPECT_EQ(c.parse(c.input), c.expected ? std::string(c.expected) : c.input);
 }
 
 using platform::posix::NameFromCmdline;
+// The path, and a mark when the file was replaced.
 std::string NameFromExeLink(std::string_view link) {
-  return std::string(platform::posix::ImageFromExeLink(link));
+  const platform::posix::ExeImage image = platform::posix::ImageFromExeLink(link);
+  return std::string(image.path) + (image.replaced ? " [replaced]" : "");
 }
 using platform::posix::NameFromStat;
 
@@ -217,7 +222,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ProcNamesTest,
     testing::Values(
         NameCase{"LinkPlain", &NameFromExeLink, "/usr/bin/panel", "/usr/bin/panel"},
-        NameCase{"LinkDeleted", &NameFromExeLink, "/usr/bin/panel (deleted)", "/usr/bin/panel"},
+        NameCase{"LinkDeleted", &NameFromExeLink, "/usr/bin/panel (deleted)",
+                 "/usr/bin/panel [replaced]"},
+        NameCase{"LinkLongerThanOtherPlatformsNames", &NameFromExeLink, "/" + std::string(300, 'p'),
+                 nullptr},
         NameCase{"LinkDeletedOnlyAtEnd", &NameFromExeLink, "/a (deleted)/b", "/a (deleted)/b"},
         NameCase{"CmdlinePath", &NameFromCmdline, std::string("/opt/x/panel\0-v\0", 16), "panel"},
         NameCase{"CmdlineBare", &NameFromCmdline, std::string("panel\0", 6), "panel"},

@@ -17,9 +17,12 @@
 #include <sstream>
 #include <string>
 
+#include "fakes/fake_event_log.h"
 #include "platform/posix/console_user.h"
 #include "platform/posix/logind_console.h"
+#include "platform/posix/launch_environment.h"
 #include "platform/posix/proc_process_table.h"
+#include "platform/posix/proc_program_files.h"
 #include "posix/posix_test_support.h"
 #include "posix/resource_usage.h"
 #include "supervision/supervision_tick.h"
@@ -53,13 +56,17 @@ class FixtureConsole final : public platform::ConsoleSession {
     started ? ++createdCount : ++failedCount;
     return started;
   }
+  std::unique_ptr<platform::StartedProgram> FindStarted(const std::string& name) override {
+    return real_.FindStarted(name);
+  }
 
   int launches = 0;
   int createdCount = 0;
   int failedCount = 0;
 
  private:
-  LogindConsole real_;
+  fakes::FakeEventLog log_;
+  LogindConsole real_{log_, "vessik"};
 };
 
 std::string OwnExecutable() {
@@ -92,7 +99,8 @@ struct RealTickFixture : testing::Test {
   platform::posix::ProcProcessTable table;
   FixtureConsole console;
   supervision::PosixCommandLineRules rules;
-  supervision::TickBindings os{table, console, rules};
+  platform::posix::ProcProgramFiles files{platform::posix::kLaunchPath};
+  supervision::TickBindings os{table, console, files, rules};
   supervision::tRList list;
   std::uint16_t countdown = 0;
 
@@ -105,6 +113,11 @@ struct RealTickFixture : testing::Test {
   void Ticks(int count) {
     for (int i = 0; i < count; ++i) supervision::SupervisionTick(countdown, list, os);
   }
+  // What the entries keep of their launches (a descriptor while one runs),
+  // let go so that only leaks are left to count.
+  void ReleaseLaunches() {
+    for (std::size_t i = 0; i < list.Count(); ++i) list.Items(i).Launched.reset();
+  }
 };
 
 TEST_F(RealTickFixture, ThousandTicksKeepDescriptorsAndMemoryLevel) {
@@ -116,11 +129,13 @@ TEST_F(RealTickFixture, ThousandTicksKeepDescriptorsAndMemoryLevel) {
   Add(dir.File("short-lived") + " 0.05");        // seen for a while, gone, started again
   Add("/nonexistent/vessik-program");            // cannot be started: tried every sixth tick
   Ticks(kWarmUpTicks);
+  ReleaseLaunches();
   const std::size_t descriptors = posix_test::OpenDescriptorCount();
   const std::size_t resident = posix_test::ResidentKiB();
   const int launchesBefore = console.launches;
 
   Ticks(kTicks);
+  ReleaseLaunches();
 
   EXPECT_EQ(list.Items(0).MissCount, 0);
   EXPECT_GT(console.createdCount, 1);

@@ -60,7 +60,6 @@ TEST(UnitFileTest, TextOfTheUnit) {
             "[Service]\n"
             "Type=notify\n"
             "ExecStart=\"/usr/sbin/vessik\"\n"
-            "KillMode=process\n"
             "\n"
             "[Install]\n"
             "WantedBy=multi-user.target\n");

@@ -1,0 +1,62 @@
+#include "platform/win32/program_files.h"
+
+#include <windows.h>
+
+namespace platform::win32 {
+namespace {
+
+// GetFullPathNameA, growing the buffer as it asks; empty when it fails.
+std::string FullPath(const std::string& spelling) {
+  std::string buffer(MAX_PATH, '\0');
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const DWORD length = ::GetFullPathNameA(spelling.c_str(), static_cast<DWORD>(buffer.size()),
+                                            buffer.data(), nullptr);
+    if (length == 0) return std::string();
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      return buffer;
+    }
+    buffer.resize(length);
+  }
+  return std::string();
+}
+
+// GetLongPathNameA of an existing file; the full path itself when that fails.
+std::string LongPath(const std::string& full) {
+  std::string buffer(MAX_PATH, '\0');
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const DWORD length = ::GetLongPathNameA(full.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0) return full;
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      return buffer;
+    }
+    buffer.resize(length);
+  }
+  return full;
+}
+
+bool IsFile(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+}  // namespace
+
+ResolvedProgram WinProgramFiles::Resolve(const std::vector<std::string>& candidates) {
+  ResolvedProgram resolved;
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    const std::string full = FullPath(candidates[i]);
+    if (full.empty() || !IsFile(full)) continue;
+    resolved.exists = true;
+    resolved.path = LongPath(full);
+    resolved.needsApplicationName = i > 0;
+    return resolved;
+  }
+  if (!candidates.empty()) resolved.path = FullPath(candidates.back());
+  return resolved;
+}
+
+bool WinProgramFiles::RunsFile(std::uint32_t, const ResolvedProgram&) { return true; }
+
+}  // namespace platform::win32

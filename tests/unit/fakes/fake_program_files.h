@@ -1,0 +1,42 @@
+// Program files as the test lays them out: which spellings exist and under
+// which canonical path, and which processes run which file.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/program_files.h"
+
+namespace fakes {
+
+class FakeProgramFiles : public platform::ProgramFiles {
+ public:
+  // Spelling -> canonical path of files that exist.
+  std::map<std::string, std::string> files;
+  // Processes that only look like their name says (another file under it).
+  std::set<std::uint32_t> impostors;
+  int resolutions = 0;
+
+  platform::ResolvedProgram Resolve(const std::vector<std::string>& candidates) override {
+    ++resolutions;
+    platform::ResolvedProgram resolved;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+      const auto file = files.find(candidates[i]);
+      if (file == files.end()) continue;
+      resolved.exists = true;
+      resolved.path = file->second;
+      resolved.needsApplicationName = i > 0;
+      return resolved;
+    }
+    if (!candidates.empty()) resolved.path = candidates.back();
+    return resolved;
+  }
+  bool RunsFile(std::uint32_t pid, const platform::ResolvedProgram&) override {
+    return impostors.count(pid) == 0;
+  }
+};
+
+}  // namespace fakes

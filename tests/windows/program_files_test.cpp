@@ -1,0 +1,76 @@
+// A configured program made canonical: however it is spelt (forward slashes,
+// ".\" and "..", an 8.3 short name, a relative path), it resolves to the
+// full long path the process table reports for the running program.
+#include "platform/win32/program_files.h"
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "check.h"
+#include "support.h"
+
+namespace {
+
+using platform::win32::WinProgramFiles;
+
+std::string ShortPath(const std::string& path) {
+  char buffer[MAX_PATH] = {};
+  const DWORD length = ::GetShortPathNameA(path.c_str(), buffer, MAX_PATH);
+  return length > 0 && length < MAX_PATH ? std::string(buffer, length) : std::string();
+}
+
+std::string Relative(const std::string& path) {
+  char folder[MAX_PATH] = {};
+  ::GetCurrentDirectoryA(MAX_PATH, folder);
+  const std::string base = std::string(folder) + "\\";
+  return wintest::SameText(path.substr(0, base.size()), base) ? path.substr(base.size()) : std::string();
+}
+
+void SpellingsResolveToTheLongFullPath(wintest::T& t) {
+  wintest::TempDir dir;
+  ::CreateDirectoryA(dir.File("Long Folder Name").c_str(), nullptr);
+  const std::string program = dir.File("Long Folder Name\\program file.exe");
+  CHECK(::CopyFileA(wintest::HelperPath().c_str(), program.c_str(), FALSE));
+  std::string slashes = program;
+  for (char& c : slashes) c = c == '\\' ? '/' : c;
+  const std::string dotted = dir.File("Long Folder Name\\..\\Long Folder Name\\.\\program file.exe");
+  const std::string shortName = ShortPath(program);
+  CHECK(!shortName.empty() && shortName != program);
+  std::printf("  short form: %s\n", shortName.c_str());
+  ::SetCurrentDirectoryA(dir.Path().c_str());
+  WinProgramFiles files;
+  for (const std::string& spelling : {program, slashes, dotted, shortName, Relative(program)}) {
+    const platform::ResolvedProgram resolved = files.Resolve({spelling});
+    CHECK(resolved.exists);
+    if (!CHECK(wintest::SameText(resolved.path, program))) std::printf("  %s\n", spelling.c_str());
+    CHECK(!resolved.needsApplicationName);
+  }
+}
+
+// Longest existing prefix first; a file that does not exist keeps its full path.
+void CandidatesLongestFirstAndMissingFiles(wintest::T& t) {
+  wintest::TempDir dir;
+  ::CreateDirectoryA(dir.File("App Dir").c_str(), nullptr);
+  const std::string program = dir.File("App Dir\\app.exe");
+  const std::string decoy = dir.File("App.exe");
+  CHECK(::CopyFileA(wintest::HelperPath().c_str(), program.c_str(), FALSE));
+  CHECK(::CopyFileA(wintest::HelperPath().c_str(), decoy.c_str(), FALSE));
+  WinProgramFiles files;
+  const platform::ResolvedProgram found = files.Resolve({program + " /x", program, decoy});
+  CHECK(found.exists && found.needsApplicationName);
+  CHECK(wintest::SameText(found.path, program));
+  const platform::ResolvedProgram missing = files.Resolve({dir.File("gone/x.exe")});
+  CHECK(!missing.exists);
+  CHECK(wintest::SameText(missing.path, dir.File("gone\\x.exe")));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return wintest::RunCases(
+      argc, argv,
+      {{"spellings_resolve_to_the_long_full_path", SpellingsResolveToTheLongFullPath},
+       {"candidates_longest_first_and_missing_files", CandidatesLongestFirstAndMissingFiles}});
+}
