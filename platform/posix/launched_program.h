@@ -1,6 +1,6 @@
 // What a launch on Linux started, as the service keeps it: the launch's scope
 // unit (everything the program starts stays in it), or, where systemd cannot
-// make one, a descriptor of the program's first process.
+// make one, the program's first process and the session it leads.
 #pragma once
 
 #include <string>
@@ -21,16 +21,26 @@ class ScopeProgram final : public StartedProgram {
   std::string folder_;
 };
 
-// Running until the process has ended; a pidfd never names a reused pid.
-// An invalid descriptor (a kernel without pidfds) never runs.
-class PidfdProgram final : public StartedProgram {
+// Running while the first process runs (a pidfd never names a reused pid)
+// or, once it has ended, while any process is left in the session it led:
+// a launcher that starts the real program and exits is still running. A
+// session's identifier is not given to another process while the session
+// lasts. Only a process that leaves the session is lost from sight.
+class SessionProgram final : public StartedProgram {
  public:
-  explicit PidfdProgram(ScopedFd pidfd) : pidfd_(std::move(pidfd)) {}
+  SessionProgram(ScopedFd pidfd, pid_t session, std::string procRoot = "/proc")
+      : pidfd_(std::move(pidfd)), session_(session), procRoot_(std::move(procRoot)) {}
   bool Running() override;
 
  private:
+  bool LeaderRuns() const;
   ScopedFd pidfd_;
+  pid_t session_;
+  std::string procRoot_;
 };
+
+// Whether any process under `procRoot` belongs to session `session`.
+bool SessionHasProcesses(const std::string& procRoot, pid_t session);
 
 // Whether the cgroup at `folder` holds any process now.
 bool CgroupPopulated(const std::string& folder);

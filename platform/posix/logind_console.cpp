@@ -38,7 +38,8 @@ std::unique_ptr<StartedProgram> LogindConsole::Launch(const platform::ConsoleUse
   });
   if (result.error != 0) return nullptr;
   if (!scope.empty()) return std::make_unique<ScopeProgram>(scope);
-  return std::make_unique<PidfdProgram>(std::move(result.pidfd));
+  // The program's first process leads a session of its own.
+  return std::make_unique<SessionProgram>(std::move(result.pidfd), result.pid);
 }
 
 std::unique_ptr<StartedProgram> LogindConsole::FindStarted(const std::string& entryName) {

@@ -125,7 +125,8 @@ void LinuxServiceTest::TearDown() {
   ::rmdir(scratch_.c_str());
 }
 
-// The service, and every program it started (they run from the scratch).
+// The service, and every program it started: they run from the scratch, or
+// (scripts, the programs they start) in it.
 void LinuxServiceTest::KillLeftovers() {
   if (service_ > 0) {
     ::kill(service_, SIGKILL);
@@ -135,7 +136,10 @@ void LinuxServiceTest::KillLeftovers() {
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     std::error_code error;
     std::string exe = std::filesystem::read_symlink(entry.path() / "exe", error).string();
-    if (!error && exe.rfind(scratch_ + "/", 0) == 0) {
+    std::error_code cwdError;
+    std::string cwd = std::filesystem::read_symlink(entry.path() / "cwd", cwdError).string();
+    if ((!error && exe.rfind(scratch_ + "/", 0) == 0) ||
+        (!cwdError && cwd.rfind(scratch_ + "/", 0) == 0)) {
       ::kill(std::stoi(entry.path().filename().string()), SIGKILL);
     }
   }
