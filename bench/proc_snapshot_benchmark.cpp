@@ -1,7 +1,10 @@
-// The tick's whole cost is its /proc snapshot. BuildProcessList over the
-// /proc binding is measured beside a bare walk of /proc that only reads each
+// A tick's cost is its /proc snapshot, unless every entry's launch is known
+// to run. Measured beside a bare walk of /proc that only reads each
 // process's exe link, in one run, with extra sleeping processes on the
-// machine (--extra=N, 2000 unless told), and the ratio of the two is printed.
+// machine (--extra=N, 2000 unless told): BuildProcessList over the /proc
+// binding, and whole checks of 20 entries whose launches all run (followed
+// by their scopes' cgroup.events, or by pidfds); the ratios to the walk are
+// printed.
 // Interleave the repetitions so both see the same machine:
 //   vessik_bench_proc_snapshot --benchmark_repetitions=20
 //     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
@@ -9,6 +12,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,8 +24,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/launch_environment.h"
+#include "platform/posix/launched_program.h"
 #include "platform/posix/proc_process_table.h"
+#include "platform/posix/proc_program_files.h"
 #include "supervision/process_list.h"
+#include "supervision/supervision_tick.h"
 
 namespace {
 
@@ -69,6 +78,79 @@ void BM_BuildProcessList(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildProcessList)->Unit(benchmark::kMillisecond);
 
+constexpr int kTrackedEntries = 20;
+
+// Every entry's launch runs, so nobody is ever asked for.
+class UnaskedConsole final : public platform::ConsoleSession {
+ public:
+  std::unique_ptr<platform::ConsoleUser> QueryConsoleUser() override { return nullptr; }
+  std::unique_ptr<platform::StartedProgram> Launch(const platform::ConsoleUser&,
+                                                   const platform::LaunchOptions&) override {
+    return nullptr;
+  }
+  std::unique_ptr<platform::StartedProgram> FindStarted(const std::string&) override { return nullptr; }
+};
+
+// Whole checks of a list whose every entry gets its launch from `launched`.
+template <typename MakeLaunched>
+void CheckAllTracked(benchmark::State& state, MakeLaunched launched) {
+  platform::posix::ProcProcessTable table;
+  UnaskedConsole console;
+  platform::posix::ProcProgramFiles files(platform::posix::kLaunchPath);
+  const supervision::PosixCommandLineRules rules;
+  supervision::tRList list;
+  for (int i = 0; i < kTrackedEntries; ++i) {
+    auto item = std::make_unique<supervision::tRItem>();
+    item->CommandLine = "/opt/app" + std::to_string(i) + "/run --kiosk";
+    item->Program = supervision::ParseProgram(item->CommandLine, rules);
+    item->Launched = launched(i);
+    list.Add(std::move(item));
+  }
+  const supervision::TickBindings os{table, console, files, rules};
+  std::uint16_t countdown = 0;
+  for (auto _ : state) supervision::SupervisionTick(countdown, list, os);
+  state.counters["entries"] = kTrackedEntries;
+}
+
+// Scopes as systemd lays them out: a folder with a cgroup.events each.
+void BM_CheckAllTrackedByScope(benchmark::State& state) {
+  char root[] = "/tmp/vessik-bench-XXXXXX";
+  if (::mkdtemp(root) == nullptr) return state.SkipWithError("mkdtemp");
+  std::vector<std::string> folders;
+  for (int i = 0; i < kTrackedEntries; ++i) {
+    folders.push_back(std::string(root) + "/vessik-app" + std::to_string(i) + ".scope");
+    ::mkdir(folders.back().c_str(), 0755);
+    if (std::FILE* events = std::fopen((folders.back() + "/cgroup.events").c_str(), "w")) {
+      std::fputs("populated 1\nfrozen 0\n", events);
+      std::fclose(events);
+    }
+  }
+  CheckAllTracked(state, [&](int i) {
+    return std::make_unique<platform::posix::ScopeProgram>(folders[static_cast<std::size_t>(i)]);
+  });
+  for (const std::string& folder : folders) {
+    std::remove((folder + "/cgroup.events").c_str());
+    ::rmdir(folder.c_str());
+  }
+  ::rmdir(root);
+}
+BENCHMARK(BM_CheckAllTrackedByScope)->Unit(benchmark::kMicrosecond);
+
+std::vector<pid_t>* trackedPids = nullptr;
+
+// Where there is no systemd: a pidfd of each launch's first process.
+void BM_CheckAllTrackedByPidfd(benchmark::State& state) {
+  if (trackedPids == nullptr || trackedPids->size() < static_cast<std::size_t>(kTrackedEntries)) {
+    return state.SkipWithError("too few processes to follow");
+  }
+  CheckAllTracked(state, [](int i) {
+    const pid_t pid = (*trackedPids)[static_cast<std::size_t>(i)];
+    platform::posix::ScopedFd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    return std::make_unique<platform::posix::SessionProgram>(std::move(pidfd), pid);
+  });
+}
+BENCHMARK(BM_CheckAllTrackedByPidfd)->Unit(benchmark::kMicrosecond);
+
 // Sleeping children that stand for a busy machine's processes.
 class Sleepers {
  public:
@@ -89,6 +171,7 @@ class Sleepers {
   Sleepers(const Sleepers&) = delete;
   Sleepers& operator=(const Sleepers&) = delete;
   std::size_t Count() const { return pids_.size(); }
+  std::vector<pid_t>& Pids() { return pids_; }
 
  private:
   std::vector<pid_t> pids_;
@@ -107,21 +190,24 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
       if (run.run_type == Run::RT_Iteration || median) {
-        times_[run.run_name.function_name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+        // In seconds: the benchmarks show their times in different units.
+        const double unit = benchmark::GetTimeUnitMultiplier(run.time_unit);
+        times_[run.run_name.function_name] = {run.GetAdjustedRealTime() / unit,
+                                              run.GetAdjustedCPUTime() / unit};
       }
     }
     ConsoleReporter::ReportRuns(runs);
   }
 
-  // BuildProcessList's times over the bare walk's; zero when one is missing.
-  Times Ratio() const {
+  // The benchmark's times over the bare walk's; zero when one is missing.
+  Times Ratio(const std::string& name) const {
     auto walk = times_.find("BM_BareProcWalk");
-    auto build = times_.find("BM_BuildProcessList");
-    if (walk == times_.end() || build == times_.end() || walk->second.real <= 0 ||
+    auto measured = times_.find(name);
+    if (walk == times_.end() || measured == times_.end() || walk->second.real <= 0 ||
         walk->second.cpu <= 0) {
       return {};
     }
-    return {build->second.real / walk->second.real, build->second.cpu / walk->second.cpu};
+    return {measured->second.real / walk->second.real, measured->second.cpu / walk->second.cpu};
   }
 
  private:
@@ -145,13 +231,21 @@ int main(int argc, char** argv) {
   int extra = ExtraProcesses(argc, argv);
   benchmark::Initialize(&argc, argv);
   Sleepers sleepers(extra);
+  trackedPids = &sleepers.Pids();
   std::printf("extra sleeping processes: %zu\n", sleepers.Count());
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  RatioReporter::Times ratio = reporter.Ratio();
-  if (ratio.real > 0) {
-    std::printf("BuildProcessList / bare walk: %.3f real time, %.3f CPU time (target: at most 1.2)\n",
-                ratio.real, ratio.cpu);
+  const struct {
+    const char* name;
+    const char* target;
+  } kRatios[] = {{"BM_BuildProcessList", "at most 1.2"},
+                 {"BM_CheckAllTrackedByScope", "under 0.05"},
+                 {"BM_CheckAllTrackedByPidfd", "under 0.05"}};
+  for (const auto& ratio : kRatios) {
+    const RatioReporter::Times times = reporter.Ratio(ratio.name);
+    if (times.real <= 0) continue;
+    std::printf("%s / bare walk: %.3f real time, %.3f CPU time (target: %s)\n", ratio.name + 3,
+                times.real, times.cpu, ratio.target);
   }
   benchmark::Shutdown();
   return 0;

@@ -4,9 +4,9 @@
 //   started<TAB>pid=N<TAB>time_ms=T<TAB>cwd=DIR<TAB>userprofile=P<TAB>appdata=A<TAB>cmdline=C
 //
 // time_ms is the wall clock in milliseconds since 1970, so the tests can time
-// launches without polling. The log is the first argument when it does not
-// start with "/" or "-"; otherwise it lies next to the program, named after it
-// with ".log" added.
+// launches without polling. The log is the first argument when it ends in
+// ".log" (and does not start with "/" or "-"); otherwise it lies next to the
+// program, named after it with ".log" added.
 #include <windows.h>
 
 #include <cstdint>
@@ -40,7 +40,9 @@ std::uint64_t UnixMilliseconds() {
 }
 
 std::string LogPath(int argc, char** argv) {
-  if (argc >= 2 && argv[1][0] != '/' && argv[1][0] != '-') return argv[1];
+  if (argc >= 2 && argv[1][0] != '/' && argv[1][0] != '-' && std::string(argv[1]).ends_with(".log")) {
+    return argv[1];
+  }
   char self[MAX_PATH + 1] = {};
   const DWORD length = ::GetModuleFileNameA(nullptr, self, MAX_PATH);
   return std::string(self, length <= MAX_PATH ? length : 0) + ".log";

@@ -9,6 +9,7 @@
 //   svcctl wait NAME STATE SECONDS    polls until the state is STATE; prints the
 //                                     last state seen; exit 3 when time runs out
 //   svcctl pid NAME                   the process identifier of the service
+//   svcctl short PATH                 the 8.3 form of an existing PATH
 //   svcctl gone PID SECONDS           waits for that process to end; exit 3 if
 //                                     it still runs when time runs out
 //   svcctl message CODE               the system's text for an error code, as
@@ -146,6 +147,16 @@ constexpr ControlVerb kControls[] = {
     {"stop", SERVICE_CONTROL_STOP},
 };
 
+// Prints the 8.3 form the system gives `path` (Wine makes its own, unlike
+// Windows's PROGRA~1 style, so the tests ask rather than write one).
+int ShortPath(const char* path) {
+  char buffer[MAX_PATH] = {};
+  const DWORD length = ::GetShortPathNameA(path, buffer, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return 1;
+  std::printf("%s\n", buffer);
+  return 0;
+}
+
 int Dispatch(int argc, char** argv) {
   const std::string verb = argv[1];
   for (const ControlVerb& control : kControls)
@@ -155,6 +166,7 @@ int Dispatch(int argc, char** argv) {
   if (verb == "message") return Message(Number(argv[2]));
   if (verb == "gone" && argc == 4) return Gone(Number(argv[2]), Number(argv[3]));
   if (verb == "wait" && argc == 5) return Wait(argv[2], argv[3], Number(argv[4]));
+  if (verb == "short") return ShortPath(argv[2]);
   return kUsage;
 }
 

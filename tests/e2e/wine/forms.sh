@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# One instance whatever form the watched program takes, under Wine: a batch
+# file that runs a recorder (the running image is cmd.exe), a path written
+# with forward slashes, an 8.3 short path and an unquoted path with blanks
+# followed by arguments are each started once and never again while they
+# run; the unquoted path runs the program it names, not C:\Program.exe; and
+# when the batch file's recorder is killed, the batch file ends with it and
+# is started again 25 to 30 seconds later.
+#   forms.sh VESSIK_EXE SVCCTL_EXE RECORDER_EXE
+source "$(dirname "$0")/harness.sh"
+source "$(dirname "$0")/recorder_steps.sh"
+e2e_begin
+
+readonly VESSIK_EXE='C:\Program Files\Vessik\Vessik.exe'
+readonly SVCCTL_EXE='C:\e2e\svcctl.exe'
+readonly FORMS='C:\Forms'
+readonly SHORT_DIR='C:\Program Files\Forms Short'
+readonly BLANK_DIR='C:\Program Files\Forms Blank'
+readonly DECOY='C:\Program.exe'
+# Generous bounds around the 25 to 30 seconds of five missed 5-second ticks.
+readonly EARLIEST=20 LATEST=45
+
+unix() { wine_env_unix_path "$1"; }
+
+install_files() {
+  local dir short
+  for dir in 'C:\Program Files\Vessik' 'C:\e2e' 'C:\Vessik' "$FORMS" "$SHORT_DIR" "$BLANK_DIR"; do
+    mkdir -p "$(unix "$dir")"
+  done
+  cp "$1" "$(unix "$VESSIK_EXE")"
+  cp "$2" "$(unix "$SVCCTL_EXE")"
+  for dir in "$FORMS\\batch-rec.exe" "$FORMS\\slash-rec.exe" "$SHORT_DIR\\short-rec.exe" \
+    "$BLANK_DIR\\blank-rec.exe" "$DECOY"; do
+    cp "$3" "$(unix "$dir")"
+  done
+  printf '%s\r\n' "@echo started>>$FORMS\\batch.starts" "@$FORMS\\batch-rec.exe" \
+    >"$(unix "$FORMS\\run.bat")"
+  short=$(svcctl short "$SHORT_DIR\\short-rec.exe")
+  e2e_say "8.3 form: $short"
+  e2e_check "the short form differs from the long one" [ "$short" != "$SHORT_DIR\\short-rec.exe" ]
+  printf '%s\r\n' '[OPTIONS]' 'StartDelay=0' '[Batch]' "exe=$FORMS\\run.bat" \
+    '[Slashes]' 'exe=C:/Forms/slash-rec.exe' '[Short]' "exe=$short" \
+    '[Blanks]' "exe=$BLANK_DIR\\blank-rec.exe /arg one" \
+    >"$(unix 'C:\Vessik\Vessik.ini')"
+}
+
+log_of() { unix "$1.log"; }
+
+# Every form started once, 90 s after the service started, and the decoy never.
+each_started_once() {
+  local log
+  for log in "$FORMS\\batch-rec.exe" "$FORMS\\slash-rec.exe" "$SHORT_DIR\\short-rec.exe" \
+    "$BLANK_DIR\\blank-rec.exe"; do
+    e2e_check "$log is started" wait_starts "$(log_of "$log")" 1 90
+  done
+  local waited=$((($(e2e_now_ms) - SERVICE_STARTED_MS) / 1000))
+  [ "$waited" -ge 90 ] || sleep $((90 - waited))
+  e2e_expect "each form has one instance after 90 s" "1 1 1 1 1" \
+    "$(starts "$(log_of "$FORMS\\batch-rec.exe")") $(starts "$(log_of "$FORMS\\slash-rec.exe")") \
+$(starts "$(log_of "$SHORT_DIR\\short-rec.exe")") $(starts "$(log_of "$BLANK_DIR\\blank-rec.exe")") \
+$(grep -c started "$(unix "$FORMS\\batch.starts")")"
+  e2e_expect "C:\\Program.exe never ran" 0 "$(starts "$(log_of "$DECOY")")"
+  e2e_expect "the unquoted path runs in its own folder" "$BLANK_DIR" \
+    "$(field "$(log_of "$BLANK_DIR\\blank-rec.exe")" 1 cwd)"
+}
+
+# The batch file waits for its recorder: killed, the whole launch has ended.
+batch_comes_back() {
+  local log
+  log=$(log_of "$FORMS\\batch-rec.exe")
+  kill_latest "$log"
+  e2e_check "the batch file is started again" wait_starts "$log" 2 90
+  e2e_within "it comes back 25 to 30 s after its recorder was killed" "$EARLIEST" "$LATEST" \
+    "$(seconds_between "$KILLED_MS" "$(field "$log" 2 time_ms)")"
+}
+
+install_files "$1" "$2" "$3"
+start_service
+each_started_once
+batch_comes_back
+e2e_finish
