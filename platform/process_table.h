@@ -21,9 +21,11 @@ struct ProcessRecord {
 // What asking for a process's executable path gave.
 struct ImagePath {
   enum class Outcome {
-    NotOpened,   // access refused or gone; the record's exeFile is complete
+    NotOpened,   // access refused (or gone, where that cannot be told apart);
+                 // the record's exeFile is complete
     Unreadable,  // opened, but the path could not be read
     Read,        // `text` holds the path
+    Gone,        // the process ended after the walk saw it
   };
   Outcome outcome = Outcome::NotOpened;
   std::string text;

@@ -25,7 +25,8 @@ extern const char kIdleProcessName[];
 
 // Appends one item per process to `list`. Identifier 0 is "System Idle
 // Process"; a process that cannot be opened keeps the snapshot's file name;
-// one whose path cannot be read gets an empty name; no snapshot, no items.
+// one whose path cannot be read gets an empty name; one that ended after the
+// walk saw it is left out; no snapshot, no items.
 // The snapshot is closed also when an error (memory exhausted) ends the walk;
 // the items appended before it stay and the error passes on.
 void BuildProcessList(platform::ProcessTable& table, ProcessList& list);

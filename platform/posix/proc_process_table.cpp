@@ -74,7 +74,8 @@ class ProcSnapshot final : public ProcessSnapshot {
     if (error == EACCES || error == EPERM) {
       if (NameWithoutAccess(record)) return result;  // NotOpened
     } else if (::faccessat(proc_, InProcess(record.pid, "").data(), F_OK, 0) != 0) {
-      return result;  // gone since the walk saw it
+      result.outcome = ImagePath::Outcome::Gone;
+      return result;
     }
     result.outcome = ImagePath::Outcome::Unreadable;
     return result;

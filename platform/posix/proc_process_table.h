@@ -15,7 +15,7 @@ namespace platform::posix {
 //   argument, else the stat name;
 // - a kernel thread or zombie, which has no executable (its link is missing,
 //   or unreadable when not root): Unreadable, for an empty name;
-// - the process has gone: NotOpened, and record.exeFile stays empty.
+// - the process has gone since the walk saw it: Gone.
 class ProcProcessTable final : public ProcessTable {
  public:
   ProcProcessTable();

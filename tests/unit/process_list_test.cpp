@@ -25,13 +25,14 @@ TEST(ProcessListTest, NamesFollowTheFallbacks) {
       fakes::Running(8, "C:\\Apps\\panel.exe"),                 // second instance
       {12, "locked.exe", std::string("C:\\x\\locked.exe"), false},  // cannot be opened
       {16, "blank.exe", std::nullopt, true},                     // path unreadable
+      {20, "", std::nullopt, false, false, true},                // ended since the walk
   };
   ProcessList list;
   supervision::BuildProcessList(table, list);
   EXPECT_EQ(Names(list), (std::vector<std::string>{"System Idle Process", "C:\\Apps\\panel.exe",
                                                     "C:\\Apps\\panel.exe", "locked.exe", ""}));
   EXPECT_EQ(list[3].pid, 12u);
-  EXPECT_EQ(table.opened, (std::vector<std::uint32_t>{4, 8, 12, 16}));  // pid 0 is never opened
+  EXPECT_EQ(table.opened, (std::vector<std::uint32_t>{4, 8, 12, 16, 20}));  // pid 0 is never opened
   EXPECT_EQ(table.openHandles, 0);
 }
 

@@ -28,7 +28,7 @@ struct RuleCase {
   bool running;
 };
 
-const fakes::FakeProcess kNone{0, "", std::nullopt, true, false};
+const fakes::FakeProcess kNone{0, "", std::nullopt, true, false, false};
 const char kApp[] = "C:\\Apps\\app.exe";
 const char kBlanks[] = "C:\\Program Files\\App\\app.exe";
 
@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"PathEqual", kApp, std::nullopt, fakes::Running(9, "c:\\apps\\APP.EXE"), {}, false, true},
         RuleCase{"PathEqualButAnotherFile", kApp, std::nullopt, fakes::Running(9, kApp), {}, true, false},
         RuleCase{"ReplacedOnDiskCountsByPath", kApp, std::nullopt,
-                 fakes::FakeProcess{9, "app.exe", std::string(kApp), true, true}, {}, true, true},
+                 fakes::FakeProcess{9, "app.exe", std::string(kApp), true, true, false}, {}, true, true},
         RuleCase{"SpelledAnotherWay", "C:/Apps/./app.exe", std::nullopt, fakes::Running(9, kApp),
                  {{"C:/Apps/./app.exe", kApp}}, false, true},
         RuleCase{"UnquotedBlanksResolvedLongestFirst", "C:\\Program Files\\App\\app.exe /x", std::nullopt,

@@ -20,6 +20,7 @@ struct FakeProcess {
   std::optional<std::string> path;  // nullopt: the path cannot be read
   bool openable = true;
   bool replaced = false;  // the file was replaced on disk since it started
+  bool gone = false;      // ended between the walk and the path read
 };
 
 class FakeProcessTable : public platform::ProcessTable {
@@ -60,8 +61,9 @@ class FakeProcessTable : public platform::ProcessTable {
       table_.opened.push_back(record.pid);
       const FakeProcess& process = table_.processes.at(cursor_ - 1);
       using Outcome = platform::ImagePath::Outcome;
-      if (!process.openable) return {Outcome::NotOpened, {}};
-      if (!process.path) return {Outcome::Unreadable, {}};
+      if (process.gone) return {Outcome::Gone, {}, false};
+      if (!process.openable) return {Outcome::NotOpened, {}, false};
+      if (!process.path) return {Outcome::Unreadable, {}, false};
       return {Outcome::Read, *process.path, process.replaced};
     }
 
@@ -77,7 +79,7 @@ class FakeProcessTable : public platform::ProcessTable {
 
 // A process listed under its full Windows path, opened and read normally.
 inline FakeProcess Running(std::uint32_t pid, const std::string& path) {
-  return FakeProcess{pid, path.substr(path.find_last_of('\\') + 1), path, true, false};
+  return FakeProcess{pid, path.substr(path.find_last_of('\\') + 1), path, true, false, false};
 }
 
 }  // namespace fakes

@@ -1,6 +1,7 @@
 // Starting programs as the console user: identity, session, signals,
 // descriptors, working directory and environment of the real new process.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -69,7 +70,14 @@ struct ServiceState {
   sigset_t oldMask{};
   struct sigaction oldHup {};
   int leaked = -1;
+  mode_t oldUmask = 0;
+  rlimit oldCore{};
   ServiceState() {
+    oldUmask = ::umask(0);
+    ::getrlimit(RLIMIT_CORE, &oldCore);
+    rlimit core = oldCore;
+    core.rlim_cur = core.rlim_max;
+    ::setrlimit(RLIMIT_CORE, &core);
     ::setenv("NOTIFY_SOCKET", "/run/systemd/notify", 1);
     ::setenv("INVOCATION_ID", "0123", 1);
     sigset_t blocked;
@@ -83,6 +91,8 @@ struct ServiceState {
     leaked = ::open("/dev/null", O_RDONLY);  // without close-on-exec
   }
   ~ServiceState() {
+    ::umask(oldUmask);
+    ::setrlimit(RLIMIT_CORE, &oldCore);
     ::close(leaked);
     ::unsetenv("NOTIFY_SOCKET");
     ::unsetenv("INVOCATION_ID");
@@ -98,7 +108,9 @@ TEST(LogindConsoleTest, ProgramRunsAsTheUserInItsOwnSessionWithAFreshStart) {
   // Simple commands only, so the shell keeps no saved descriptors around ls.
   std::string script = "o=" + out.Path() + "/r.tmp; id -u >> $o; id -g >> $o; id -G >> $o; "
                        "pwd >> $o; echo $$ >> $o; cut -d\\  -f6 /proc/$$/stat >> $o; "
-                       "grep -E \"^Sig(Blk|Ign)\" /proc/$$/status >> $o; ls /proc/self/fd >> $o; "
+                       "grep -E \"^Sig(Blk|Ign)\" /proc/$$/status >> $o; umask >> $o; "
+                       "ulimit -c >> $o; ulimit -n >> $o; readlink /proc/$$/fd/1 >> $o; "
+                       "ls /proc/self/fd >> $o; "
                        "mv $o " + out.File("r");
   {
     ServiceState service;
@@ -106,7 +118,7 @@ TEST(LogindConsoleTest, ProgramRunsAsTheUserInItsOwnSessionWithAFreshStart) {
   }
   ASSERT_TRUE(posix_test::WaitForFile(out.File("r")));
   std::vector<std::string> r = Lines(posix_test::ReadFile(out.File("r")));
-  ASSERT_GE(r.size(), 9u);
+  ASSERT_GE(r.size(), 13u);
   std::unique_ptr<ConsoleUser> user(NewToken());
   EXPECT_EQ(r[0], std::to_string(user->uid));
   EXPECT_EQ(r[1], std::to_string(user->gid));
@@ -117,8 +129,16 @@ TEST(LogindConsoleTest, ProgramRunsAsTheUserInItsOwnSessionWithAFreshStart) {
   EXPECT_EQ(r[5], r[4]) << "the program leads a session of its own";
   EXPECT_EQ(r[6], "SigBlk:\t0000000000000000");
   EXPECT_EQ(r[7], "SigIgn:\t0000000000000000");
+  // A login's file mode mask and soft limits, not the service's.
+  EXPECT_EQ(r[8], "0022");
+  EXPECT_EQ(r[9], "0");
+  EXPECT_LE(std::stoul(r[10]), 1024u);
+  // Its output goes to a stream of its own (the journal, or /dev/null where
+  // there is none), never to the service's.
+  std::error_code error;
+  EXPECT_NE(r[11], std::filesystem::read_symlink("/proc/self/fd/1", error).string());
   // Only the standard streams (and ls's own listing) are open.
-  std::set<std::string> fds(r.begin() + 8, r.end());
+  std::set<std::string> fds(r.begin() + 12, r.end());
   fds.erase("3");
   EXPECT_EQ(fds, (std::set<std::string>{"0", "1", "2"}));
 }

@@ -169,6 +169,22 @@ TEST(ProcProcessTableTest, UnreadableProcessIsListedByItsFirstArgumentsFileName)
   EXPECT_EQ(NameSeenWithoutAccess(child.Pid()), "marker-name");
 }
 
+// A process that ends between the walk and the path read is reported gone,
+// not as an opened process without a path.
+TEST(ProcProcessTableTest, AProcessThatEndsAfterTheWalkIsGone) {
+  auto child = std::make_unique<Child>(SleepBinary(), std::vector<std::string>{"sleep", "300"});
+  const auto pid = static_cast<std::uint32_t>(child->Pid());
+  ProcProcessTable table;
+  const std::unique_ptr<platform::ProcessSnapshot> snapshot = table.TakeSnapshot();
+  ASSERT_NE(snapshot, nullptr);
+  ProcessRecord record;
+  while (snapshot->Next(record) && record.pid != pid) {
+  }
+  ASSERT_EQ(record.pid, pid);
+  child.reset();  // killed and reaped
+  EXPECT_EQ(snapshot->ReadImagePath(record).outcome, platform::ImagePath::Outcome::Gone);
+}
+
 // The whole path, however long: a cut one could never be the program's.
 TEST(ProcProcessTableTest, LongPathIsListedWhole) {
   TempDir dir;
