@@ -58,7 +58,12 @@ void TSVessik::ServiceCreate(framework::TService*) {
 // What an earlier run started and still runs counts as running from the
 // first check on.
 void TSVessik::ServiceStart(framework::TService*, bool&) {
-  if (FWatchList) supervision::AdoptStartedPrograms(*FWatchList, *os_.console);
+  if (FWatchList) {
+    supervision::AdoptStartedPrograms(*FWatchList, *os_.console);
+    for (const std::string& warning : supervision::ProgramsUsersCanChange(*FWatchList, *os_.programFiles)) {
+      LogError(warning);
+    }
+  }
   FCountdown = FDelayTicks;
   Timer1.SetEnabled(true);
 }
@@ -79,9 +84,15 @@ void TSVessik::ServiceExecute(framework::TService*) {
   }
 }
 
-// The installed service must not read a configuration that ordinary users
-// can change; a folder that could not be secured is the operator's to fix.
+// The install succeeds as usual, but an executable that ordinary users can
+// replace, or a configuration folder that could not be secured, is the
+// operator's to fix.
 void TSVessik::ServiceAfterInstall(framework::TService*) {
+  const std::string executable = os_.host->ExecutablePath();
+  if (const std::string why = os_.programFiles->ChangeableByUsers(executable); !why.empty()) {
+    LogError("The service runs \"" + executable + "\" with the highest rights, and ordinary users " +
+             "can change it: " + why);
+  }
   if (!os_.secureConfigurationFolder) return;
   const std::string problem = os_.secureConfigurationFolder();
   if (!problem.empty()) LogError(problem);

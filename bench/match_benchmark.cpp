@@ -30,6 +30,7 @@ class TextProgramFiles final : public platform::ProgramFiles {
     return resolved;
   }
   bool RunsFile(std::uint32_t, const platform::ResolvedProgram&) override { return true; }
+  std::string ChangeableByUsers(const std::string&) override { return std::string(); }
 };
 
 const AsciiCodePage kCodePage;

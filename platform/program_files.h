@@ -35,6 +35,10 @@ class ProgramFiles {
   // that very file (Linux: the same device and inode; Windows: the path is
   // proof enough).
   virtual bool RunsFile(std::uint32_t pid, const ResolvedProgram& program) = 0;
+  // Why users other than the system's administrators could change what the
+  // existing file at `path` runs — the file itself or a folder above it —
+  // with the command that fixes it; empty when only administrators can.
+  virtual std::string ChangeableByUsers(const std::string& path) = 0;
 };
 
 }  // namespace platform

@@ -77,6 +77,19 @@ LaunchOutcome LaunchInConsoleSession(tRItem& entry, const TickBindings& os) {
   return LaunchOutcome::Created;
 }
 
+std::vector<std::string> ProgramsUsersCanChange(const tRList& watchList, platform::ProgramFiles& files) {
+  std::vector<std::string> texts;
+  for (std::size_t i = 0; i < watchList.Count(); ++i) {
+    const tRItem& entry = watchList.Items(i);
+    if (entry.Program.candidates.empty()) continue;
+    const platform::ResolvedProgram file = files.Resolve(entry.Program.candidates);
+    if (!file.exists) continue;
+    const std::string why = files.ChangeableByUsers(file.path);
+    if (!why.empty()) texts.push_back("The program of [" + entry.Name + "] can be changed by ordinary users: " + why);
+  }
+  return texts;
+}
+
 void AdoptStartedPrograms(tRList& watchList, platform::ConsoleSession& console) {
   for (std::size_t i = 0; i < watchList.Count(); ++i) {
     tRItem& entry = watchList.Items(i);

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "command_line_rules.h"
 #include "platform/console_session.h"
@@ -45,5 +47,10 @@ LaunchOutcome LaunchInConsoleSession(tRItem& entry, const TickBindings& os);
 // Gives each entry what an earlier run of the service started for it and
 // still runs, so a restart does not start it a second time.
 void AdoptStartedPrograms(tRList& watchList, platform::ConsoleSession& console);
+
+// One text per entry whose program file exists and can be changed by users
+// other than the administrators: then any of them chooses what runs as the
+// console user.
+std::vector<std::string> ProgramsUsersCanChange(const tRList& watchList, platform::ProgramFiles& files);
 
 }  // namespace supervision

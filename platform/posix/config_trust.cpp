@@ -50,19 +50,17 @@ std::vector<std::string> FoldersToCheck(const std::string& written, const std::s
   return folders;
 }
 
-std::string CheckFolders(const std::string& configPath, const std::vector<std::string>& folders,
-                         uid_t trustedOwner) {
+std::optional<UntrustedStep> CheckFolders(const std::vector<std::string>& folders, uid_t trustedOwner) {
   for (const std::string& folder : folders) {
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0) {
-      return Explain(configPath, folder, std::string("cannot be examined (") +
-                                             std::strerror(errno) + ")");
+      return UntrustedStep{folder, std::string("cannot be examined (") + std::strerror(errno) + ")"};
     }
     if (auto why = TrustProblem(FactsOf(folder, st), true, trustedOwner)) {
-      return Explain(configPath, folder, *why);
+      return UntrustedStep{folder, *why};
     }
   }
-  return {};
+  return std::nullopt;
 }
 
 }  // namespace
@@ -114,9 +112,24 @@ TrustedFile OpenTrustedFile(const std::string& path, uid_t trustedOwner) {
     result.problem = Explain(path, real, *why);
     return result;
   }
-  result.problem = CheckFolders(path, FoldersToCheck(path, real), trustedOwner);
-  if (result.problem.empty()) result.fd = std::move(fd);
+  if (auto step = CheckFolders(FoldersToCheck(path, real), trustedOwner)) {
+    result.problem = Explain(path, step->path, step->why);
+    return result;
+  }
+  result.fd = std::move(fd);
   return result;
+}
+
+std::optional<UntrustedStep> FirstUntrustedStep(const std::string& path, uid_t trustedOwner) {
+  int error = 0;
+  const std::string real = Resolved(path, error);
+  if (error != 0) return UntrustedStep{path, std::string("cannot be resolved (") + std::strerror(error) + ")"};
+  struct stat st {};
+  if (::stat(real.c_str(), &st) != 0) {
+    return UntrustedStep{real, std::string("cannot be examined (") + std::strerror(errno) + ")"};
+  }
+  if (auto why = TrustProblem(FactsOf(real, st), false, trustedOwner)) return UntrustedStep{real, *why};
+  return CheckFolders(FoldersToCheck(path, real), trustedOwner);
 }
 
 }  // namespace platform::posix

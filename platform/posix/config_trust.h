@@ -31,6 +31,15 @@ std::optional<std::string> TrustProblem(const PathFacts& facts, bool wantDirecto
 // absolute and holds no "." or ".." steps.
 std::vector<std::string> FoldersAbove(const std::string& path);
 
+// The first of `path` (a regular file) and the folders above it, the real
+// path's and the written one's, that someone other than `trustedOwner` could
+// change, and why; nullopt when there is none.
+struct UntrustedStep {
+  std::string path;
+  std::string why;
+};
+std::optional<UntrustedStep> FirstUntrustedStep(const std::string& path, uid_t trustedOwner);
+
 struct TrustedFile {
   ScopedFd fd;          // open for reading when the file is there and safe
   std::string problem;  // empty, or the operator's text saying what is unsafe

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "config_trust.h"
 #include "detached_launch.h"
 
 namespace platform::posix {
@@ -50,6 +51,15 @@ bool ProcProgramFiles::RunsFile(std::uint32_t pid, const ResolvedProgram& progra
   const std::string exe = procRoot_ + "/" + std::to_string(pid) + "/exe";
   return ::stat(exe.c_str(), &info) == 0 && info.st_dev == program.device &&
          info.st_ino == program.inode;
+}
+
+std::string ProcProgramFiles::ChangeableByUsers(const std::string& path) {
+  const std::optional<UntrustedStep> step = FirstUntrustedStep(path, 0);
+  if (!step) return std::string();
+  return "\"" + step->path + "\" " + step->why + ", so others can change what \"" + path +
+         "\" runs as the console user. It and every folder above it should belong to root and be "
+         "writable by nobody else, for example: chown root \"" + step->path + "\" && chmod go-w \"" +
+         step->path + "\"";
 }
 
 }  // namespace platform::posix

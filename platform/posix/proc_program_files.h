@@ -19,6 +19,8 @@ class ProcProgramFiles final : public ProgramFiles {
   // stat() of /proc/<pid>/exe follows the link to the file the process runs,
   // even one that only looks like the path (another file mounted over it).
   bool RunsFile(std::uint32_t pid, const ResolvedProgram& program) override;
+  // Root alone may own and write the file and every folder above it.
+  std::string ChangeableByUsers(const std::string& path) override;
 
  private:
   std::string searchPath_;

@@ -59,4 +59,6 @@ ResolvedProgram WinProgramFiles::Resolve(const std::vector<std::string>& candida
 
 bool WinProgramFiles::RunsFile(std::uint32_t, const ResolvedProgram&) { return true; }
 
+std::string WinProgramFiles::ChangeableByUsers(const std::string&) { return std::string(); }
+
 }  // namespace platform::win32

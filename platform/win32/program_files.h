@@ -12,6 +12,7 @@ class WinProgramFiles final : public ProgramFiles {
   ResolvedProgram Resolve(const std::vector<std::string>& candidates) override;
   // The kernel's image name is the file's path; nothing more to compare.
   bool RunsFile(std::uint32_t pid, const ResolvedProgram& program) override;
+  std::string ChangeableByUsers(const std::string& path) override;
 };
 
 }  // namespace platform::win32

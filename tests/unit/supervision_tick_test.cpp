@@ -109,6 +109,21 @@ TEST_F(TickFixture, NoSnapshotWhileEveryEntrysLaunchRuns) {
   EXPECT_EQ(table.snapshotsTaken, taken + 1);
 }
 
+// Only programs that exist and that ordinary users could change are named,
+// each with its entry.
+TEST_F(TickFixture, ProgramsOrdinaryUsersCanChangeAreNamed) {
+  Add("C:\\Apps\\safe.exe").Name = "Safe";
+  Add("C:\\Users\\Public\\kiosk.exe /full").Name = "Kiosk";
+  Add("C:\\Gone\\app.exe").Name = "Gone";
+  Add("notepad").Name = "Bare";
+  files.files = {{"C:\\Apps\\safe.exe", "C:\\Apps\\safe.exe"},
+                 {"C:\\Users\\Public\\kiosk.exe", "C:\\Users\\Public\\kiosk.exe"}};
+  files.changeable = {{"C:\\Users\\Public\\kiosk.exe", "Users may write it."},
+                      {"C:\\Gone\\app.exe", "Users may write it."}};
+  EXPECT_EQ(supervision::ProgramsUsersCanChange(list, files),
+            std::vector<std::string>{"The program of [Kiosk] can be changed by ordinary users: Users may write it."});
+}
+
 // An earlier run's launch that still runs is adopted at start: the entry is
 // not started a second time.
 TEST_F(TickFixture, AStartedProgramFromAnEarlierRunIsAdopted) {

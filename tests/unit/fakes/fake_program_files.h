@@ -37,6 +37,12 @@ class FakeProgramFiles : public platform::ProgramFiles {
   bool RunsFile(std::uint32_t pid, const platform::ResolvedProgram&) override {
     return impostors.count(pid) == 0;
   }
+  // Canonical path -> why others could change it.
+  std::map<std::string, std::string> changeable;
+  std::string ChangeableByUsers(const std::string& path) override {
+    const auto found = changeable.find(path);
+    return found == changeable.end() ? std::string() : found->second;
+  }
 };
 
 }  // namespace fakes

@@ -4,7 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "platform/posix/config_trust.h"
+#include "platform/posix/launch_environment.h"
+#include "platform/posix/proc_program_files.h"
 #include "posix/posix_test_support.h"
 
 namespace {
@@ -112,6 +116,21 @@ TEST(OpenTrustedFileTest, LinkInUnsafeFolderToSafeFileIsUntrusted) {
   auto file = OpenTrustedFile(link, 0);
   EXPECT_FALSE(file.fd.IsValid());
   EXPECT_NE(file.problem.find("\"" + link + "\" is ignored"), std::string::npos) << file.problem;
+}
+
+// A program, like the configuration, is safe only when root alone can change
+// it and every folder above it: one in /tmp is named with the fix, one of
+// root's own is not.
+TEST(ProgramFilesTest, ProgramsOthersCanChangeAreNamedWithTheFix) {
+  platform::posix::ProcProgramFiles files(platform::posix::kLaunchPath);
+  posix_test::TempDir dir;
+  const std::string program = dir.Write("kiosk", "#!/bin/sh\n", 0755);
+  const std::string why = files.ChangeableByUsers(program);
+  EXPECT_NE(why.find("\"/tmp\" is writable by others"), std::string::npos) << why;
+  EXPECT_NE(why.find("chmod go-w \"/tmp\""), std::string::npos) << why;
+  if (!OpenTrustedFile("/etc/passwd", 0).fd.IsValid()) return;  // not a root-only machine
+  const std::string shell = std::filesystem::canonical("/bin/sh").string();
+  EXPECT_EQ(files.ChangeableByUsers(shell), "");
 }
 
 }  // namespace
