@@ -19,6 +19,12 @@ constexpr ACCESS_MASK kChangesFile = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_W
                                      FILE_WRITE_ATTRIBUTES | DELETE | GENERIC_WRITE |
                                      kGivesAnything;
 constexpr ACCESS_MASK kChangesFolder = kChangesFile | FILE_DELETE_CHILD;
+// A stock C:\ lets Authenticated Users add folders and modify what they made
+// (an inherit-only entry for the creator). That lets a user make c:\Vessik
+// before the install, which the folder's owner check catches, but not
+// replace an existing one: that takes delete child on C:\ (or DELETE on the
+// folder itself, which the folder's own check sees), or a right that can
+// grant it.
 constexpr ACCESS_MASK kReplacesChild = FILE_DELETE_CHILD | kGivesAnything;
 
 ACCESS_MASK ChangingRights(TrustedObject kind) {
