@@ -2,85 +2,39 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include "ini_line.h"
-#include "line_reader.h"
+#include <cerrno>
 
 namespace platform::posix {
 
-IniFile::IniFile(ScopedFd file) : file_(std::move(file)) {
-  if (file_) Index();
-}
+namespace {
 
-void IniFile::Index() {
-  LineReader lines(file_.Get(), 0, -1);
-  std::string text;
-  std::size_t used = 1;  // the zero byte that closes the list
-  while (lines.Next(text)) {
-    IniLine line = ParseIniLine(text);
-    if (line.kind != IniLine::Kind::Section) continue;
-    if (!listed_.empty()) listed_.back().end = lines.LineStart();
-    if (line.name.empty()) continue;  // cannot be told apart from the list's end
-    used += line.name.size() + 1;
-    if (used > kSectionListBytes) {
-      unlistedFrom_ = lines.LineStart();
-      return;
-    }
-    listed_.push_back({std::move(line.name), lines.NextStart(), -1});
+// The descriptor read with pread, so readers at different offsets share it.
+class DescriptorSource final : public ByteSource {
+ public:
+  explicit DescriptorSource(ScopedFd fd) : fd_(std::move(fd)) {}
+
+  std::int64_t ReadAt(std::int64_t offset, char* buffer, std::size_t size) override {
+    ssize_t got;
+    do {
+      got = ::pread(fd_.Get(), buffer, size, static_cast<off_t>(offset));
+    } while (got < 0 && errno == EINTR);
+    return got;
   }
+
+ private:
+  ScopedFd fd_;
+};
+
+std::unique_ptr<ByteSource> SourceOf(ScopedFd file) {
+  if (!file) return nullptr;
+  return std::make_unique<DescriptorSource>(std::move(file));
 }
 
-std::vector<std::string> IniFile::ReadSections() {
-  std::vector<std::string> names;
-  names.reserve(listed_.size());
-  for (const Section& section : listed_) names.push_back(section.name);
-  return names;
-}
+}  // namespace
 
-std::string IniFile::ReadString(const std::string& section, const std::string& key,
-                                const std::string& defaultValue) {
-  std::string value = defaultValue;
-  bool listed = false;
-  for (const Section& candidate : listed_) {
-    if (!SameIniName(candidate.name, section)) continue;
-    listed = true;
-    FindInRange(candidate.body, candidate.end, key, value);
-    break;
-  }
-  if (!listed && unlistedFrom_ >= 0) FindUnlisted(section, key, value);
-  if (value.size() > kMaxValueChars) value.resize(kMaxValueChars);
-  return value;
-}
-
-bool IniFile::FindInRange(std::int64_t begin, std::int64_t end, const std::string& key,
-                          std::string& value) const {
-  LineReader lines(file_.Get(), begin, end);
-  std::string text;
-  while (lines.Next(text)) {
-    IniLine line = ParseIniLine(text);
-    if (line.kind == IniLine::Kind::Section) return false;
-    if (line.kind == IniLine::Kind::Pair && SameIniName(line.name, key)) {
-      value = std::move(line.value);
-      return true;
-    }
-  }
-  return false;
-}
-
-// Sections past the list are not remembered; a lookup of one walks the rest
-// of the file instead, which keeps memory bounded for any file.
-bool IniFile::FindUnlisted(const std::string& section, const std::string& key,
-                           std::string& value) const {
-  LineReader lines(file_.Get(), unlistedFrom_, -1);
-  std::string text;
-  while (lines.Next(text)) {
-    IniLine line = ParseIniLine(text);
-    if (line.kind == IniLine::Kind::Section && SameIniName(line.name, section)) {
-      return FindInRange(lines.NextStart(), -1, key, value);
-    }
-  }
-  return false;
-}
+IniFile::IniFile(ScopedFd file) : reader_(SourceOf(std::move(file))) {}
 
 std::unique_ptr<ProfileReader> OpenIniFile(const std::string& path) {
   ScopedFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));

@@ -1,52 +1,33 @@
-// Our INI reader. It reads the file once to list the sections and remembers
-// where each listed one lies; values are then read from the file on demand,
-// so memory stays bounded whatever the file holds.
+// Our INI reader on Linux: the shared reader (platform/ini_reader.h) over an
+// open descriptor.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/limits.h"
+#include "platform/ini_reader.h"
 #include "platform/profile.h"
 #include "scoped_fd.h"
 
 namespace platform::posix {
 
+// The shared reader's rules: sections in file order, names and keys without
+// regard to ASCII letter case, the 16,384-byte section list and the
+// 2,047-character values of the Windows profile functions.
 class IniFile final : public ProfileReader {
  public:
-  // The section list is limited as the other platform's is: all names, each
-  // followed by a zero byte, and one more zero byte fit in
-  // kSectionListBytes; the first name that does not fit whole ends the list.
-  // At most kMaxValueChars characters of a value are returned.
-
   // Takes the open file; an invalid descriptor reads as an empty file.
   explicit IniFile(ScopedFd file);
 
-  std::vector<std::string> ReadSections() override;
-  // The value of `key` in the first section of that name (names and keys
-  // without regard to ASCII letter case).
+  std::vector<std::string> ReadSections() override { return reader_.ReadSections(); }
   std::string ReadString(const std::string& section, const std::string& key,
-                         const std::string& defaultValue) override;
+                         const std::string& defaultValue) override {
+    return reader_.ReadString(section, key, defaultValue);
+  }
 
  private:
-  struct Section {
-    std::string name;
-    std::int64_t body;  // offset of the line after the header
-    std::int64_t end;   // offset of the next header, or -1 for the end of file
-  };
-
-  void Index();
-  bool FindInRange(std::int64_t begin, std::int64_t end, const std::string& key,
-                   std::string& value) const;
-  bool FindUnlisted(const std::string& section, const std::string& key,
-                    std::string& value) const;
-
-  ScopedFd file_;
-  std::vector<Section> listed_;
-  std::int64_t unlistedFrom_ = -1;  // first header that did not fit, if any
+  IniReader reader_;
 };
 
 // Opens `path` as an INI file; a missing, unreadable or non-regular file

@@ -1,39 +1,26 @@
-// Whether the configuration may be believed: the service runs as the most
-// privileged account and starts what the file names, so a file or folder that
-// any ordinary user can change must not be read. The check looks at a
-// security descriptor alone, so it needs no file and no particular account.
+// Whether a security descriptor lets only administrators change its object:
+// the rule of trust_finding.h applied to a descriptor alone, so it needs no
+// file and no particular account. Reparse points are the business of the
+// path check (path_trust.h), which reads the descriptor from the object.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
 
+#include "platform/win32/trust_finding.h"
+
 namespace platform::win32 {
 
-enum class TrustedObject { File, Folder };
+// The SIDs that may own or change a trusted object.
+inline constexpr const char* kSystemSid = "S-1-5-18";
+inline constexpr const char* kAdministratorsSid = "S-1-5-32-544";
+inline constexpr const char* kTrustedInstallerSid =
+    "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
 
-// The first reason found why `path` is untrusted, or none (`Trusted()`).
-struct TrustFinding {
-  std::string path;
-  std::string group;  // e.g. "Authenticated Users (S-1-5-11)"
-  std::string right;  // e.g. "write data", or "ownership" when the group owns it
-  std::string fix;    // the icacls command that gives the safe access list
-
-  bool Trusted() const { return group.empty(); }
-};
-
-// Untrusted when the descriptor's owner is a group every logged-on user
-// belongs to, or its access list (a missing one grants everything to
-// everyone) allows such a group a right that can change `path`.
+// The finding for the object at `path` whose owner and access list
+// `descriptor` holds. Its fix covers every untrusted owner and grant seen.
 TrustFinding CheckTrust(PSECURITY_DESCRIPTOR descriptor, const std::string& path,
                         TrustedObject kind);
-
-// The icacls command that gives `path` the safe access list: SYSTEM and
-// Administrators full control, Users read and execute, nothing inherited
-// (on a folder, passed on to what it holds).
-std::string SafeAclCommand(const std::string& path, TrustedObject kind);
-
-// The event-log text for a configuration that is not read.
-std::string UntrustedMessage(const std::string& configurationPath, const TrustFinding& finding);
 
 }  // namespace platform::win32

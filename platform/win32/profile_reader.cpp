@@ -2,58 +2,46 @@
 
 #include <windows.h>
 
-#include <algorithm>
-#include <cstring>
-#include <vector>
+#include "platform/ini_reader.h"
 
 namespace platform::win32 {
 
 namespace {
 
-constexpr DWORD kSectionBufferBytes = static_cast<DWORD>(kSectionListBytes);
-constexpr DWORD kValueBufferBytes = static_cast<DWORD>(kValueBytes);
-
-class WinProfileReader final : public ProfileReader {
+// The handle read at given offsets: each read says where it starts, so the
+// reader's passes over the file need no shared position.
+class HandleSource final : public ByteSource {
  public:
-  explicit WinProfileReader(std::string path) : path_(std::move(path)) {}
+  explicit HandleSource(KernelHandle file) : file_(std::move(file)) {}
 
-  std::vector<std::string> ReadSections() override {
-    std::vector<char> buffer(kSectionBufferBytes, '\0');
-    const DWORD length = ::GetPrivateProfileStringA(nullptr, nullptr, "", buffer.data(),
-                                                    kSectionBufferBytes, path_.c_str());
-    return SplitZeroList(buffer.data(), length);
-  }
-
-  std::string ReadString(const std::string& section, const std::string& key,
-                         const std::string& defaultValue) override {
-    std::vector<char> buffer(kValueBufferBytes, '\0');
-    const DWORD length =
-        ::GetPrivateProfileStringA(section.c_str(), key.c_str(), defaultValue.c_str(),
-                                   buffer.data(), kValueBufferBytes, path_.c_str());
-    return std::string(buffer.data(), std::min<DWORD>(length, kValueBufferBytes - 1));
+  std::int64_t ReadAt(std::int64_t offset, char* buffer, std::size_t size) override {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset) & 0xffffffffu);
+    at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+    DWORD got = 0;
+    const DWORD want = size > kMaxRead ? kMaxRead : static_cast<DWORD>(size);
+    if (::ReadFile(file_.Get(), buffer, want, &got, &at) != FALSE) return got;
+    return ::GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
   }
 
  private:
-  // The names stand one after another, each ended by a zero byte; `length`
-  // counts the bytes written before the list's closing zero.
-  static std::vector<std::string> SplitZeroList(const char* list, DWORD length) {
-    std::vector<std::string> names;
-    const char* end = list + std::min<DWORD>(length, kSectionBufferBytes - 1);
-    for (const char* p = list; p < end && *p != '\0';) {
-      const std::size_t size = strnlen(p, static_cast<std::size_t>(end - p));
-      names.emplace_back(p, size);
-      p += size + 1;
-    }
-    return names;
-  }
-
-  std::string path_;
+  static constexpr DWORD kMaxRead = 1u << 20;
+  KernelHandle file_;
 };
 
 }  // namespace
 
+std::unique_ptr<ProfileReader> ReadProfile(KernelHandle file) {
+  std::unique_ptr<ByteSource> source;
+  if (file) source = std::make_unique<HandleSource>(std::move(file));
+  return std::make_unique<IniReader>(std::move(source));
+}
+
 std::unique_ptr<ProfileReader> OpenProfile(const std::string& path) {
-  return std::make_unique<WinProfileReader>(path);
+  KernelHandle file(::CreateFileA(path.c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return ReadProfile(std::move(file));
 }
 
 }  // namespace platform::win32

@@ -1,19 +1,27 @@
-// The INI reader over the Windows profile functions (GetPrivateProfileStringA).
+// The INI reader of the Windows service: the shared reader
+// (platform/ini_reader.h) over an open file handle. It reads as the profile
+// functions (GetPrivateProfileStringA) read this file's format: sections in
+// file order, section names and keys without regard to letter case, values
+// without surrounding blanks or one pair of surrounding quotes, at most
+// kMaxValueChars characters of a value, and as many section names as fit
+// whole in kSectionListBytes (a name cut short at that limit is not seen).
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "platform/limits.h"
 #include "platform/profile.h"
+#include "platform/win32/handles.h"
 
 namespace platform::win32 {
 
-// Section names come through one buffer of kSectionListBytes, so names that
-// do not fit are not seen (the last one may arrive cut short, as the system
-// leaves it); values through kValueBytes, so at most kMaxValueChars
-// characters of a value are read. A missing file reads as empty.
+// Reads the file open as `file` (opened with read access), which it takes
+// over; an invalid handle reads as an empty file.
+std::unique_ptr<ProfileReader> ReadProfile(KernelHandle file);
 
+// Opens `path` for reading and reads it; a missing or unreadable file reads
+// as an empty one. Links are followed: the configuration is opened by the
+// trusted opener (trusted_profile.h), which does not follow them.
 std::unique_ptr<ProfileReader> OpenProfile(const std::string& path);
 
 }  // namespace platform::win32

@@ -1,5 +1,8 @@
-// The INI reader over GetPrivateProfileStringA, on small files written here.
+// The service's INI reader on small files written here, and side by side with
+// the profile functions (GetPrivateProfileStringA) it stands in for.
 #include "platform/win32/profile_reader.h"
+
+#include <windows.h>
 
 #include <cstdio>
 #include <string>
@@ -80,7 +83,8 @@ std::string SectionName(int i) {
 }
 
 // 3000 names of five letters take 18,000 bytes with their zeros: the first
-// 2730 fill 16,380 bytes, and nothing after the 2731st can be seen.
+// 2730 fill 16,380 bytes and, with the list's closing zero, 16,381; the
+// 2731st does not fit whole, so neither it nor anything after it is seen.
 void SectionListLimit(wintest::T& t) {
   wintest::TempDir dir;
   const std::string ini = dir.File("many.ini");
@@ -88,11 +92,70 @@ void SectionListLimit(wintest::T& t) {
   for (int i = 0; i < 3000; ++i) text.append("[").append(SectionName(i)).append("]\r\nexe=x\r\n");
   wintest::WriteTextFile(ini, text);
   const Names names = OpenProfile(ini)->ReadSections();
-  CHECK(names.size() >= 2730 && names.size() <= 2731);
+  CHECK_EQ(names.size(), 2730u);
   for (int i = 0; i < 2730 && i < static_cast<int>(names.size()); ++i) {
     if (!CHECK_EQ(names[static_cast<std::size_t>(i)], SectionName(i))) break;
   }
-  if (names.size() == 2731) CHECK_EQ(SectionName(2730).rfind(names.back(), 0), 0u);
+}
+
+// What the profile functions give for `key` in `section` of the file.
+std::string SystemValue(const std::string& ini, const char* section, const char* key) {
+  char value[2048] = {};
+  ::GetPrivateProfileStringA(section, key, "<default>", value, sizeof(value), ini.c_str());
+  return value;
+}
+
+// The section names the profile functions list, as the reader joins them.
+std::string SystemSections(const std::string& ini) {
+  char list[4096] = {};
+  ::GetPrivateProfileStringA(nullptr, nullptr, "", list, sizeof(list), ini.c_str());
+  Names names;
+  for (const char* p = list; *p != '\0'; p += names.back().size() + 1) names.emplace_back(p);
+  return Joined(names);
+}
+
+struct Quirk {
+  const char* text;
+  const char* section;
+  const char* key;
+};
+
+// Files of this format as operators write them, with the quirks the profile
+// functions have rules for: the reader must give what they give.
+const Quirk kQuirks[] = {
+    {"[Panel]\r\nexe=C:\\p.exe\r\n", "Panel", "exe"},
+    {"[Panel]\r\nEXE=C:\\p.exe\r\n", "panel", "exe"},
+    {"  [ Panel ]  \r\n  exe  =  C:\\p.exe  \r\n", "Panel", "exe"},
+    {"[Panel]\nexe=C:\\p.exe", "Panel", "exe"},
+    {"[P]\r\nexe=\"C:\\my panel\\p.exe\"\r\n", "P", "exe"},
+    {"[P]\r\nexe='C:\\p.exe'\r\n", "P", "exe"},
+    {"[P]\r\nexe=\"C:\\p.exe'\r\n", "P", "exe"},
+    {"[P]\r\nexe=\"C:\\my panel\\p.exe\" /min\r\n", "P", "exe"},
+    {"[P]\r\nexe=a=b\r\n", "P", "exe"},
+    {"[P]\r\nexe=\r\n", "P", "exe"},
+    {"[P]\r\nexe=a\r\nexe=b\r\n", "P", "exe"},
+    {"[P]\r\nexe=a\r\n[p]\r\nexe=b\r\n", "p", "exe"},
+    {"[P]\r\n[Q]\r\nexe=x\r\n", "P", "exe"},
+    {"exe=x\r\n[P]\r\n", "P", "exe"},
+    {"[P]\r\n;exe=x\r\n", "P", "exe"},
+    {"[P]\r\n=x\r\nexe=y\r\n", "P", "exe"},
+    {"[a]b]\r\nexe=x\r\n", "a]b", "exe"},
+    {"[Tray]\r\n[OPTIONS]\r\nStartDelay=1\r\n[]\r\n[Panel]\r\n[tray]\r\n", "OPTIONS",
+     "StartDelay"},
+};
+
+void ReadsAsTheProfileFunctions(wintest::T& t) {
+  wintest::TempDir dir;
+  int n = 0;
+  for (const Quirk& quirk : kQuirks) {
+    const std::string ini = dir.File("quirk" + std::to_string(n++) + ".ini");
+    wintest::WriteTextFile(ini, quirk.text);
+    const auto reader = OpenProfile(ini);
+    const std::string label = std::string(quirk.text) + " -> ";
+    CHECK_EQ(label + reader->ReadString(quirk.section, quirk.key, "<default>"),
+             label + SystemValue(ini, quirk.section, quirk.key));
+    CHECK_EQ(label + Joined(reader->ReadSections()), label + SystemSections(ini));
+  }
 }
 
 }  // namespace
@@ -103,5 +166,6 @@ int main(int argc, char** argv) {
                             {"lookup_ignores_section_case", LookupIgnoresSectionCase},
                             {"missing_file_reads_empty", MissingFileReadsEmpty},
                             {"long_value_cut_at_2047", LongValueCutAt2047},
-                            {"section_list_limit", SectionListLimit}});
+                            {"section_list_limit", SectionListLimit},
+                            {"reads_as_the_profile_functions", ReadsAsTheProfileFunctions}});
 }

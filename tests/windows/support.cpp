@@ -1,6 +1,9 @@
 #include "support.h"
 
+#include <winioctl.h>
+
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -11,6 +14,8 @@ namespace wintest {
 
 namespace {
 
+bool RemoveHostLink(const std::string& path);
+
 void RemoveTree(const std::string& folder) {
   WIN32_FIND_DATAA found{};
   const HANDLE search = ::FindFirstFileA((folder + "\\*").c_str(), &found);
@@ -19,7 +24,13 @@ void RemoveTree(const std::string& folder) {
       const std::string name = found.cFileName;
       if (name == "." || name == "..") continue;
       const std::string path = folder + "\\" + name;
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        // A link: removed itself, never what it leads to. Wine cannot remove
+        // a host link; the host can.
+        if (!::RemoveDirectoryA(path.c_str()) && !::DeleteFileA(path.c_str())) {
+          RemoveHostLink(path);
+        }
+      } else if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         RemoveTree(path);
       } else {
         ::DeleteFileA(path.c_str());
@@ -50,6 +61,100 @@ TempDir::~TempDir() { RemoveTree(path_); }
 void WriteTextFile(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);
   out << text;
+}
+
+namespace {
+
+std::wstring Wide(const std::string& text) {
+  std::wstring wide(text.size(), L'\0');
+  const int length = ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                           wide.data(), static_cast<int>(wide.size()));
+  wide.resize(static_cast<std::size_t>(length > 0 ? length : 0));
+  return wide;
+}
+
+bool IsLink(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// A mount-point reparse point set on the empty folder `link`: what mklink /J
+// makes.
+bool SetJunction(const std::string& link, const std::string& target) {
+  const platform::win32::KernelHandle folder(::CreateFileA(
+      link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  const std::wstring substitute = L"\\??\\" + Wide(target);
+  const std::wstring print = Wide(target);
+  const std::size_t names = (substitute.size() + 1 + print.size() + 1) * sizeof(wchar_t);
+  std::vector<BYTE> data(16 + names, 0);
+  const DWORD tag = IO_REPARSE_TAG_MOUNT_POINT;
+  const WORD fields[] = {static_cast<WORD>(data.size() - 8), 0, 0,
+                         static_cast<WORD>(substitute.size() * sizeof(wchar_t)),
+                         static_cast<WORD>((substitute.size() + 1) * sizeof(wchar_t)),
+                         static_cast<WORD>(print.size() * sizeof(wchar_t))};
+  std::memcpy(data.data(), &tag, 4);
+  std::memcpy(data.data() + 4, fields, sizeof(fields));
+  std::memcpy(data.data() + 16, substitute.data(), substitute.size() * sizeof(wchar_t));
+  std::memcpy(data.data() + 16 + fields[4], print.data(), print.size() * sizeof(wchar_t));
+  DWORD returned = 0;
+  return folder && ::DeviceIoControl(folder.Get(), FSCTL_SET_REPARSE_POINT, data.data(),
+                                     static_cast<DWORD>(data.size()), nullptr, 0, &returned,
+                                     nullptr);
+}
+
+bool MakeJunction(const std::string& link, const std::string& target) {
+  if (!::CreateDirectoryA(link.c_str(), nullptr)) return false;
+  if (SetJunction(link, target)) return true;
+  ::RemoveDirectoryA(link.c_str());
+  return false;
+}
+
+// Wine's own export that names the host file behind a Windows path.
+std::string HostPath(const std::string& path) {
+  using ToHost = char*(__cdecl*)(const wchar_t*);
+  const auto toHost = reinterpret_cast<ToHost>(reinterpret_cast<void*>(
+      ::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+  if (toHost == nullptr) return {};
+  char* host = toHost(Wide(path).c_str());
+  if (host == nullptr) return {};
+  std::string text = host;
+  ::HeapFree(::GetProcessHeap(), 0, host);
+  return text;
+}
+
+// The host path of `path` itself, not of what a link there leads to.
+std::string HostPathOfEntry(const std::string& path) {
+  const std::size_t cut = path.find_last_of('\\');
+  const std::string folder = HostPath(path.substr(0, cut));
+  return folder.empty() ? folder : folder + "/" + path.substr(cut + 1);
+}
+
+// Wine runs a host program named by its host path as a host process.
+bool MakeHostLink(const std::string& link, const std::string& target) {
+  const std::string from = HostPathOfEntry(link);
+  const std::string to = HostPath(target);
+  if (from.empty() || to.empty()) return false;
+  Child ln("/bin/ln -s " + to + " " + from);
+  return ln.Started() && WaitForFile(link, 10);
+}
+
+bool RemoveHostLink(const std::string& path) {
+  const std::string entry = HostPathOfEntry(path);
+  if (entry.empty()) return false;
+  Child rm("/bin/rm -f " + entry);
+  for (int waited = 0; rm.Started() && waited < 100; ++waited) {
+    if (::GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return true;
+    ::Sleep(100);
+  }
+  return false;
+}
+
+}  // namespace
+
+bool MakeFolderLink(const std::string& link, const std::string& target) {
+  if (!MakeJunction(link, target)) MakeHostLink(link, target);
+  return IsLink(link);
 }
 
 std::string ReadTextFile(const std::string& path) {

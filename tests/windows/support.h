@@ -26,6 +26,10 @@ class TempDir {
 };
 
 void WriteTextFile(const std::string& path, const std::string& text);
+// Makes `link` a junction to the folder `target`, or where the system cannot
+// (Wine), a symbolic link made by the host. True when `link` then reads as a
+// reparse point by its name.
+bool MakeFolderLink(const std::string& link, const std::string& target);
 // The file's text; empty when it cannot be read.
 std::string ReadTextFile(const std::string& path);
 // Waits up to `seconds` for the file to exist.

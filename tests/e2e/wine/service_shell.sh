@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The service shell under Wine's service control manager, as an operator meets
 # it: install, a second install that fails with a dialog, start, pause,
-# interrogate, continue, stop, removal, and a start outside the manager.
+# interrogate, continue, stop, removal, and a start outside the manager; and,
+# since Wine keeps no file owners, the configuration refused with its fix.
 #   service_shell.sh VESSIK_EXE SVCCTL_EXE RECORDER_EXE
 source "$(dirname "$0")/harness.sh"
 e2e_begin
@@ -69,6 +70,9 @@ traced() {
   printf '%s' "${text//$'\n'/\\n}"
 }
 
+# The same for a text with backslashes, which the trace doubles.
+traced_paths() { traced "${1//\\/\\\\}"; }
+
 # run_with_dialog TITLE TEXT ARGS...: the executable shows one box titled
 # TITLE that reads TEXT, and exits with 0 once the box is answered.
 run_with_dialog() {
@@ -117,10 +121,23 @@ service_writes_to_log() {
   return 1
 }
 
+# Wine keeps no owners: every file, C:\ first, reads as owned by the one
+# account Wine gives the host user's files, so the service does not read the
+# configuration, and its entry says who owns what and how to fix it.
+configuration_refused() {
+  local text
+  text='The configuration "c:\Vessik\Vessik.ini" is not read: "c:\" is owned by S-1-5-21-0-0-0-1000, not by SYSTEM, Administrators or TrustedInstaller. As an administrator, run: icacls "c:\\" /setowner *S-1-5-32-544 && icacls "c:\\" /remove:g *S-1-5-21-0-0-0-1000'
+  e2e_check "the service refuses the configuration Wine owns: $text" \
+    grep -q -F -x -e "err:eventlog:ReportEventW L\"$(traced_paths "$text")\"" <(log_since "$1")
+}
+
 control_states() {
+  local seen
+  seen=$(log_lines)
   wine_tool sc start SVessik >/dev/null || true
   e2e_expect "sc start reaches RUNNING" RUNNING "$(svcctl wait SVessik RUNNING 90)"
   e2e_check "the service's standard error is the run's log" service_writes_to_log
+  configuration_refused "$seen"
   svcctl pause SVessik >/dev/null || true
   e2e_expect "pause reaches PAUSED" PAUSED "$(svcctl wait SVessik PAUSED 30)"
   svcctl interrogate SVessik >/dev/null || true

@@ -6,6 +6,9 @@
 # service is paused; the quoted one stays a single instance; after a stop
 # nothing is started any more.
 #   supervision.sh VESSIK_EXE SVCCTL_EXE RECORDER_EXE
+# VESSIK_EXE is the service built to read Wine's one file owner as
+# Administrators (wine_owned_service.cpp): the real one trusts no
+# configuration under Wine, which keeps no owners.
 source "$(dirname "$0")/harness.sh"
 e2e_begin
 

@@ -1,19 +1,16 @@
-#include "line_reader.h"
-
-#include <unistd.h>
+#include "platform/line_reader.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
-namespace platform::posix {
+namespace platform {
 
 namespace {
 constexpr std::size_t kBufferSize = 64 * 1024;
 }  // namespace
 
-LineReader::LineReader(int fd, std::int64_t begin, std::int64_t end)
-    : fd_(fd), end_(end), buffer_(kBufferSize), bufferStart_(begin) {}
+LineReader::LineReader(ByteSource& source, std::int64_t begin, std::int64_t end)
+    : source_(source), end_(end), buffer_(kBufferSize), bufferStart_(begin) {}
 
 bool LineReader::Next(std::string& line) {
   line.clear();
@@ -45,13 +42,10 @@ bool LineReader::Fill() {
     if (bufferStart_ >= end_) return false;
     want = std::min(want, static_cast<std::size_t>(end_ - bufferStart_));
   }
-  ssize_t got;
-  do {
-    got = ::pread(fd_, buffer_.data(), want, static_cast<off_t>(bufferStart_));
-  } while (got < 0 && errno == EINTR);
+  const std::int64_t got = source_.ReadAt(bufferStart_, buffer_.data(), want);
   if (got <= 0) return false;
   length_ = static_cast<std::size_t>(got);
   return true;
 }
 
-}  // namespace platform::posix
+}  // namespace platform

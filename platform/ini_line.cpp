@@ -1,8 +1,8 @@
-#include "ini_line.h"
+#include "platform/ini_line.h"
 
 #include "platform/text.h"
 
-namespace platform::posix {
+namespace platform {
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
@@ -49,4 +49,4 @@ IniLine ParseIniLine(std::string_view line) {
 
 bool SameIniName(std::string_view a, std::string_view b) { return AsciiEqualNoCase(a, b); }
 
-}  // namespace platform::posix
+}  // namespace platform

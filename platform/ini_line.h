@@ -1,10 +1,11 @@
-// What one line of an INI file says.
+// What one line of an INI file says. OS-free: both platforms' readers parse
+// with it.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-namespace platform::posix {
+namespace platform {
 
 struct IniLine {
   enum class Kind { Other, Section, Pair } kind = Kind::Other;
@@ -21,4 +22,4 @@ IniLine ParseIniLine(std::string_view line);
 // Section names and keys match without regard to ASCII letter case.
 bool SameIniName(std::string_view a, std::string_view b);
 
-}  // namespace platform::posix
+}  // namespace platform

@@ -1,0 +1,34 @@
+// The words of the trust check: names of groups and rights, and the commands
+// that fix what it finds. OS-free; the masks are Windows access masks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/win32/trust_finding.h"
+
+namespace platform::win32 {
+
+// "Name (SID)" for the well-known groups, else the SID alone. Names are fixed
+// here rather than looked up, so the text does not depend on the system's
+// language or on a name service being reachable.
+std::string SidName(const std::string& sid);
+
+// The rights in `mask`, comma-separated, as they read on an object of `kind`.
+std::string RightNames(std::uint32_t mask, TrustedObject kind);
+
+// The commands that make `path` trusted: Administrators as owner when
+// `setOwner`, the grants of `sids` removed, and (not on a parent folder,
+// whose other entries are the system's business) the safe access list.
+std::string FixCommand(const std::string& path, TrustedObject kind, bool setOwner,
+                       const std::vector<std::string>& sids);
+
+// The commands that replace the link at `path` by a real, safe file or folder.
+std::string ReparseFix(const std::string& path, TrustedObject kind);
+
+// `path` in double quotes as a command line takes it: a trailing backslash
+// is doubled, so that "c:\" does not read as an escaped quote.
+std::string CommandQuoted(const std::string& path);
+
+}  // namespace platform::win32

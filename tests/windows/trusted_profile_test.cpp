@@ -1,0 +1,223 @@
+// The configuration opener and the install step on real files and folders.
+//
+// Wine keeps no owners or access lists: every file reads as owned by the
+// Wine user, with that user's full control, whatever was set. So the opener
+// must refuse every real file here, and it is tested so. Where a case needs
+// an object that administrators own, the security reader (the one OS edge
+// Wine cannot play) is replaced by one that hands out given descriptors in
+// the order the opener asks for them: the parent folder, the folder, the
+// file. Everything else — opening without following links, the link check,
+// reading through the checked handle — is the real thing.
+#include "platform/win32/trusted_profile.h"
+
+#include <windows.h>
+
+#include <aclapi.h>
+#include <sddl.h>
+
+#include <string>
+#include <vector>
+
+#include "check.h"
+#include "platform/win32/config_folder.h"
+#include "platform/win32/path_trust.h"
+#include "support.h"
+
+namespace {
+
+using platform::win32::CheckPathTrust;
+using platform::win32::LocalMemory;
+using platform::win32::OpenTrustedProfile;
+using platform::win32::OpenTrustedProfileWith;
+using platform::win32::TrustedObject;
+using platform::win32::TrustProblem;
+
+constexpr const char* kAdministrators = "O:BAD:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1200a9;;;BU)";
+constexpr const char* kAlices = "O:S-1-5-21-1-2-3-1001D:P(A;;FA;;;S-1-5-21-1-2-3-1001)";
+
+// The stand-in security reader: the next of `given`, then kAdministrators.
+// `beforeThird` runs when the third object (the file) is asked for.
+struct GivenSecurity {
+  static inline std::vector<const char*> given;
+  static inline std::size_t asked = 0;
+  static inline void (*beforeThird)() = nullptr;
+
+  static void Reset(std::vector<const char*> descriptors) {
+    given = std::move(descriptors);
+    asked = 0;
+    beforeThird = nullptr;
+  }
+
+  static LocalMemory Read(HANDLE, DWORD& error) {
+    if (asked == 2 && beforeThird != nullptr) beforeThird();
+    const char* sddl = asked < given.size() ? given[asked] : kAdministrators;
+    ++asked;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    error = ::ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1,
+                                                                   &descriptor, nullptr)
+                ? ERROR_SUCCESS
+                : ::GetLastError();
+    return LocalMemory(descriptor);
+  }
+};
+
+// A folder "Vessik" in a fresh temporary folder, with its configuration.
+struct Configuration {
+  wintest::TempDir dir;
+  std::string folder = dir.File("Vessik");
+  std::string file = folder + "\\Vessik.ini";
+
+  Configuration() {
+    ::CreateDirectoryA(folder.c_str(), nullptr);
+    wintest::WriteTextFile(file, "[OPTIONS]\r\nStartDelay=7\r\n");
+  }
+};
+
+platform::OpenedProfile OpenGiven(const std::string& path, std::vector<const char*> given) {
+  GivenSecurity::Reset(std::move(given));
+  return OpenTrustedProfileWith(path, &GivenSecurity::Read);
+}
+
+// A file as Wine leaves it belongs to an ordinary account: it is not read,
+// and the entry says who owns what and how to fix it.
+void WineDefaultFileIsRefused(wintest::T& t) {
+  Configuration config;
+  const platform::OpenedProfile opened = OpenTrustedProfile(config.file);
+  CHECK(opened.problem.find("is not read") != std::string::npos);
+  CHECK(opened.problem.find("not by SYSTEM, Administrators or TrustedInstaller") !=
+        std::string::npos);
+  CHECK(opened.problem.find("/setowner *S-1-5-32-544") != std::string::npos);
+  CHECK_EQ(opened.reader->ReadString("OPTIONS", "StartDelay", "60"), "60");
+  CHECK(opened.reader->ReadSections().empty());
+  const auto finding = CheckPathTrust(config.file, TrustedObject::File);
+  CHECK(finding.problem == TrustProblem::Owner);
+}
+
+struct Order {
+  const char* name;
+  std::vector<const char*> given;
+  int refusedAt;  // 0 parent, 1 folder, 2 file, -1 none
+};
+
+// Each of the three objects is checked, and the entry names the one refused.
+void ChecksParentFolderAndFile(wintest::T& t) {
+  Configuration config;
+  const std::string paths[] = {config.dir.Path(), config.folder, config.file};
+  const Order orders[] = {
+      {"all administrators'", {}, -1},
+      {"parent a user's", {kAlices}, 0},
+      {"folder a user's", {kAdministrators, kAlices}, 1},
+      {"file a user's", {kAdministrators, kAdministrators, kAlices}, 2},
+  };
+  for (const Order& order : orders) {
+    const platform::OpenedProfile opened = OpenGiven(config.file, order.given);
+    const std::string label = std::string(order.name) + ": ";
+    if (order.refusedAt < 0) {
+      CHECK_EQ(label + opened.problem, label);
+      CHECK_EQ(label + opened.reader->ReadString("options", "StartDelay", "60"), label + "7");
+      continue;
+    }
+    const std::string named = "is not read: \"" + paths[order.refusedAt] + "\" is owned by";
+    if (!CHECK(opened.problem.find(named) != std::string::npos)) CHECK_EQ(opened.problem, named);
+    CHECK_EQ(label + opened.reader->ReadString("options", "StartDelay", "60"), label + "60");
+  }
+}
+
+const std::string* gSwapFile = nullptr;
+
+// Puts another file in the checked file's place, as someone racing the check
+// would: the checked one is moved aside (it is open, so it cannot be
+// replaced outright) and the other moved in.
+void SwapFile() {
+  const std::string other = *gSwapFile + ".other";
+  wintest::WriteTextFile(other, "[OPTIONS]\r\nStartDelay=99\r\n");
+  ::MoveFileA(gSwapFile->c_str(), (*gSwapFile + ".checked").c_str());
+  ::MoveFileA(other.c_str(), gSwapFile->c_str());
+}
+
+// What is read is what was checked: a file put in its place after the check
+// of its security is not the one read.
+void ReadsTheCheckedFile(wintest::T& t) {
+  Configuration config;
+  gSwapFile = &config.file;
+  GivenSecurity::Reset({});
+  GivenSecurity::beforeThird = &SwapFile;
+  const platform::OpenedProfile opened =
+      OpenTrustedProfileWith(config.file, &GivenSecurity::Read);
+  CHECK_EQ(opened.problem, "");
+  CHECK_EQ(opened.reader->ReadString("OPTIONS", "StartDelay", "60"), "7");
+  CHECK_EQ(wintest::ReadTextFile(config.file), "[OPTIONS]\r\nStartDelay=99\r\n");
+}
+
+void MissingFolderOrFileReadsEmpty(wintest::T& t) {
+  wintest::TempDir dir;
+  for (const std::string& path : {dir.File("Vessik\\Vessik.ini"), dir.File("Vessik.ini")}) {
+    const platform::OpenedProfile opened = OpenGiven(path, {});
+    CHECK_EQ(opened.problem, "");
+    CHECK_EQ(opened.reader->ReadString("OPTIONS", "StartDelay", "60"), "60");
+  }
+}
+
+// A link at the folder is refused, by the opener and by the install, even
+// where it leads to a folder that administrators own.
+void LinkAtTheFolderIsRefused(wintest::T& t) {
+  wintest::TempDir dir;
+  const std::string target = dir.File("elsewhere");
+  const std::string link = dir.File("Vessik");
+  ::CreateDirectoryA(target.c_str(), nullptr);
+  wintest::WriteTextFile(target + "\\Vessik.ini", "[OPTIONS]\r\nStartDelay=7\r\n");
+  if (!wintest::MakeFolderLink(link, target)) {
+    t.Skip("neither a junction nor a host symbolic link can be made here");
+    return;
+  }
+  const platform::OpenedProfile opened = OpenGiven(link + "\\Vessik.ini", {});
+  CHECK(opened.problem.find("\"" + link + "\" is a junction or symbolic link") !=
+        std::string::npos);
+  CHECK(opened.problem.find("rmdir \"" + link + "\"") != std::string::npos);
+  CHECK_EQ(opened.reader->ReadString("OPTIONS", "StartDelay", "60"), "60");
+  CHECK(CheckPathTrust(link, TrustedObject::Folder).problem == TrustProblem::ReparsePoint);
+  const std::string installed = platform::win32::SecureConfigurationFolder(link);
+  CHECK(installed.find("is a junction or symbolic link") != std::string::npos);
+}
+
+std::string Sddl(const std::string& path) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  char* text = nullptr;
+  if (::GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT,
+                              OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return "unreadable";
+  }
+  const LocalMemory owned(descriptor);
+  if (!::ConvertSecurityDescriptorToStringSecurityDescriptorA(
+          descriptor, SDDL_REVISION_1, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+          &text, nullptr)) {
+    return "unconvertible";
+  }
+  const LocalMemory ownedText(text);
+  return text;
+}
+
+// The install secures the folder but leaves a file planted there before as
+// it was: still an ordinary account's, still refused.
+void InstallKeepsAPlantedFileRefused(wintest::T& t) {
+  Configuration config;
+  const std::string before = Sddl(config.file);
+  CHECK_EQ(platform::win32::SecureConfigurationFolder(config.folder), "");
+  CHECK_EQ(Sddl(config.file), before);
+  CHECK(CheckPathTrust(config.file, TrustedObject::File).problem == TrustProblem::Owner);
+  CHECK(OpenTrustedProfile(config.file).problem.find("is not read") != std::string::npos);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return wintest::RunCases(
+      argc, argv,
+      {{"wine_default_file_is_refused", WineDefaultFileIsRefused},
+       {"checks_parent_folder_and_file", ChecksParentFolderAndFile},
+       {"reads_the_checked_file", ReadsTheCheckedFile},
+       {"missing_folder_or_file_reads_empty", MissingFolderOrFileReadsEmpty},
+       {"link_at_the_folder_is_refused", LinkAtTheFolderIsRefused},
+       {"install_keeps_a_planted_file_refused", InstallKeepsAPlantedFileRefused}});
+}
