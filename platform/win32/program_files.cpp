@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "platform/win32/path_trust.h"
+
 namespace platform::win32 {
 namespace {
 
@@ -59,6 +61,21 @@ ResolvedProgram WinProgramFiles::Resolve(const std::vector<std::string>& candida
 
 bool WinProgramFiles::RunsFile(std::uint32_t, const ResolvedProgram&) { return true; }
 
-std::string WinProgramFiles::ChangeableByUsers(const std::string&) { return std::string(); }
+// The file, the folder it stands in (a user who may add files there could
+// plant a library beside it) and every folder above (a user who may rename
+// or delete what one holds could put another folder in its place).
+std::string WinProgramFiles::ChangeableByUsers(const std::string& path) {
+  TrustFinding finding = CheckPathTrust(path, TrustedObject::File);
+  TrustedObject kind = TrustedObject::Folder;
+  for (std::string folder = path; finding.Trusted();) {
+    const std::string::size_type cut = folder.find_last_of('\\');
+    if (cut == std::string::npos || cut < 2) break;
+    folder.resize(cut == 2 ? 3 : cut);  // "C:\\" keeps its backslash
+    finding = CheckPathTrust(folder, kind);
+    kind = TrustedObject::ParentFolder;
+    if (folder.size() <= 3) break;
+  }
+  return DescribeFinding(finding);
+}
 
 }  // namespace platform::win32

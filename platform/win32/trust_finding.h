@@ -55,4 +55,8 @@ std::string SafeAclCommand(const std::string& path, TrustedObject kind);
 // `finding`: the path, who can change what and how, and the fix.
 std::string UntrustedMessage(const std::string& configurationPath, const TrustFinding& finding);
 
+// The finding as a sentence: the quoted path, who can change it and how, and
+// the fix; empty for a trusted object.
+std::string DescribeFinding(const TrustFinding& finding);
+
 }  // namespace platform::win32

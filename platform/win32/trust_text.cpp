@@ -120,8 +120,12 @@ std::string SafeAclCommand(const std::string& path, TrustedObject kind) {
 }
 
 std::string UntrustedMessage(const std::string& configurationPath, const TrustFinding& finding) {
-  const std::string head = "The configuration \"" + configurationPath + "\" is not read: \"" +
-                           finding.path + "\" ";
+  if (finding.Trusted()) return std::string();
+  return "The configuration \"" + configurationPath + "\" is not read: " + DescribeFinding(finding);
+}
+
+std::string DescribeFinding(const TrustFinding& finding) {
+  const std::string head = "\"" + finding.path + "\" ";
   switch (finding.problem) {
     case TrustProblem::Owner:
       return head + "is owned by " + finding.who +

@@ -66,11 +66,26 @@ void CandidatesLongestFirstAndMissingFiles(wintest::T& t) {
   CHECK(wintest::SameText(missing.path, dir.File("gone\\x.exe")));
 }
 
+// Wine gives every file of the host user one ordinary account as owner, so a
+// program anywhere is one that account could change; the text says which
+// object and how to fix it.
+void ProgramsOthersCanChangeAreNamed(wintest::T& t) {
+  wintest::TempDir dir;
+  const std::string program = dir.File("kiosk.exe");
+  CHECK(::CopyFileA(wintest::HelperPath().c_str(), program.c_str(), FALSE));
+  WinProgramFiles files;
+  const std::string why = files.ChangeableByUsers(program);
+  std::printf("  %s\n", why.c_str());
+  CHECK(why.find("\"" + program + "\" is owned by") == 0);
+  CHECK(why.find("icacls") != std::string::npos);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   return wintest::RunCases(
       argc, argv,
       {{"spellings_resolve_to_the_long_full_path", SpellingsResolveToTheLongFullPath},
-       {"candidates_longest_first_and_missing_files", CandidatesLongestFirstAndMissingFiles}});
+       {"candidates_longest_first_and_missing_files", CandidatesLongestFirstAndMissingFiles},
+       {"programs_others_can_change_are_named", ProgramsOthersCanChangeAreNamed}});
 }
