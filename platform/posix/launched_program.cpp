@@ -9,33 +9,19 @@
 #include <cerrno>
 #include <string_view>
 
+#include "proc_names.h"
+
 namespace platform::posix {
 namespace {
 
-// The sixth field of /proc/<pid>/stat (after the command name in
-// parentheses); empty for a process that has ended and waits to be reaped.
-std::string LiveSessionOf(const std::string& statPath) {
-  const ScopedFd stat(::open(statPath.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!stat) return std::string();
-  std::array<char, 512> buffer;
-  const ssize_t got = ::read(stat.Get(), buffer.data(), buffer.size());
-  if (got <= 0) return std::string();
-  std::string_view text(buffer.data(), static_cast<std::size_t>(got));
-  const std::string_view::size_type close = text.rfind(')');
-  if (close == std::string_view::npos) return std::string();
-  text.remove_prefix(close + 1);
-  // state, ppid, pgrp, session
-  for (int field = 0; field < 4; ++field) {
-    const auto start = text.find_first_not_of(' ');
-    if (start == std::string_view::npos) return std::string();
-    text.remove_prefix(start);
-    const auto end = text.find(' ');
-    if (field == 0 && (text.front() == 'Z' || text.front() == 'X')) return std::string();
-    if (field == 3) return std::string(text.substr(0, end));
-    if (end == std::string_view::npos) return std::string();
-    text.remove_prefix(end);
+// The session of a live process from its /proc/<pid>/stat; empty for one
+// that has ended and waits to be reaped.
+std::string LiveSessionOf(int proc, const char* pid) {
+  std::string stat;
+  if (!ReadSmallFile(proc, (std::string(pid) + "/stat").c_str(), stat) || StatShowsEnded(stat)) {
+    return std::string();
   }
-  return std::string();
+  return std::string(StatField(stat, 3));
 }
 
 }  // namespace
@@ -75,7 +61,7 @@ bool SessionHasProcesses(const std::string& procRoot, pid_t session) {
   const std::string wanted = std::to_string(session);
   while (const dirent* entry = ::readdir(proc.Get())) {
     if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-    if (LiveSessionOf(procRoot + "/" + entry->d_name + "/stat") == wanted) return true;
+    if (LiveSessionOf(::dirfd(proc.Get()), entry->d_name) == wanted) return true;
   }
   return false;
 }

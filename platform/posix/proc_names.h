@@ -31,8 +31,21 @@ std::string NameFromCmdline(std::string_view cmdline);
 // the last ')'; empty when the text does not have that form.
 std::string NameFromStat(std::string_view stat);
 
+// Field `index` of /proc/<pid>/stat counted after the command name in
+// parentheses (0 the state, 3 the session, 6 the flags); empty when missing.
+std::string_view StatField(std::string_view stat, int index);
+
+// True when /proc/<pid>/stat describes a process that has ended and waits to
+// be reaped.
+bool StatShowsEnded(std::string_view stat);
+
 // True when /proc/<pid>/stat describes a process without an executable: a
 // kernel thread (PF_KTHREAD in its flags) or a zombie.
 bool StatShowsNoExecutable(std::string_view stat);
+
+// The first 4 KiB of the file at `relative` below the folder descriptor
+// `folder` (plenty for a first argument, a command name or a stat line);
+// false when it cannot be read.
+bool ReadSmallFile(int folder, const char* relative, std::string& text);
 
 }  // namespace platform::posix

@@ -87,26 +87,12 @@ class ProcSnapshot final : public ProcessSnapshot {
   bool NameWithoutAccess(ProcessRecord& record) const {
     std::string text;
     std::string name;
-    if (ReadSmallFile(InProcess(record.pid, "cmdline").data(), text)) name = NameFromCmdline(text);
-    if (name.empty() && ReadSmallFile(InProcess(record.pid, "stat").data(), text)) {
+    if (ReadSmallFile(proc_, InProcess(record.pid, "cmdline").data(), text)) name = NameFromCmdline(text);
+    if (name.empty() && ReadSmallFile(proc_, InProcess(record.pid, "stat").data(), text)) {
       if (StatShowsNoExecutable(text)) return false;
       name = NameFromStat(text);
     }
     if (record.exeFile.empty()) record.exeFile = name;
-    return true;
-  }
-
-  // The first 4 KiB are plenty for a first argument or a command name.
-  bool ReadSmallFile(const char* relative, std::string& text) const {
-    ScopedFd fd(::openat(proc_, relative, O_RDONLY | O_CLOEXEC));
-    if (!fd) return false;
-    std::array<char, 4096> buffer;
-    ssize_t got;
-    do {
-      got = ::read(fd.Get(), buffer.data(), buffer.size());
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) return false;
-    text.assign(buffer.data(), static_cast<std::size_t>(got));
     return true;
   }
 
