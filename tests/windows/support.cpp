@@ -136,7 +136,8 @@ bool MakeHostLink(const std::string& link, const std::string& target) {
   const std::string to = HostPath(target);
   if (from.empty() || to.empty()) return false;
   Child ln("/bin/ln -s " + to + " " + from);
-  return ln.Started() && WaitForFile(link, 10);
+  // Generous: a host program started through Wine may be slow on a busy machine.
+  return ln.Started() && WaitForFile(link, 120);
 }
 
 bool RemoveHostLink(const std::string& path) {

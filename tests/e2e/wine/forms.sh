@@ -7,7 +7,9 @@
 # when the batch file's recorder is killed, the batch file ends with it and
 # is started again 25 to 30 seconds later.
 #   forms.sh VESSIK_EXE SVCCTL_EXE RECORDER_EXE
+# shellcheck source=tests/e2e/wine/harness.sh
 source "$(dirname "$0")/harness.sh"
+# shellcheck source=tests/e2e/wine/recorder_steps.sh
 source "$(dirname "$0")/recorder_steps.sh"
 e2e_begin
 

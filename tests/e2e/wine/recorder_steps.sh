@@ -1,6 +1,8 @@
 # shellcheck shell=bash
 # Steps of the Wine scenarios that watch recorders; sourced after harness.sh.
-# The scenario sets VESSIK_EXE and SVCCTL_EXE (Windows paths).
+# The scenario sets VESSIK_EXE and SVCCTL_EXE (Windows paths) and reads the
+# times the steps leave behind.
+# shellcheck disable=SC2034
 
 svcctl() { wine_run32 "$SVCCTL_EXE" "$@" | tr -d '\r'; }
 

@@ -9,7 +9,10 @@
 # VESSIK_EXE is the service built to read Wine's one file owner as
 # Administrators (wine_owned_service.cpp): the real one trusts no
 # configuration under Wine, which keeps no owners.
+# shellcheck source=tests/e2e/wine/harness.sh
 source "$(dirname "$0")/harness.sh"
+# shellcheck source=tests/e2e/wine/recorder_steps.sh
+source "$(dirname "$0")/recorder_steps.sh"
 e2e_begin
 
 readonly VESSIK_EXE='C:\Program Files\Vessik\Vessik.exe'
@@ -36,39 +39,6 @@ install_files() {
   QUOTED_LOG=$(wine_env_unix_path "$QUOTED_DIR\\recorder.exe.log")
 }
 
-svcctl() { wine_run32 "$SVCCTL_EXE" "$@" | tr -d '\r'; }
-
-# How many times the recorder whose log is LOG has started.
-starts() { [ -f "$1" ] && grep -c '^started' "$1" || echo 0; }
-
-# field LOG N KEY: the value of KEY in the Nth start's line.
-field() { sed -n "$2p" "$1" | tr '\t' '\n' | sed -n "s/^$3=//p"; }
-
-# wait_starts LOG N SECONDS: until the recorder has started N times.
-wait_starts() {
-  local deadline=$((SECONDS + $3))
-  until [ "$(starts "$1")" -ge "$2" ]; do
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.5
-  done
-}
-
-# Seconds from the Unix-clock milliseconds FROM to TO, rounded down.
-seconds_between() { echo $((($2 - $1) / 1000)); }
-
-start_service() {
-  run_ok "/INSTALL /SILENT" wine_run32 "$VESSIK_EXE" /INSTALL /SILENT
-  wine_tool sc start SVessik >/dev/null || true
-  e2e_expect "the service reaches RUNNING" RUNNING "$(svcctl wait SVessik RUNNING 90)"
-  SERVICE_STARTED_MS=$(e2e_now_ms)
-}
-
-run_ok() {
-  local name=$1
-  shift
-  e2e_check "$name exits with 0" "$@"
-}
-
 # first_start LOG NAME DIR: started once, about 30 s after the service, in DIR,
 # with the console user's profile.
 first_start() {
@@ -79,15 +49,6 @@ first_start() {
   e2e_expect "$2 sees the user's profile" "C:\\users\\$(id -un)" "$(field "$1" 1 userprofile)"
   e2e_expect "$2 sees the user's application data" \
     "C:\\users\\$(id -un)\\AppData\\Roaming" "$(field "$1" 1 appdata)"
-}
-
-# Kills the recorder's latest instance; KILLED_MS says when.
-kill_latest() {
-  local pid
-  pid=$(field "$1" "$(starts "$1")" pid)
-  wine_tool taskkill /F /PID "$pid" >/dev/null
-  KILLED_MS=$(e2e_now_ms)
-  e2e_check "pid $pid has ended after taskkill" svcctl gone "$pid" 20
 }
 
 # still_runs PID: svcctl says 3 when the process outlives a zero wait.
