@@ -29,12 +29,16 @@ double Seconds(LARGE_INTEGER from, LARGE_INTEGER to) {
 
 // A waiting helper in a job of its own.
 std::unique_ptr<platform::win32::JobProgram> StartInJob(const std::string& helper, int index) {
-  KernelHandle job = platform::win32::CreateEntryJob("SVessik-bench-" + std::to_string(index));
+  // Built by appending: GCC 12 warns falsely (-Wrestrict) on "literal" + string.
+  std::string name = "SVessik-bench-";
+  name.append(std::to_string(index));
+  KernelHandle job = platform::win32::CreateEntryJob(name);
   // Unlike the service's, these jobs end their helpers when the bench does.
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
   limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
   ::SetInformationJobObject(job.Get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
-  std::string commandLine = "\"" + helper + "\" wait";
+  std::string commandLine = "\"";
+  commandLine.append(helper).append("\" wait");
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION created{};
