@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <string_view>
 #include <thread>
 
 #include "control_signals.h"
@@ -28,6 +29,17 @@ void DrainSignals(int signalFd, std::deque<std::uint32_t>& pending) {
   while (::read(signalFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
     if (auto code = ControlCodeFor(static_cast<int>(info.ssi_signo))) pending.push_back(*code);
   }
+}
+
+// The registration carries the path in the double quotes the other platform
+// stores. systemd runs only an absolute path; an empty one means the program
+// could not find itself.
+bool NamesAbsolutePath(const std::string& binaryPath) {
+  std::string_view path(binaryPath);
+  if (path.size() >= 2 && path.front() == '"' && path.back() == '"') {
+    path = path.substr(1, path.size() - 2);
+  }
+  return path.starts_with('/');
 }
 
 void DrainCounter(int fd) {
@@ -112,6 +124,9 @@ HostResult SystemdHost::Install(const ServiceRegistration& registration) {
   if (::access(paths_.unitDirectory.c_str(), W_OK) != 0) {
     return {HostResult::Kind::ManagerUnavailable, static_cast<std::uint32_t>(errno)};
   }
+  if (!NamesAbsolutePath(registration.binaryPath)) {
+    return {HostResult::Kind::Failed, static_cast<std::uint32_t>(ENOENT)};
+  }
   std::string unit = UnitPath(registration.name);
   ScopedFd fd(::open(unit.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
   if (!fd) return {HostResult::Kind::Failed, static_cast<std::uint32_t>(errno)};
@@ -140,7 +155,18 @@ HostResult SystemdHost::Uninstall(const std::string& name) {
   HostResult result = Systemctl("disable", name);
   if (result.kind != HostResult::Kind::Ok) return result;
   if (::unlink(unit.c_str()) != 0) return {HostResult::Kind::Failed, static_cast<std::uint32_t>(errno)};
+  ReloadRunningSystemd();
   return {};
+}
+
+// Without a reload a running systemd still knows the deleted unit and
+// systemctl warns that it changed on disk. Where systemd does not run (a
+// chroot, a machine without it) there is nothing to reload; a reload that
+// fails has said why on standard error and does not undo the removal.
+void SystemdHost::ReloadRunningSystemd() const {
+  struct stat marker {};
+  if (::stat(paths_.runningMarker.c_str(), &marker) != 0 || !S_ISDIR(marker.st_mode)) return;
+  RunCommand({paths_.systemctl, "daemon-reload"});
 }
 
 std::string SystemdHost::SystemErrorText(std::uint32_t code) {
@@ -152,7 +178,9 @@ std::string SystemdHost::SystemErrorText(std::uint32_t code) {
 std::string SystemdHost::ExecutablePath() {
   char path[4096];
   ssize_t length = ::readlink("/proc/self/exe", path, sizeof path);
-  return length > 0 ? std::string(path, static_cast<std::size_t>(length)) : std::string();
+  // A link that fills the buffer may have been cut: no path rather than a wrong one.
+  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof path) return std::string();
+  return std::string(path, static_cast<std::size_t>(length));
 }
 
 void SystemdHost::ShowMessage(const std::string&, const std::string& text, bool isError) {

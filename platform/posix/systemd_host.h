@@ -17,6 +17,8 @@ namespace platform::posix {
 struct SystemdPaths {
   std::string unitDirectory = "/etc/systemd/system";
   std::string systemctl = "systemctl";
+  // There only while systemd runs as the service manager (sd_booted(3)).
+  std::string runningMarker = "/run/systemd/system";
 };
 
 class SystemdHost final : public ServiceHost {
@@ -36,9 +38,12 @@ class SystemdHost final : public ServiceHost {
   std::uint32_t ReportStatus(const ServiceStatusReport& report) override;
 
   // Writes <name>.service (an existing one is the error EEXIST) and enables
-  // it. A folder the caller may not write is ManagerUnavailable.
+  // it. A folder the caller may not write is ManagerUnavailable; a program
+  // path that is not absolute (its own path could not be read, as in a
+  // chroot without /proc) is the error ENOENT, and nothing is written.
   HostResult Install(const ServiceRegistration& registration) override;
-  // Disables and removes the unit; a running service keeps running.
+  // Disables and removes the unit, then has a running systemd reload so that
+  // it forgets the unit; a running service keeps running.
   HostResult Uninstall(const std::string& name) override;
 
   std::string SystemErrorText(std::uint32_t code) override;
@@ -51,6 +56,7 @@ class SystemdHost final : public ServiceHost {
   void Wake();
   std::string UnitPath(const std::string& name) const;
   HostResult Systemctl(const char* verb, const std::string& name) const;
+  void ReloadRunningSystemd() const;
 
   SystemdPaths paths_;
   ScopedFd wake_;  // eventfd: a callback was registered or the main routine ended

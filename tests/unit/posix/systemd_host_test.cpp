@@ -72,23 +72,30 @@ TEST(UnitFileTest, PathIsQuotedForSystemd) {
   EXPECT_EQ(QuoteForExecStart("/opt/a\"b\\c"), "\"/opt/a\\\"b\\\\c\"");
 }
 
-// A stand-in for systemctl that logs its arguments and exits as told.
+// A stand-in for systemctl that logs its arguments and exits as told; a
+// `failingVerb` fails on its own whatever the exit code of the others.
 struct FakeSystemctl {
   TempDir dir;
   std::string log = dir.File("calls");
-  std::string Write(int exitCode) {
+  std::string Write(int exitCode, const std::string& failingVerb = "") {
     return dir.Write("systemctl",
-                     "#!/bin/sh\necho \"$@\" >> " + log + "\nexit " + std::to_string(exitCode) + "\n",
+                     "#!/bin/sh\necho \"$@\" >> " + log + "\n[ \"$1\" = \"" + failingVerb +
+                         "\" ] && exit 1\nexit " + std::to_string(exitCode) + "\n",
                      0755);
   }
 };
 
+// A unit folder, systemctl, and the folder that tells whether systemd runs:
+// absent unless the test makes it.
 struct InstallFixture {
   TempDir units;
+  TempDir run;
   FakeSystemctl systemctl;
-  SystemdHost Host(int exitCode = 0) {
-    return SystemdHost(SystemdPaths{units.Path(), systemctl.Write(exitCode)});
+  std::string runningMarker = run.File("systemd-system");
+  SystemdHost Host(int exitCode = 0, const std::string& failingVerb = "") {
+    return SystemdHost(SystemdPaths{units.Path(), systemctl.Write(exitCode, failingVerb), runningMarker});
   }
+  void SystemdRuns() const { ::mkdir(runningMarker.c_str(), 0755); }
   std::string Unit() const { return units.File("SVessik.service"); }
 };
 
@@ -123,6 +130,20 @@ TEST(SystemdHostTest, ExistingUnitIsTheInstallErrorAndStaysUntouched) {
   EXPECT_EQ(posix_test::ReadFile(f.systemctl.log), "");
 }
 
+// Without /proc (a bare chroot) the program cannot read its own path; a unit
+// running "" would be written and enabled and then fail at every boot.
+TEST(SystemdHostTest, InstallWithoutTheProgramsPathFailsAndWritesNothing) {
+  MaskGuard mask;
+  for (const std::string& path : {std::string(), std::string("vessik")}) {
+    InstallFixture f;
+    HostResult result = f.Host().Install(Registration(path));
+    EXPECT_EQ(result.kind, HostResult::Kind::Failed) << path;
+    EXPECT_EQ(result.errorCode, static_cast<std::uint32_t>(ENOENT)) << path;
+    EXPECT_NE(::access(f.Unit().c_str(), F_OK), 0) << path;
+    EXPECT_EQ(posix_test::ReadFile(f.systemctl.log), "") << path;
+  }
+}
+
 TEST(SystemdHostTest, FailedEnableTakesTheUnitBackOut) {
   MaskGuard mask;
   InstallFixture f;
@@ -131,6 +152,8 @@ TEST(SystemdHostTest, FailedEnableTakesTheUnitBackOut) {
   EXPECT_NE(::access(f.Unit().c_str(), F_OK), 0);
 }
 
+// Where systemd does not run (a chroot, a machine without it) there is
+// nothing to reload.
 TEST(SystemdHostTest, UninstallDisablesAndRemoves) {
   MaskGuard mask;
   InstallFixture f;
@@ -138,6 +161,41 @@ TEST(SystemdHostTest, UninstallDisablesAndRemoves) {
   HostResult result = f.Host().Uninstall("SVessik");
   EXPECT_EQ(result.kind, HostResult::Kind::Ok);
   EXPECT_NE(::access(f.Unit().c_str(), F_OK), 0);
+  EXPECT_EQ(posix_test::ReadFile(f.systemctl.log), "disable SVessik\n");
+}
+
+// A running systemd is told to forget the deleted unit, after it is deleted.
+TEST(SystemdHostTest, UninstallReloadsARunningSystemd) {
+  MaskGuard mask;
+  InstallFixture f;
+  f.SystemdRuns();
+  f.units.Write("SVessik.service", "unit\n");
+  HostResult result = f.Host().Uninstall("SVessik");
+  EXPECT_EQ(result.kind, HostResult::Kind::Ok);
+  EXPECT_NE(::access(f.Unit().c_str(), F_OK), 0);
+  EXPECT_EQ(posix_test::ReadFile(f.systemctl.log), "disable SVessik\ndaemon-reload\n");
+}
+
+// The unit is gone all the same; a reload that failed has said why itself.
+TEST(SystemdHostTest, FailedReloadStillUninstalls) {
+  MaskGuard mask;
+  InstallFixture f;
+  f.SystemdRuns();
+  f.units.Write("SVessik.service", "unit\n");
+  HostResult result = f.Host(0, "daemon-reload").Uninstall("SVessik");
+  EXPECT_EQ(result.kind, HostResult::Kind::Ok);
+  EXPECT_NE(::access(f.Unit().c_str(), F_OK), 0);
+  EXPECT_EQ(posix_test::ReadFile(f.systemctl.log), "disable SVessik\ndaemon-reload\n");
+}
+
+TEST(SystemdHostTest, FailedDisableKeepsTheUnitAndReloadsNothing) {
+  MaskGuard mask;
+  InstallFixture f;
+  f.SystemdRuns();
+  f.units.Write("SVessik.service", "unit\n");
+  HostResult result = f.Host(0, "disable").Uninstall("SVessik");
+  EXPECT_EQ(result.kind, HostResult::Kind::Failed);
+  EXPECT_EQ(posix_test::ReadFile(f.Unit()), "unit\n");
   EXPECT_EQ(posix_test::ReadFile(f.systemctl.log), "disable SVessik\n");
 }
 
