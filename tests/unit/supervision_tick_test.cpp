@@ -85,13 +85,13 @@ TEST_F(TickFixture, WhatALaunchStartedIsKeptWhileItRunsThenReplaced) {
   *console.running.back() = false;  // the whole launch has ended
   RunScript(*this, entry, {{false, 1, 1}});
   EXPECT_EQ(entry.Launched, nullptr);
-  EXPECT_EQ(console.startedAlive, 0);
+  EXPECT_EQ(console.StartedAlive(), 0);
   RunScript(*this, entry, {{false, 2, 1}, {false, 3, 1}, {false, 4, 1}, {false, 5, 1}, {false, 5, 2}});
   ASSERT_NE(entry.Launched, nullptr);
   EXPECT_NE(entry.Launched.get(), first);
-  EXPECT_EQ(console.startedAlive, 1);
+  EXPECT_EQ(console.StartedAlive(), 1);
   list = tRList();
-  EXPECT_EQ(console.startedAlive, 0);
+  EXPECT_EQ(console.StartedAlive(), 0);
 }
 
 TEST_F(TickFixture, NoSnapshotWhileEveryEntrysLaunchRuns) {

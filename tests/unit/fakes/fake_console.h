@@ -24,7 +24,6 @@ class FakeConsole : public platform::ConsoleSession {
 
   std::vector<platform::LaunchOptions> launches;
   int openTokens = 0;      // console users alive
-  int startedAlive = 0;    // started programs alive
   // Whether what each launch started still runs, in launch order; the test
   // flips them. What FindStarted finds, by entry name.
   std::vector<std::shared_ptr<bool>> running;
@@ -45,17 +44,20 @@ class FakeConsole : public platform::ConsoleSession {
     if (!createSucceeds) return nullptr;
     if (onCreated) onCreated(options);
     running.push_back(std::make_shared<bool>(launchesKeepRunning));
-    return std::make_unique<Started>(startedAlive, running.back());
+    return std::make_unique<Started>(startedAlive_, running.back());
   }
   std::unique_ptr<platform::StartedProgram> FindStarted(const std::string& entryName) override {
     const auto found = earlier.find(entryName);
     if (found == earlier.end() || !*found->second) return nullptr;
-    return std::make_unique<Started>(startedAlive, found->second);
+    return std::make_unique<Started>(startedAlive_, found->second);
   }
   // Whether a new launch's programs are still running until the test says
   // otherwise; off, they end at once (the usual fake world, where only the
   // process table tells what runs).
   bool launchesKeepRunning = false;
+  // Started programs alive; they may outlive the console, as the entries
+  // that keep them may.
+  int StartedAlive() const { return *startedAlive_; }
   // For tests that watch launches made on another thread.
   std::size_t LaunchCount() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -74,16 +76,18 @@ class FakeConsole : public platform::ConsoleSession {
   };
   class Started final : public platform::StartedProgram {
    public:
-    Started(int& count, std::shared_ptr<bool> running) : count_(count), running_(std::move(running)) {
-      ++count_;
+    Started(std::shared_ptr<int> count, std::shared_ptr<bool> running)
+        : count_(std::move(count)), running_(std::move(running)) {
+      ++*count_;
     }
-    ~Started() override { --count_; }
+    ~Started() override { --*count_; }
     bool Running() override { return *running_; }
 
    private:
-    int& count_;
+    std::shared_ptr<int> count_;
     std::shared_ptr<bool> running_;
   };
+  std::shared_ptr<int> startedAlive_ = std::make_shared<int>(0);
 
   std::mutex mutex_;
 };
