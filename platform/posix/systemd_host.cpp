@@ -149,7 +149,9 @@ std::string SystemdHost::SystemErrorText(std::uint32_t code) {
   return ::strerror_r(static_cast<int>(code), buffer, sizeof buffer);
 }
 
-std::string SystemdHost::ExecutablePath() {
+std::string SystemdHost::ExecutablePath() { return OwnExecutablePath(); }
+
+std::string OwnExecutablePath() {
   char path[4096];
   ssize_t length = ::readlink("/proc/self/exe", path, sizeof path);
   return length > 0 ? std::string(path, static_cast<std::size_t>(length)) : std::string();

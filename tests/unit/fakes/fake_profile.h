@@ -6,6 +6,7 @@
 #include <cctype>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,12 +27,18 @@ class FakeProfile : public platform::ProfileReader {
   }
   std::string ReadString(const std::string& section, const std::string& key,
                          const std::string& defaultValue) override {
+    return ReadValue(section, key).value_or(platform::ProfileValue{defaultValue, defaultValue}).value;
+  }
+  // Values are held as read: their written form is the same text.
+  std::optional<platform::ProfileValue> ReadValue(const std::string& section,
+                                                  const std::string& key) override {
     for (const auto& s : sections_) {
       if (!SameText(s.first, section)) continue;
       auto it = s.second.find(key);
-      return it == s.second.end() ? defaultValue : it->second;
+      if (it == s.second.end()) return std::nullopt;
+      return platform::ProfileValue{it->second, it->second};
     }
-    return defaultValue;
+    return std::nullopt;
   }
 
  private:
