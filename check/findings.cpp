@@ -37,11 +37,15 @@ void FileMissing(const EntryReport& entry, std::vector<Warning>& out) {
                                  " does not exist: " + entry.programFile});
 }
 
-// Only the Windows rules try more than one spelling: for an unquoted path
-// with blanks, longest first.
+// Only the Windows rules try more than one spelling: for an unquoted line
+// with blanks, longest first. Arguments alone change nothing; a longer path
+// than the token does: the service runs a file the token does not name.
 void UnquotedBlanks(const EntryReport& entry, const supervision::ProgramRef& program,
+                    platform::ProgramFiles& files, const supervision::CommandLineRules& rules,
                     std::vector<Warning>& out) {
   if (program.candidates.size() < 2 || !entry.fileExists) return;
+  const platform::ResolvedProgram token = files.Resolve({program.candidates.back()});
+  if (token.exists && rules.NameKey(token.path) == rules.NameKey(entry.programFile)) return;
   out.push_back({entry.name, "The program path of " + Bracketed(entry.name) +
                                  " holds blanks and is not quoted: the service runs " +
                                  entry.programFile + ". Quote the path."});
@@ -79,7 +83,7 @@ std::vector<Warning> FindWarnings(const supervision::tRList& list, const Report&
     NoProgram(entry, out);
     QuotesDropped(entry, out);
     FileMissing(entry, out);
-    UnquotedBlanks(entry, item.Program, out);
+    UnquotedBlanks(entry, item.Program, files, rules, out);
     if (std::string text = supervision::ProgramUsersCanChange(item, files); !text.empty()) {
       out.push_back({entry.name, std::move(text)});
     }

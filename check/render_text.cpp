@@ -92,7 +92,6 @@ void EntryRows(std::ostringstream& out, const EntryReport& e, const Painter& pai
   }
   Row(out, "recognised", Recognised(e));
   Row(out, "starts in", e.workingDirectory.value_or("the service's own folder"));
-  if (!e.applicationName.empty()) Row(out, "runs", e.applicationName);
   RunningRows(out, e, paint);
 }
 

@@ -95,12 +95,14 @@ ConsoleLookup LookUpConsoleUser(const char* seat) {
   if (!SessionString(login.sessionGetState, user->sessionId, state) ||
       !SessionString(login.sessionGetClass, user->sessionId, user->sessionClass) ||
       !SessionString(login.sessionGetType, user->sessionId, user->sessionType) ||
-      login.sessionIsActive(user->sessionId.c_str()) <= 0 ||
       login.sessionGetUid(user->sessionId.c_str(), &user->uid) < 0) {
-    return Nobody(found, "logind does not say what session " + user->sessionId + " is, or it is not active");
+    return Nobody(found, "logind does not say what session " + user->sessionId + " is");
   }
   seen.sessionClass = user->sessionClass;
   seen.sessionType = user->sessionType;
+  if (login.sessionIsActive(user->sessionId.c_str()) <= 0) {
+    return Nobody(found, "session " + user->sessionId + " is " + state + ", not active");
+  }
   if (ReadAccount(*user)) seen.user = user->userName;
   if (!IsGraphicalUserSession(*user, state)) return Nobody(found, WhyNotGraphical(*user, state));
   if (seen.user.empty()) return Nobody(found, "the account of user id " + std::to_string(user->uid) + " is unknown");

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ini_reader.h"
+#include "platform/line_reader.h"
 #include "platform/profile.h"
 
 namespace fakes {
@@ -49,5 +51,26 @@ class FakeProfile : public platform::ProfileReader {
   }
   std::vector<Section> sections_;
 };
+
+// A file's bytes held in memory, for the real shared INI reader.
+class StringSource : public platform::ByteSource {
+ public:
+  explicit StringSource(std::string bytes) : bytes_(std::move(bytes)) {}
+  std::int64_t ReadAt(std::int64_t offset, char* buffer, std::size_t size) override {
+    const auto at = static_cast<std::size_t>(offset);
+    if (at >= bytes_.size()) return 0;
+    const std::size_t count = std::min(size, bytes_.size() - at);
+    std::copy_n(bytes_.data() + at, count, buffer);
+    return static_cast<std::int64_t>(count);
+  }
+
+ private:
+  std::string bytes_;
+};
+
+// The shared INI reader over `text`, as both platforms read a file.
+inline std::unique_ptr<platform::ProfileReader> IniText(std::string text) {
+  return std::make_unique<platform::IniReader>(std::make_unique<StringSource>(std::move(text)));
+}
 
 }  // namespace fakes
