@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "supervision/rules_of.h"
+
 TSVessik* SVessik = nullptr;
 
 namespace {
@@ -11,22 +13,13 @@ void ServiceController(std::uint32_t code) {
   if (SVessik != nullptr) SVessik->Controller(code);
 }
 
-constexpr std::chrono::milliseconds kTickInterval{5000};
-
-std::unique_ptr<supervision::CommandLineRules> RulesOf(const platform::OsBindings& os) {
-  if (os.commandLineStyle == platform::CommandLineStyle::Windows) {
-    return std::make_unique<supervision::WindowsCommandLineRules>(*os.ansiCodePage);
-  }
-  return std::make_unique<supervision::PosixCommandLineRules>();
-}
-
 }  // namespace
 
 TSVessik::TSVessik(framework::TServiceApplication& owner)
     : TService(*owner.Os().host, *owner.Os().eventLog),
       Timer1(owner.Loop()),
       os_(owner.Os()),
-      rules_(RulesOf(os_)),
+      rules_(supervision::RulesOf(os_)),
       tickBindings_{*os_.processes, *os_.console, *os_.programFiles, *rules_} {
   Name = "SVessik";
   DisplayName = "Vessik";
@@ -36,7 +29,7 @@ TSVessik::TSVessik(framework::TServiceApplication& owner)
   OnExecute = [this](framework::TService* sender) { ServiceExecute(sender); };
   AfterInstall = [this](framework::TService* sender) { ServiceAfterInstall(sender); };
   Timer1.SetEnabled(false);
-  Timer1.SetInterval(kTickInterval);
+  Timer1.SetInterval(supervision::kTickInterval);
   Timer1.OnTimer = [this] { Timer1Timer(); };
 }
 

@@ -89,6 +89,7 @@ class UnaskedConsole final : public platform::ConsoleSession {
     return nullptr;
   }
   std::unique_ptr<platform::StartedProgram> FindStarted(const std::string&) override { return nullptr; }
+  platform::ConsoleDescription DescribeConsole() override { return {}; }
 };
 
 // Whole checks of a list whose every entry gets its launch from `launched`.

@@ -1,6 +1,6 @@
 # A Debian package of the Linux service: `cpack -G DEB` in the build folder
-# (or `cmake --build <build> --target package`). It holds the executable and
-# an example configuration, and enables nothing: after installing it, an
+# (or `cmake --build <build> --target package`). It holds the executable, the
+# operator's check and an example configuration, and enables nothing: after installing it, an
 # administrator runs "vessik /INSTALL" to register and enable the service.
 # Its maintainer scripts (packaging/) stop the service and undo /INSTALL on
 # removal, delete /etc/vessik on purge and restart a running service after an
@@ -9,6 +9,8 @@ include(GNUInstallDirs)
 set(VESSIK_PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging)
 
 install(TARGETS Vessik RUNTIME DESTINATION ${CMAKE_INSTALL_SBINDIR})
+# The operator's check: what the service makes of its configuration now.
+install(TARGETS VessikCheck RUNTIME DESTINATION ${CMAKE_INSTALL_SBINDIR})
 
 # The example stands in /usr/share/doc, not in /etc: the service must not
 # pick up a configuration nobody wrote for this machine.
@@ -39,9 +41,11 @@ function(vessik_gzip_for_package source output)
 endfunction()
 vessik_gzip_for_package(${VESSIK_PACKAGING_DIR}/changelog ${CMAKE_BINARY_DIR}/packaging/changelog)
 vessik_gzip_for_package(${VESSIK_PACKAGING_DIR}/vessik.8 ${CMAKE_BINARY_DIR}/packaging/vessik.8)
+vessik_gzip_for_package(${VESSIK_PACKAGING_DIR}/vessik-check.8 ${CMAKE_BINARY_DIR}/packaging/vessik-check.8)
 install(FILES ${VESSIK_PACKAGING_DIR}/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/vessik)
-install(FILES ${CMAKE_BINARY_DIR}/packaging/vessik.8.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/vessik.8.gz ${CMAKE_BINARY_DIR}/packaging/vessik-check.8.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)
 install(FILES ${VESSIK_PACKAGING_DIR}/lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME vessik)
 

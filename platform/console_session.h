@@ -44,6 +44,17 @@ class StartedProgram {
   virtual bool Running() = 0;
 };
 
+// Who is at the console now, as QueryConsoleUser decides it, in an
+// operator's words.
+struct ConsoleDescription {
+  bool counts = false;       // QueryConsoleUser would give a user now
+  std::string user;          // the user's name, where known
+  std::string session;       // the console session's id, where there is one
+  std::string sessionType;   // Linux: logind's type ("x11", "wayland", "tty")
+  std::string sessionClass;  // Linux: logind's class ("user", "greeter")
+  std::string whyNobody;     // when nobody counts: why not
+};
+
 class ConsoleSession {
  public:
   virtual ~ConsoleSession() = default;
@@ -60,6 +71,9 @@ class ConsoleSession {
   // What an earlier run of the service started for the entry named
   // `entryName` and still runs, or nullptr.
   virtual std::unique_ptr<StartedProgram> FindStarted(const std::string& entryName) = 0;
+  // The console as QueryConsoleUser sees it now, asked afresh; starts and
+  // changes nothing.
+  virtual ConsoleDescription DescribeConsole() = 0;
 };
 
 }  // namespace platform

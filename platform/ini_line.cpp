@@ -43,7 +43,9 @@ IniLine ParseIniLine(std::string_view line) {
   if (equals == std::string_view::npos || equals == 0) return result;
   result.kind = IniLine::Kind::Pair;
   result.name = UpToZero(Trim(text.substr(0, equals)));
-  result.value = UpToZero(Unquote(Trim(text.substr(equals + 1))));
+  const std::string_view value = Trim(text.substr(equals + 1));
+  result.value = UpToZero(Unquote(value));
+  result.written = UpToZero(value);
   return result;
 }
 

@@ -11,6 +11,9 @@ struct IniLine {
   enum class Kind { Other, Section, Pair } kind = Kind::Other;
   std::string name;   // the section name, or the key of a pair
   std::string value;  // the value of a pair
+  // The value as written, before the pair of surrounding quotes is dropped
+  // (blanks trimmed and cut at a zero byte like `value`).
+  std::string written;
 };
 
 // "[name]" (up to the last ']') is a section header; "key=value" a pair.

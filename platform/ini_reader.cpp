@@ -35,28 +35,39 @@ std::vector<std::string> IniReader::ReadSections() {
 
 std::string IniReader::ReadString(const std::string& section, const std::string& key,
                                 const std::string& defaultValue) {
-  std::string value = defaultValue;
+  std::optional<ProfileValue> found = ReadValue(section, key);
+  if (found) return std::move(found->value);
+  return defaultValue.substr(0, kMaxValueChars);  // cut like a value read
+}
+
+std::optional<ProfileValue> IniReader::ReadValue(const std::string& section,
+                                                 const std::string& key) {
+  ProfileValue value;
+  bool found = false;
   bool listed = false;
   for (const Section& candidate : listed_) {
     if (!SameIniName(candidate.name, section)) continue;
     listed = true;
-    FindInRange(candidate.body, candidate.end, key, value);
+    found = FindInRange(candidate.body, candidate.end, key, value);
     break;
   }
-  if (!listed && unlistedFrom_ >= 0) FindUnlisted(section, key, value);
-  if (value.size() > kMaxValueChars) value.resize(kMaxValueChars);
+  if (!listed && unlistedFrom_ >= 0) found = FindUnlisted(section, key, value);
+  if (!found) return std::nullopt;
+  if (value.value.size() > kMaxValueChars) value.value.resize(kMaxValueChars);
+  if (value.written.size() > kMaxValueChars) value.written.resize(kMaxValueChars);
   return value;
 }
 
 bool IniReader::FindInRange(std::int64_t begin, std::int64_t end, const std::string& key,
-                          std::string& value) const {
+                          ProfileValue& value) const {
   LineReader lines(*file_, begin, end);
   std::string text;
   while (lines.Next(text)) {
     IniLine line = ParseIniLine(text);
     if (line.kind == IniLine::Kind::Section) return false;
     if (line.kind == IniLine::Kind::Pair && SameIniName(line.name, key)) {
-      value = std::move(line.value);
+      value.value = std::move(line.value);
+      value.written = std::move(line.written);
       return true;
     }
   }
@@ -66,7 +77,7 @@ bool IniReader::FindInRange(std::int64_t begin, std::int64_t end, const std::str
 // Sections past the list are not remembered; a lookup of one walks the rest
 // of the file instead, which keeps memory bounded for any file.
 bool IniReader::FindUnlisted(const std::string& section, const std::string& key,
-                           std::string& value) const {
+                           ProfileValue& value) const {
   LineReader lines(*file_, unlistedFrom_, -1);
   std::string text;
   while (lines.Next(text)) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ class IniReader final : public ProfileReader {
   // without regard to ASCII letter case).
   std::string ReadString(const std::string& section, const std::string& key,
                          const std::string& defaultValue) override;
+  // The same lookup; both forms cut to kMaxValueChars.
+  std::optional<ProfileValue> ReadValue(const std::string& section,
+                                        const std::string& key) override;
 
  private:
   struct Section {
@@ -41,9 +45,9 @@ class IniReader final : public ProfileReader {
 
   void Index();
   bool FindInRange(std::int64_t begin, std::int64_t end, const std::string& key,
-                   std::string& value) const;
+                   ProfileValue& value) const;
   bool FindUnlisted(const std::string& section, const std::string& key,
-                    std::string& value) const;
+                    ProfileValue& value) const;
 
   std::unique_ptr<ByteSource> file_;
   std::vector<Section> listed_;

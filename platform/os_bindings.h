@@ -10,6 +10,7 @@
 #include "ansi_code_page.h"
 #include "console_session.h"
 #include "event_log.h"
+#include "process_owners.h"
 #include "process_table.h"
 #include "profile.h"
 #include "program_files.h"
@@ -28,6 +29,8 @@ struct OsBindings {
   std::unique_ptr<ProgramFiles> programFiles;
   std::unique_ptr<EventLog> eventLog;
   std::unique_ptr<Sound> sound;
+  // Set only for a tool that looks (CreateLookingOsBindings).
+  std::unique_ptr<ProcessOwners> processOwners;
   CommandLineStyle commandLineStyle = CommandLineStyle::Posix;
   // The code page the Windows style reads text in; null with the POSIX style.
   std::unique_ptr<AnsiCodePage> ansiCodePage;
@@ -45,5 +48,11 @@ struct OsBindings {
 
 // The real bindings of this build's operating system.
 OsBindings CreateOsBindings();
+
+// The same bindings for an operator's tool that only looks: no service host
+// (so no signals are taken over and nothing registers with a service
+// manager) and no sound, but the owners of processes. The configuration,
+// processes, console and program files are the service's own.
+OsBindings CreateLookingOsBindings();
 
 }  // namespace platform

@@ -4,10 +4,18 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace platform {
+
+// One value as the reader returns it and as the file has it.
+struct ProfileValue {
+  std::string value;    // what ReadString returns
+  std::string written;  // the text after '=' before the reader dropped a pair
+                        // of surrounding quotes; equal to `value` when it did not
+};
 
 class ProfileReader {
  public:
@@ -18,6 +26,10 @@ class ProfileReader {
   // without regard to letter case), or `defaultValue` when there is none.
   virtual std::string ReadString(const std::string& section, const std::string& key,
                                  const std::string& defaultValue) = 0;
+  // The same value with its written form; nullopt when the section has no
+  // such key (an empty value is a value).
+  virtual std::optional<ProfileValue> ReadValue(const std::string& section,
+                                                const std::string& key) = 0;
 };
 
 // An opened configuration: a reader (never null), and what made the opener
@@ -26,6 +38,9 @@ class ProfileReader {
 struct OpenedProfile {
   std::unique_ptr<ProfileReader> reader;
   std::string problem;
+  // Nothing is at the path (or its folder is missing): the file reads as
+  // empty without a problem.
+  bool missing = false;
 };
 
 // Opens the reader on the file at `path`. Never fails: problems read as an

@@ -1,5 +1,8 @@
 #include "process_index.h"
 
+#include <algorithm>
+#include <functional>
+
 namespace supervision {
 
 ProcessIndex::ProcessIndex(const ProcessList& processes, const CommandLineRules& rules)
@@ -20,23 +23,55 @@ const std::unordered_set<std::string>& ProcessIndex::FileNameKeys() {
 }
 
 bool ProcessIndex::Runs(const ProgramRef& program, platform::ProgramFiles& files) {
-  if (program.commandLine.empty()) return byFullKey_.count(program.commandLineKey) != 0;
+  return Find(program, files, nullptr);
+}
+
+std::vector<const ProcessItem*> ProcessIndex::Matches(const ProgramRef& program,
+                                                      platform::ProgramFiles& files) {
+  std::vector<const ProcessItem*> found;
+  Find(program, files, &found);
+  // The items stand in one vector, so their addresses give the list order.
+  std::sort(found.begin(), found.end(), std::less<const ProcessItem*>());
+  return found;
+}
+
+bool ProcessIndex::Find(const ProgramRef& program, platform::ProgramFiles& files,
+                        std::vector<const ProcessItem*>* found) {
+  if (program.commandLine.empty()) {
+    const auto [first, last] = byFullKey_.equal_range(program.commandLineKey);
+    for (auto it = first; found != nullptr && it != last; ++it) found->push_back(it->second);
+    return first != last;
+  }
   if (program.token.empty()) return false;
-  if (!program.hasDirectory && FileNameKeys().count(program.matchKey) != 0) return true;
+  if (!program.hasDirectory && HasFileName(program.matchKey, found)) return true;
   if (program.candidates.empty()) return false;
-  return RunsFile(files.Resolve(program.candidates), files);
+  return RunsFile(files.Resolve(program.candidates), files, found);
+}
+
+// The tick only asks whether a name is there, through the set; listing the
+// processes walks them once by the same key.
+bool ProcessIndex::HasFileName(const std::string& key, std::vector<const ProcessItem*>* found) {
+  if (found == nullptr) return FileNameKeys().count(key) != 0;
+  for (const ProcessItem& item : processes_) {
+    if (rules_.NameKey(rules_.FileNamePart(item.name)) == key) found->push_back(&item);
+  }
+  return !found->empty();
 }
 
 // Only processes whose name already matches are asked about, so the file
 // system is touched a few times per entry, not once per process.
-bool ProcessIndex::RunsFile(const platform::ResolvedProgram& file,
-                            platform::ProgramFiles& files) const {
+bool ProcessIndex::RunsFile(const platform::ResolvedProgram& file, platform::ProgramFiles& files,
+                            std::vector<const ProcessItem*>* found) const {
   if (file.path.empty()) return false;
+  bool runs = false;
   const auto [first, last] = byFullKey_.equal_range(rules_.NameKey(file.path));
   for (auto it = first; it != last; ++it) {
-    if (it->second->replaced || files.RunsFile(it->second->pid, file)) return true;
+    if (!it->second->replaced && !files.RunsFile(it->second->pid, file)) continue;
+    if (found == nullptr) return true;
+    found->push_back(it->second);
+    runs = true;
   }
-  return false;
+  return runs;
 }
 
 }  // namespace supervision

@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "command_line_rules.h"
 #include "platform/program_files.h"
@@ -27,9 +28,18 @@ class ProcessIndex {
   // - an empty command line: a process whose name is empty.
   // Letter case aside, by the rules' name keys.
   bool Runs(const ProgramRef& program, platform::ProgramFiles& files);
+  // The processes by which Runs says yes, in list order: all of those the
+  // deciding step of the rule finds (by file name, or as the file), where
+  // Runs stops at the first.
+  std::vector<const ProcessItem*> Matches(const ProgramRef& program, platform::ProgramFiles& files);
 
  private:
-  bool RunsFile(const platform::ResolvedProgram& file, platform::ProgramFiles& files) const;
+  // The rule of Runs; with `found`, every match is collected into it.
+  bool Find(const ProgramRef& program, platform::ProgramFiles& files,
+            std::vector<const ProcessItem*>* found);
+  bool HasFileName(const std::string& key, std::vector<const ProcessItem*>* found);
+  bool RunsFile(const platform::ResolvedProgram& file, platform::ProgramFiles& files,
+                std::vector<const ProcessItem*>* found) const;
   const std::unordered_set<std::string>& FileNameKeys();
 
   const ProcessList& processes_;

@@ -62,32 +62,43 @@ void SupervisionTick(std::uint16_t& countdown, tRList& watchList, const TickBind
 LaunchOutcome LaunchInConsoleSession(tRItem& entry, const TickBindings& os) {
   const std::unique_ptr<platform::ConsoleUser> user = os.console.QueryConsoleUser();
   if (!user) return LaunchOutcome::NoToken;
-  platform::LaunchOptions options;
-  options.entryName = entry.Name;
-  options.commandLine = entry.CommandLine;
-  options.workingDirectory = entry.Program.workingDirectory;
-  if (!entry.Program.candidates.empty()) {
-    const platform::ResolvedProgram file = os.files.Resolve(entry.Program.candidates);
-    if (file.needsApplicationName) options.applicationName = file.path;
-    options.workingDirectory = WorkingDirectory(entry, file, os.rules);
-  }
+  const platform::LaunchOptions options = LaunchOptionsFor(entry, os.files, os.rules);
   std::unique_ptr<platform::StartedProgram> started = os.console.Launch(*user, options);
   if (!started) return LaunchOutcome::NotCreated;
   entry.Launched = std::move(started);
   return LaunchOutcome::Created;
 }
 
+platform::LaunchOptions LaunchOptionsFor(const tRItem& entry, platform::ProgramFiles& files,
+                                         const CommandLineRules& rules) {
+  platform::LaunchOptions options;
+  options.entryName = entry.Name;
+  options.commandLine = entry.CommandLine;
+  options.workingDirectory = entry.Program.workingDirectory;
+  if (!entry.Program.candidates.empty()) {
+    const platform::ResolvedProgram file = files.Resolve(entry.Program.candidates);
+    if (file.needsApplicationName) options.applicationName = file.path;
+    options.workingDirectory = WorkingDirectory(entry, file, rules);
+  }
+  return options;
+}
+
 std::vector<std::string> ProgramsUsersCanChange(const tRList& watchList, platform::ProgramFiles& files) {
   std::vector<std::string> texts;
   for (std::size_t i = 0; i < watchList.Count(); ++i) {
-    const tRItem& entry = watchList.Items(i);
-    if (entry.Program.candidates.empty()) continue;
-    const platform::ResolvedProgram file = files.Resolve(entry.Program.candidates);
-    if (!file.exists) continue;
-    const std::string why = files.ChangeableByUsers(file.path);
-    if (!why.empty()) texts.push_back("The program of [" + entry.Name + "] can be changed by ordinary users: " + why);
+    std::string text = ProgramUsersCanChange(watchList.Items(i), files);
+    if (!text.empty()) texts.push_back(std::move(text));
   }
   return texts;
+}
+
+std::string ProgramUsersCanChange(const tRItem& entry, platform::ProgramFiles& files) {
+  if (entry.Program.candidates.empty()) return {};
+  const platform::ResolvedProgram file = files.Resolve(entry.Program.candidates);
+  if (!file.exists) return {};
+  const std::string why = files.ChangeableByUsers(file.path);
+  if (why.empty()) return {};
+  return "The program of [" + entry.Name + "] can be changed by ordinary users: " + why;
 }
 
 void AdoptStartedPrograms(tRList& watchList, platform::ConsoleSession& console) {

@@ -3,6 +3,7 @@
 // the console user's session.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +15,9 @@
 #include "watch_list.h"
 
 namespace supervision {
+
+// How often the service ticks: one check, or one step of the start delay.
+constexpr std::chrono::milliseconds kTickInterval{5000};
 
 // An entry missing on this many supervision ticks in a row is started on the
 // next one.
@@ -44,6 +48,13 @@ void SupervisionTick(std::uint16_t& countdown, tRList& watchList, const TickBind
 // user is released before this returns.
 LaunchOutcome LaunchInConsoleSession(tRItem& entry, const TickBindings& os);
 
+// What a launch of the entry is given now: its command line, its name, the
+// directory the program starts in (that of the file found for an unquoted
+// path with blanks, else the one cut from the token) and, when the command
+// line leaves the system to guess, the program file.
+platform::LaunchOptions LaunchOptionsFor(const tRItem& entry, platform::ProgramFiles& files,
+                                         const CommandLineRules& rules);
+
 // Gives each entry what an earlier run of the service started for it and
 // still runs, so a restart does not start it a second time.
 void AdoptStartedPrograms(tRList& watchList, platform::ConsoleSession& console);
@@ -52,5 +63,7 @@ void AdoptStartedPrograms(tRList& watchList, platform::ConsoleSession& console);
 // other than the administrators: then any of them chooses what runs as the
 // console user.
 std::vector<std::string> ProgramsUsersCanChange(const tRList& watchList, platform::ProgramFiles& files);
+// The text of one entry, or empty.
+std::string ProgramUsersCanChange(const tRItem& entry, platform::ProgramFiles& files);
 
 }  // namespace supervision

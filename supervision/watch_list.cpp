@@ -6,9 +6,13 @@
 #include "start_delay.h"
 
 namespace supervision {
-namespace {
 
 const char kOptionsSection[] = "OPTIONS";
+const char kStartDelayKey[] = "StartDelay";
+const char kExeKey[] = "exe";
+const char kMFormKey[] = "MForm";
+
+namespace {
 
 // Section names repeat only by mistake, but each entry still needs a name of
 // its own.
@@ -23,16 +27,17 @@ void LoadWatchList(platform::ProfileReader& ini, const CommandLineRules& rules,
                    std::unique_ptr<tRList>& watchList, std::uint16_t& delayTicks) {
   watchList = std::make_unique<tRList>();
   std::map<std::string, int> seen;
-  delayTicks = DelayTicksFor(ParseStartDelay(ini.ReadString(kOptionsSection, "StartDelay", "")));
+  delayTicks = DelayTicksFor(ParseStartDelay(ini.ReadString(kOptionsSection, kStartDelayKey, "")));
   for (const std::string& section : ini.ReadSections()) {
     // Only a to z fold: the options section is recognised the same way in
     // every locale.
     if (platform::AsciiUpper(section) == kOptionsSection) continue;
     auto item = std::make_unique<tRItem>();
-    item->CommandLine = ini.ReadString(section, "exe", "");
-    item->MFormValue = ini.ReadString(section, "MForm", "");
+    item->CommandLine = ini.ReadString(section, kExeKey, "");
+    item->MFormValue = ini.ReadString(section, kMFormKey, "");
     item->Program = ParseProgram(item->CommandLine, rules);
     item->Name = UniqueName(section, seen);
+    item->Section = section;
     watchList->Add(std::move(item));
   }
 }

@@ -23,6 +23,9 @@ class tRItem {
   // The entry's own name: its section, with "~2", "~3"... added to a section
   // name that stands again further down (letter case aside).
   std::string Name;
+  // The section as the file names it: where CommandLine and MFormValue were
+  // read (the first section of that name).
+  std::string Section;
   // CommandLine parsed once, when the list is loaded.
   ProgramRef Program;
   // What the last launch created (or an earlier run of the service did),
@@ -41,6 +44,12 @@ class tRList {
  private:
   std::vector<std::unique_ptr<tRItem>> items_;
 };
+
+// The section of the options (any letter case) and the keys the list reads.
+extern const char kOptionsSection[];
+extern const char kStartDelayKey[];
+extern const char kExeKey[];
+extern const char kMFormKey[];
 
 // Reads the start delay and one entry per program section from `ini` into a
 // new list stored in `watchList`, each command line parsed by `rules`.

@@ -96,7 +96,8 @@ TrustedFile OpenTrustedFile(const std::string& path, uid_t trustedOwner) {
   TrustedFile result;
   int error = 0;
   std::string real = Resolved(path, error);
-  if (error == ENOENT || error == ENOTDIR) return result;  // missing: no problem
+  result.missing = error == ENOENT || error == ENOTDIR;
+  if (result.missing) return result;  // no problem
   if (error != 0) {
     result.problem = Explain(path, path, std::string("cannot be resolved (") + std::strerror(error) + ")");
     return result;
@@ -104,7 +105,8 @@ TrustedFile OpenTrustedFile(const std::string& path, uid_t trustedOwner) {
   ScopedFd fd(::open(real.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
   struct stat st {};
   if (!fd || ::fstat(fd.Get(), &st) != 0) {
-    if (errno == ENOENT) return result;
+    result.missing = errno == ENOENT;
+    if (result.missing) return result;
     result.problem = Explain(path, real, std::string("cannot be opened (") + std::strerror(errno) + ")");
     return result;
   }

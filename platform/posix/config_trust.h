@@ -43,6 +43,7 @@ std::optional<UntrustedStep> FirstUntrustedStep(const std::string& path, uid_t t
 struct TrustedFile {
   ScopedFd fd;          // open for reading when the file is there and safe
   std::string problem;  // empty, or the operator's text saying what is unsafe
+  bool missing = false;  // nothing is at the path
 };
 
 // Opens `path` for reading if it and every folder above it (both as written

@@ -31,6 +31,21 @@ bool IsGraphicalUserSession(const ConsoleUser& user, const std::string& state) {
          (user.sessionType == "x11" || user.sessionType == "wayland");
 }
 
+// Why a session that logind describes is not one whose user counts.
+std::string WhyNotGraphical(const ConsoleUser& user, const std::string& state) {
+  const std::string session = "session " + user.sessionId;
+  if (user.sessionClass == "greeter") return session + " is a login screen (class greeter)";
+  if (user.sessionClass != "user") return session + " is of class " + user.sessionClass + ", not a user's";
+  if (state != "active") return session + " is " + state + ", not active";
+  if (user.sessionType == "tty") return session + " is a text console (type tty)";
+  return session + " is of type " + user.sessionType + ", neither x11 nor wayland";
+}
+
+ConsoleLookup Nobody(ConsoleLookup& found, std::string why) {
+  found.description.whyNobody = std::move(why);
+  return std::move(found);
+}
+
 std::vector<gid_t> GroupsOf(const std::string& name, gid_t gid) {
   int count = 64;
   std::vector<gid_t> groups(static_cast<std::size_t>(count));
@@ -62,25 +77,40 @@ bool ReadAccount(ConsoleUser& user) {
 }
 
 std::unique_ptr<ConsoleUser> QueryActiveConsoleUser(const char* seat) {
+  return LookUpConsoleUser(seat).user;
+}
+
+ConsoleLookup LookUpConsoleUser(const char* seat) {
+  ConsoleLookup found;
+  ConsoleDescription& seen = found.description;
   SdLogin login;
-  if (!login.Loaded()) return nullptr;
+  if (!login.Loaded()) return Nobody(found, "logind cannot be asked (libsystemd.so.0 is not there)");
   auto user = std::make_unique<ConsoleUser>();
   char* session = nullptr;
-  if (login.seatGetActive(seat, &session, nullptr) < 0) return nullptr;
-  user->sessionId = Take(session);
+  if (login.seatGetActive(seat, &session, nullptr) < 0) {
+    return Nobody(found, std::string(seat) + " has no active session");
+  }
+  user->sessionId = seen.session = Take(session);
   std::string state;
   if (!SessionString(login.sessionGetState, user->sessionId, state) ||
       !SessionString(login.sessionGetClass, user->sessionId, user->sessionClass) ||
       !SessionString(login.sessionGetType, user->sessionId, user->sessionType) ||
-      login.sessionIsActive(user->sessionId.c_str()) <= 0 ||
-      login.sessionGetUid(user->sessionId.c_str(), &user->uid) < 0 ||
-      !IsGraphicalUserSession(*user, state)) {
-    return nullptr;
+      login.sessionGetUid(user->sessionId.c_str(), &user->uid) < 0) {
+    return Nobody(found, "logind does not say what session " + user->sessionId + " is");
   }
+  seen.sessionClass = user->sessionClass;
+  seen.sessionType = user->sessionType;
+  if (login.sessionIsActive(user->sessionId.c_str()) <= 0) {
+    return Nobody(found, "session " + user->sessionId + " is " + state + ", not active");
+  }
+  if (ReadAccount(*user)) seen.user = user->userName;
+  if (!IsGraphicalUserSession(*user, state)) return Nobody(found, WhyNotGraphical(*user, state));
+  if (seen.user.empty()) return Nobody(found, "the account of user id " + std::to_string(user->uid) + " is unknown");
   user->seat = seat;
   SessionString(login.sessionGetDisplay, user->sessionId, user->display);
-  if (!ReadAccount(*user)) return nullptr;
-  return user;
+  seen.counts = true;
+  found.user = std::move(user);
+  return found;
 }
 
 }  // namespace platform::posix

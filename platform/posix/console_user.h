@@ -13,6 +13,9 @@
 
 namespace platform::posix {
 
+// The seat whose active session is the console.
+constexpr char kConsoleSeat[] = "seat0";
+
 struct ConsoleUser final : platform::ConsoleUser {
   uid_t uid = 0;
   gid_t gid = 0;
@@ -36,5 +39,14 @@ bool ReadAccount(ConsoleUser& user);
 // account is known; nullptr otherwise, including when logind or libsystemd
 // is not there.
 std::unique_ptr<ConsoleUser> QueryActiveConsoleUser(const char* seat);
+
+// The same decision with what was seen on the way: `user` is what
+// QueryActiveConsoleUser returns, `description` says who it is or, when
+// nobody counts, why not.
+struct ConsoleLookup {
+  std::unique_ptr<ConsoleUser> user;
+  ConsoleDescription description;
+};
+ConsoleLookup LookUpConsoleUser(const char* seat);
 
 }  // namespace platform::posix

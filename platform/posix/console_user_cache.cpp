@@ -20,7 +20,7 @@ std::unique_ptr<ConsoleUser> ConsoleUserCache::Query() {
   if (reusable_ && stamps == stamps_ && now - asked_ < maxAge_) {
     return answer_ ? std::make_unique<ConsoleUser>(*answer_) : nullptr;
   }
-  std::unique_ptr<ConsoleUser> user = QueryActiveConsoleUser("seat0");
+  std::unique_ptr<ConsoleUser> user = QueryActiveConsoleUser(kConsoleSeat);
   reusable_ = QuietLongEnough(stamps);
   stamps_ = std::move(stamps);
   asked_ = now;

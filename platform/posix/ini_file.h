@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ class IniFile final : public ProfileReader {
   std::string ReadString(const std::string& section, const std::string& key,
                          const std::string& defaultValue) override {
     return reader_.ReadString(section, key, defaultValue);
+  }
+  std::optional<ProfileValue> ReadValue(const std::string& section,
+                                        const std::string& key) override {
+    return reader_.ReadValue(section, key);
   }
 
  private:

@@ -48,4 +48,6 @@ std::unique_ptr<StartedProgram> LogindConsole::FindStarted(const std::string& en
   return std::make_unique<ScopeProgram>(scope);
 }
 
+ConsoleDescription LogindConsole::DescribeConsole() { return LookUpConsoleUser(kConsoleSeat).description; }
+
 }  // namespace platform::posix

@@ -33,6 +33,8 @@ class LogindConsole final : public ConsoleSession {
   std::unique_ptr<StartedProgram> Launch(const platform::ConsoleUser& user,
                                          const LaunchOptions& options) override;
   std::unique_ptr<StartedProgram> FindStarted(const std::string& entryName) override;
+  // seat0 asked afresh, past the cache.
+  ConsoleDescription DescribeConsole() override;
 
  private:
   std::string runtimeBase_;

@@ -5,6 +5,7 @@
 #include "logind_console.h"
 #include "platform/text.h"
 #include "pc_speaker_sound.h"
+#include "proc_process_owners.h"
 #include "proc_process_table.h"
 #include "proc_program_files.h"
 #include "syslog_event_log.h"
@@ -12,6 +13,20 @@
 #include "trusted_profile.h"
 
 namespace platform {
+namespace {
+
+// What the service and a looking tool share.
+void AddSharedBindings(OsBindings& os) {
+  os.processes = std::make_unique<posix::ProcProcessTable>();
+  os.eventLog = std::make_unique<posix::SyslogEventLog>();
+  os.console = std::make_unique<posix::LogindConsole>(*os.eventLog, os.executableFileName);
+  os.programFiles = std::make_unique<posix::ProcProgramFiles>(posix::kLaunchPath);
+  os.commandLineStyle = CommandLineStyle::Posix;
+  os.openProfile = &posix::OpenTrustedProfile;
+  os.configurationPath = "/etc/vessik/Vessik.ini";
+}
+
+}  // namespace
 
 // Called by the program entry before any thread starts: the host blocks the
 // control signals here so that every later thread inherits the mask.
@@ -20,14 +35,16 @@ OsBindings CreateOsBindings() {
   auto host = std::make_unique<posix::SystemdHost>();
   os.executableFileName = FileNameAfter(host->ExecutablePath(), "/");
   os.host = std::move(host);
-  os.processes = std::make_unique<posix::ProcProcessTable>();
-  os.eventLog = std::make_unique<posix::SyslogEventLog>();
-  os.console = std::make_unique<posix::LogindConsole>(*os.eventLog, os.executableFileName);
-  os.programFiles = std::make_unique<posix::ProcProgramFiles>(posix::kLaunchPath);
+  AddSharedBindings(os);
   os.sound = std::make_unique<posix::PcSpeakerSound>(posix::FindPcSpeaker());
-  os.commandLineStyle = CommandLineStyle::Posix;
-  os.openProfile = &posix::OpenTrustedProfile;
-  os.configurationPath = "/etc/vessik/Vessik.ini";
+  return os;
+}
+
+OsBindings CreateLookingOsBindings() {
+  OsBindings os;
+  os.executableFileName = FileNameAfter(posix::OwnExecutablePath(), "/");
+  AddSharedBindings(os);
+  os.processOwners = std::make_unique<posix::ProcProcessOwners>();
   return os;
 }
 

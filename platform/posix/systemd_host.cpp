@@ -175,7 +175,9 @@ std::string SystemdHost::SystemErrorText(std::uint32_t code) {
   return ::strerror_r(static_cast<int>(code), buffer, sizeof buffer);
 }
 
-std::string SystemdHost::ExecutablePath() {
+std::string SystemdHost::ExecutablePath() { return OwnExecutablePath(); }
+
+std::string OwnExecutablePath() {
   char path[4096];
   ssize_t length = ::readlink("/proc/self/exe", path, sizeof path);
   // A link that fills the buffer may have been cut: no path rather than a wrong one.

@@ -65,4 +65,7 @@ class SystemdHost final : public ServiceHost {
   bool readySent_ = false;
 };
 
+// The path of the running executable (/proc/self/exe); empty when unreadable.
+std::string OwnExecutablePath();
+
 }  // namespace platform::posix

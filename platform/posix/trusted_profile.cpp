@@ -12,7 +12,8 @@ constexpr uid_t kRoot = 0;
 
 OpenedProfile OpenTrustedProfile(const std::string& path) {
   TrustedFile file = OpenTrustedFile(path, kRoot);
-  return OpenedProfile{std::make_unique<IniFile>(std::move(file.fd)), std::move(file.problem)};
+  return OpenedProfile{std::make_unique<IniFile>(std::move(file.fd)), std::move(file.problem),
+                       file.missing};
 }
 
 }  // namespace platform::posix

@@ -9,6 +9,7 @@
 
 #include "platform/win32/entry_job.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/token_user.h"
 
 namespace platform::win32 {
 
@@ -46,6 +47,15 @@ std::unique_ptr<StartedProgram> Run(const PROCESS_INFORMATION& created, KernelHa
   return std::make_unique<JobProgram>(std::move(job), std::move(process));
 }
 
+// The console session's user token, as both QueryConsoleUser and
+// DescribeConsole ask for it; `session` and `error` say what was seen.
+KernelHandle ConsoleToken(DWORD& session, DWORD& error) {
+  session = ::WTSGetActiveConsoleSessionId();
+  HANDLE token = nullptr;
+  error = ::WTSQueryUserToken(session, &token) != FALSE ? ERROR_SUCCESS : ::GetLastError();
+  return KernelHandle(token);
+}
+
 }  // namespace
 
 std::string JobName(const std::string& entryName) {
@@ -60,9 +70,31 @@ WinConsoleSession::WinConsoleSession(EventLog& log, std::string logSource)
     : log_(log), logSource_(std::move(logSource)) {}
 
 std::unique_ptr<ConsoleUser> WinConsoleSession::QueryConsoleUser() {
-  HANDLE token = nullptr;
-  if (::WTSQueryUserToken(::WTSGetActiveConsoleSessionId(), &token) == FALSE) return nullptr;
-  return std::make_unique<TokenUser>(token);
+  DWORD session = 0;
+  DWORD error = ERROR_SUCCESS;
+  KernelHandle token = ConsoleToken(session, error);
+  if (!token) return nullptr;
+  return std::make_unique<TokenUser>(token.Release());
+}
+
+ConsoleDescription WinConsoleSession::DescribeConsole() {
+  ConsoleDescription seen;
+  DWORD session = 0;
+  DWORD error = ERROR_SUCCESS;
+  const KernelHandle token = ConsoleToken(session, error);
+  if (session == 0xFFFFFFFF) {
+    seen.whyNobody = "no session is attached to the console";
+    return seen;
+  }
+  seen.session = std::to_string(session);
+  if (!token) {
+    seen.whyNobody = "nobody is logged on in console session " + seen.session + " (error " +
+                     std::to_string(error) + ")";
+    return seen;
+  }
+  seen.counts = true;
+  seen.user = TokenUserName(token.Get());
+  return seen;
 }
 
 std::unique_ptr<StartedProgram> WinConsoleSession::Launch(const ConsoleUser& user,

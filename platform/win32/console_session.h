@@ -25,6 +25,8 @@ class WinConsoleSession final : public ConsoleSession {
                                          const LaunchOptions& options) override;
   // The entry's job when one still holds a process.
   std::unique_ptr<StartedProgram> FindStarted(const std::string& entryName) override;
+  // The active console session and its token's user, or why there is none.
+  ConsoleDescription DescribeConsole() override;
 
  private:
   EventLog& log_;

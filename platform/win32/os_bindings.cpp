@@ -7,6 +7,7 @@
 #include "platform/win32/console_session.h"
 #include "platform/win32/event_log.h"
 #include "platform/win32/module_path.h"
+#include "platform/win32/process_owners.h"
 #include "platform/win32/process_table.h"
 #include "platform/win32/program_files.h"
 #include "platform/win32/trusted_profile.h"
@@ -14,21 +15,36 @@
 #include "platform/win32/sound.h"
 
 namespace platform {
+namespace {
 
-OsBindings CreateOsBindings() {
-  OsBindings os;
+// What the service and a looking tool share.
+void AddSharedBindings(OsBindings& os) {
   os.executableFileName = FileNameAfter(win32::ExecutableModulePath(), "\\");
-  os.host = std::make_unique<win32::WinServiceHost>();
   os.processes = std::make_unique<win32::WinProcessTable>();
   os.eventLog = std::make_unique<win32::WinEventLog>();
   os.console = std::make_unique<win32::WinConsoleSession>(*os.eventLog, os.executableFileName);
   os.programFiles = std::make_unique<win32::WinProgramFiles>();
-  os.sound = std::make_unique<win32::WinSound>();
   os.commandLineStyle = CommandLineStyle::Windows;
   os.ansiCodePage = std::make_unique<win32::WinAnsiCodePage>();
   os.openProfile = &win32::OpenTrustedProfile;
-  os.secureConfigurationFolder = &win32::SecureConfigurationFolderStep;
   os.configurationPath = "c:\\Vessik\\Vessik.ini";
+}
+
+}  // namespace
+
+OsBindings CreateOsBindings() {
+  OsBindings os;
+  AddSharedBindings(os);
+  os.host = std::make_unique<win32::WinServiceHost>();
+  os.sound = std::make_unique<win32::WinSound>();
+  os.secureConfigurationFolder = &win32::SecureConfigurationFolderStep;
+  return os;
+}
+
+OsBindings CreateLookingOsBindings() {
+  OsBindings os;
+  AddSharedBindings(os);
+  os.processOwners = std::make_unique<win32::WinProcessOwners>();
   return os;
 }
 

@@ -14,8 +14,8 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, cut == 2 && path[1] == ':' ? cut + 1 : cut);
 }
 
-OpenedProfile Empty(std::string problem) {
-  return OpenedProfile{ReadProfile(KernelHandle()), std::move(problem)};
+OpenedProfile Empty(std::string problem, bool missing = false) {
+  return OpenedProfile{ReadProfile(KernelHandle()), std::move(problem), missing};
 }
 
 }  // namespace
@@ -33,9 +33,10 @@ OpenedProfile OpenTrustedProfileWith(const std::string& path, SecurityReader rea
   if (!parent.finding.Trusted()) return Empty(UntrustedMessage(path, parent.finding));
   const CheckedObject folder = OpenChecked(folderPath, TrustedObject::Folder, readSecurity);
   if (!folder.finding.Trusted()) return Empty(UntrustedMessage(path, folder.finding));
-  if (!folder.object) return Empty(std::string());  // no folder: no file
+  if (!folder.object) return Empty(std::string(), true);  // no folder: no file
   CheckedObject file = OpenChecked(path, TrustedObject::File, readSecurity);
   if (!file.finding.Trusted()) return Empty(UntrustedMessage(path, file.finding));
+  if (!file.object) return Empty(std::string(), true);
   return OpenedProfile{ReadProfile(std::move(file.object)), std::string()};
 }
 

@@ -11,6 +11,7 @@
 #include "fakes/fake_process_table.h"
 #include "fakes/fake_program_files.h"
 #include "fakes/test_code_pages.h"
+#include "supervision/process_index.h"
 #include "supervision/supervision_tick.h"
 
 namespace {
@@ -57,6 +58,16 @@ TEST_P(RunningRulesTest, DecidesWhetherTheEntryRuns) {
   supervision::SupervisionTick(countdown, list, {table, console, files, kWindows});
   EXPECT_EQ(list.Items(0).MissCount, c.running ? 0 : 4);
   EXPECT_EQ(table.snapshotsTaken, c.launchRuns.value_or(false) ? 0 : 1);
+
+  // The processes the index lists for an entry are those by which it runs.
+  supervision::ProcessList processes;
+  supervision::BuildProcessList(table, processes);
+  supervision::ProcessIndex index(processes, kWindows);
+  const std::vector<const supervision::ProcessItem*> matches = index.Matches(list.Items(0).Program, files);
+  EXPECT_EQ(!matches.empty(), index.Runs(list.Items(0).Program, files));
+  if (!matches.empty()) {
+    EXPECT_EQ(matches.front()->pid, c.process.pid);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

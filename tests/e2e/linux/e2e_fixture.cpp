@@ -220,16 +220,26 @@ std::string LinuxServiceTest::NextSyslog(Seconds timeout) { return Receive(syslo
 
 int LinuxServiceTest::RunVessik(const std::vector<std::string>& args, std::string& out,
                                 std::string& err) const {
+  return RunToEnd(VESSIK_BINARY, args, out, err);
+}
+
+int LinuxServiceTest::RunCheck(const std::vector<std::string>& args, std::string& out,
+                               std::string& err) const {
+  return RunToEnd(VESSIK_CHECK_BINARY, args, out, err);
+}
+
+int LinuxServiceTest::RunToEnd(const char* binary, const std::vector<std::string>& args,
+                               std::string& out, std::string& err) const {
   std::string outPath = scratch_ + "/run.out";
   std::string errPath = scratch_ + "/run.err";
   pid_t child = ::fork();
   if (child == 0) {
     ::dup2(::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
     ::dup2(::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-    std::vector<char*> argv{const_cast<char*>("vessik")};
+    std::vector<char*> argv{const_cast<char*>(binary)};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    ::execv(VESSIK_BINARY, argv.data());
+    ::execv(binary, argv.data());
     ::_exit(127);
   }
   int status = 0;

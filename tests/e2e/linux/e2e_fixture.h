@@ -52,6 +52,8 @@ class LinuxServiceTest : public testing::Test {
 
   // Runs vessik with `args` to its end; its exit code and output.
   int RunVessik(const std::vector<std::string>& args, std::string& out, std::string& err) const;
+  // The same for vessik-check.
+  int RunCheck(const std::vector<std::string>& args, std::string& out, std::string& err) const;
 
   // Records written so far, oldest first.
   std::vector<Record> Records() const;
@@ -59,6 +61,8 @@ class LinuxServiceTest : public testing::Test {
   bool WaitForRecords(std::size_t count, Seconds timeout) const;
 
  private:
+  int RunToEnd(const char* binary, const std::vector<std::string>& args, std::string& out,
+               std::string& err) const;
   void MountFixtures();
   void KillLeftovers();
 

@@ -18,6 +18,8 @@ class FakeConsole : public platform::ConsoleSession {
  public:
   bool userLoggedOn = true;
   bool createSucceeds = true;
+  // What DescribeConsole says, its `counts` taken from userLoggedOn.
+  platform::ConsoleDescription description{true, "alice", "1", "", "", ""};
   // Called with "QueryConsoleUser" or "Launch" before it runs; may throw.
   std::function<void(const std::string& call)> fault;
   std::function<void(const platform::LaunchOptions&)> onCreated;
@@ -50,6 +52,11 @@ class FakeConsole : public platform::ConsoleSession {
     const auto found = earlier.find(entryName);
     if (found == earlier.end() || !*found->second) return nullptr;
     return std::make_unique<Started>(startedAlive_, found->second);
+  }
+  platform::ConsoleDescription DescribeConsole() override {
+    platform::ConsoleDescription seen = description;
+    seen.counts = userLoggedOn;
+    return seen;
   }
   // Whether a new launch's programs are still running until the test says
   // otherwise; off, they end at once (the usual fake world, where only the

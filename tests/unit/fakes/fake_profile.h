@@ -6,10 +6,13 @@
 #include <cctype>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/ini_reader.h"
+#include "platform/line_reader.h"
 #include "platform/profile.h"
 
 namespace fakes {
@@ -26,12 +29,18 @@ class FakeProfile : public platform::ProfileReader {
   }
   std::string ReadString(const std::string& section, const std::string& key,
                          const std::string& defaultValue) override {
+    return ReadValue(section, key).value_or(platform::ProfileValue{defaultValue, defaultValue}).value;
+  }
+  // Values are held as read: their written form is the same text.
+  std::optional<platform::ProfileValue> ReadValue(const std::string& section,
+                                                  const std::string& key) override {
     for (const auto& s : sections_) {
       if (!SameText(s.first, section)) continue;
       auto it = s.second.find(key);
-      return it == s.second.end() ? defaultValue : it->second;
+      if (it == s.second.end()) return std::nullopt;
+      return platform::ProfileValue{it->second, it->second};
     }
-    return defaultValue;
+    return std::nullopt;
   }
 
  private:
@@ -42,5 +51,26 @@ class FakeProfile : public platform::ProfileReader {
   }
   std::vector<Section> sections_;
 };
+
+// A file's bytes held in memory, for the real shared INI reader.
+class StringSource : public platform::ByteSource {
+ public:
+  explicit StringSource(std::string bytes) : bytes_(std::move(bytes)) {}
+  std::int64_t ReadAt(std::int64_t offset, char* buffer, std::size_t size) override {
+    const auto at = static_cast<std::size_t>(offset);
+    if (at >= bytes_.size()) return 0;
+    const std::size_t count = std::min(size, bytes_.size() - at);
+    std::copy_n(bytes_.data() + at, count, buffer);
+    return static_cast<std::int64_t>(count);
+  }
+
+ private:
+  std::string bytes_;
+};
+
+// The shared INI reader over `text`, as both platforms read a file.
+inline std::unique_ptr<platform::ProfileReader> IniText(std::string text) {
+  return std::make_unique<platform::IniReader>(std::make_unique<StringSource>(std::move(text)));
+}
 
 }  // namespace fakes

@@ -27,6 +27,7 @@ struct SessionCase {
   const char* seatFile;     // nullptr: logind has no seat0
   std::string sessionFile;  // of session "c1"
   bool isUser;              // a token is expected
+  const char* whyNobody;    // what the operator's description says
 };
 
 void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
@@ -65,11 +66,31 @@ int QuerySeat(const void* argument) {
 // 0 when a token of nobody came back, 1 when none came back.
 int QueryInFixture(const SessionCase& c) { return InLogindFixture(&QuerySeat, &c); }
 
+// 0 when the description agrees with the decision and gives the case's reason.
+int DescribeSeat(const void* argument) {
+  const auto& c = *static_cast<const SessionCase*>(argument);
+  if (c.seatFile) WriteFile("/run/systemd/seats/seat0", c.seatFile);
+  WriteFile("/run/systemd/sessions/c1", c.sessionFile);
+  const platform::posix::ConsoleLookup found = platform::posix::LookUpConsoleUser("seat0");
+  const platform::ConsoleDescription& seen = found.description;
+  if (seen.counts != (found.user != nullptr) || seen.whyNobody != c.whyNobody) {
+    std::fprintf(stderr, "counts %d, why \"%s\"\n", seen.counts, seen.whyNobody.c_str());
+    return 1;
+  }
+  const bool described = !seen.counts || (seen.user == "nobody" && seen.session == "c1" && seen.sessionClass == "user");
+  return described ? 0 : 2;
+}
+
 class ConsoleUserTest : public testing::TestWithParam<SessionCase> {};
 
 TEST_P(ConsoleUserTest, TellsWhetherAUserSitsAtTheConsole) {
   if (!posix_test::IsRoot()) GTEST_SKIP() << "the logind fixture needs root (a mount namespace)";
   EXPECT_EQ(QueryInFixture(GetParam()), GetParam().isUser ? 0 : 1);
+}
+
+TEST_P(ConsoleUserTest, SaysWhoOrWhyNobodyCounts) {
+  if (!posix_test::IsRoot()) GTEST_SKIP() << "the logind fixture needs root (a mount namespace)";
+  EXPECT_EQ(InLogindFixture(&DescribeSeat, &GetParam()), 0);
 }
 
 constexpr const char* kSeat = "IS_SEAT0=1\nACTIVE=c1\nACTIVE_UID=65534\nSESSIONS=c1\n";
@@ -81,21 +102,23 @@ std::string Session(const char* extra) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConsoleUserTest,
     testing::Values(
-        SessionCase{"X11User", kSeat, Session("ACTIVE=1\nSTATE=active\nTYPE=x11\nCLASS=user\n"), true},
+        SessionCase{"X11User", kSeat, Session("ACTIVE=1\nSTATE=active\nTYPE=x11\nCLASS=user\n"), true, ""},
         SessionCase{"WaylandUser", kSeat,
-                    Session("ACTIVE=1\nSTATE=active\nTYPE=wayland\nCLASS=user\n"), true},
+                    Session("ACTIVE=1\nSTATE=active\nTYPE=wayland\nCLASS=user\n"), true, ""},
         SessionCase{"LoginScreen", kSeat,
-                    Session("ACTIVE=1\nSTATE=active\nTYPE=x11\nCLASS=greeter\n"), false},
+                    Session("ACTIVE=1\nSTATE=active\nTYPE=x11\nCLASS=greeter\n"), false,
+                    "session c1 is a login screen (class greeter)"},
         SessionCase{"TextConsole", kSeat, Session("ACTIVE=1\nSTATE=active\nTYPE=tty\nCLASS=user\n"),
-                    false},
+                    false, "session c1 is a text console (type tty)"},
         SessionCase{"SwitchedAway", kSeat,
-                    Session("ACTIVE=0\nSTATE=online\nTYPE=x11\nCLASS=user\n"), false},
+                    Session("ACTIVE=0\nSTATE=online\nTYPE=x11\nCLASS=user\n"), false, "session c1 is online, not active"},
         SessionCase{"Closing", kSeat, Session("ACTIVE=1\nSTATE=closing\nTYPE=x11\nCLASS=user\n"),
-                    false},
+                    false, "session c1 is closing, not active"},
         SessionCase{"NobodyAtTheSeat", "IS_SEAT0=1\n",
-                    Session("ACTIVE=1\nSTATE=active\nTYPE=x11\nCLASS=user\n"), false},
+                    Session("ACTIVE=1\nSTATE=active\nTYPE=x11\nCLASS=user\n"), false,
+                    "seat0 has no active session"},
         SessionCase{"NoLogind", nullptr, Session("ACTIVE=1\nSTATE=active\nTYPE=x11\nCLASS=user\n"),
-                    false}),
+                    false, "seat0 has no active session"}),
     [](const testing::TestParamInfo<SessionCase>& c) { return std::string(c.param.name); });
 
 }  // namespace

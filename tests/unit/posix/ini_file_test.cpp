@@ -182,3 +182,25 @@ TEST(IniFileTest, UnreadableFileReadsAsEmpty) {
 }
 
 }  // namespace
+
+// The operator's check sees a value as written beside what the service
+// reads, and tells a key that is missing from one that is empty.
+TEST(IniFileTest, ReadValueKeepsTheWrittenFormAndTellsAMissingKey) {
+  TempDir dir;
+  auto reader = platform::posix::OpenIniFile(
+      dir.Write("Vessik.ini", "[P]\nexe=\"C:\\a b\\x.exe\" \"y z\"\nempty=\n  quoted = 'x y' \n"));
+  const auto exe = reader->ReadValue("p", "EXE");
+  ASSERT_TRUE(exe.has_value());
+  EXPECT_EQ(exe->value, "C:\\a b\\x.exe\" \"y z");
+  EXPECT_EQ(exe->written, "\"C:\\a b\\x.exe\" \"y z\"");
+  EXPECT_EQ(exe->value, reader->ReadString("P", "exe", "?"));
+  const auto quoted = reader->ReadValue("P", "quoted");
+  ASSERT_TRUE(quoted.has_value());
+  EXPECT_EQ(quoted->value, "x y");
+  EXPECT_EQ(quoted->written, "'x y'");
+  const auto empty = reader->ReadValue("P", "empty");
+  ASSERT_TRUE(empty.has_value());
+  EXPECT_EQ(empty->value, "");
+  EXPECT_FALSE(reader->ReadValue("P", "none").has_value());
+  EXPECT_FALSE(reader->ReadValue("Q", "exe").has_value());
+}

@@ -59,6 +59,7 @@ class FixtureConsole final : public platform::ConsoleSession {
   std::unique_ptr<platform::StartedProgram> FindStarted(const std::string& name) override {
     return real_.FindStarted(name);
   }
+  platform::ConsoleDescription DescribeConsole() override { return real_.DescribeConsole(); }
 
   int launches = 0;
   int createdCount = 0;

@@ -1,0 +1,98 @@
+#include "findings.h"
+
+#include <map>
+
+#include "supervision/supervision_tick.h"
+
+namespace check {
+namespace {
+
+std::string Bracketed(const std::string& name) { return "[" + name + "]"; }
+
+void NoProgram(const EntryReport& entry, std::vector<Warning>& out) {
+  if (!entry.token.empty()) return;
+  if (!entry.hasExe) {
+    out.push_back({entry.name, Bracketed(entry.name) + " has no \"exe\": there is no program to start."});
+  } else {
+    out.push_back({entry.name, "The \"exe\" of " + Bracketed(entry.name) + " names no program."});
+  }
+}
+
+// The reader drops one pair of enclosing quotes even when they are not a
+// pair around one path: "C:\a b\x.exe" "y z" then reads as
+// C:\a b\x.exe" "y z, which starts another program.
+void QuotesDropped(const EntryReport& entry, std::vector<Warning>& out) {
+  if (entry.written == entry.commandLine || entry.written.empty()) return;
+  if (entry.commandLine.find(entry.written.front()) == std::string::npos) return;
+  out.push_back({entry.name, "The profile reader drops the enclosing quotes of the \"exe\" of " +
+                                 Bracketed(entry.name) + ", which changes the command line: written " +
+                                 entry.written + ", read " + entry.commandLine +
+                                 ". Put one more pair of quotes around the whole value: exe=" +
+                                 entry.written.front() + entry.written + entry.written.front()});
+}
+
+void FileMissing(const EntryReport& entry, std::vector<Warning>& out) {
+  if (entry.programFile.empty() || entry.fileExists) return;
+  out.push_back({entry.name, "The program file of " + Bracketed(entry.name) +
+                                 " does not exist: " + entry.programFile});
+}
+
+// Only the Windows rules try more than one spelling: for an unquoted line
+// with blanks, longest first. Arguments alone change nothing; a longer path
+// than the token does: the service runs a file the token does not name.
+void UnquotedBlanks(const EntryReport& entry, const supervision::ProgramRef& program,
+                    platform::ProgramFiles& files, const supervision::CommandLineRules& rules,
+                    std::vector<Warning>& out) {
+  if (program.candidates.size() < 2 || !entry.fileExists) return;
+  const platform::ResolvedProgram token = files.Resolve({program.candidates.back()});
+  if (token.exists && rules.NameKey(token.path) == rules.NameKey(entry.programFile)) return;
+  out.push_back({entry.name, "The program path of " + Bracketed(entry.name) +
+                                 " holds blanks and is not quoted: the service runs " +
+                                 entry.programFile + ". Quote the path."});
+}
+
+// Two entries for one program: while either runs, both count as running.
+std::string ProgramKey(const EntryReport& entry, const supervision::CommandLineRules& rules) {
+  if (!entry.programFile.empty()) return "file:" + rules.NameKey(entry.programFile);
+  if (entry.byFileName) return "name:" + rules.NameKey(entry.matchName);
+  return {};
+}
+
+void SameProgram(const EntryReport& entry, const std::string& key,
+                 std::map<std::string, std::string>& seen, std::vector<Warning>& out) {
+  if (key.empty()) return;
+  const auto [earlier, added] = seen.emplace(key, entry.name);
+  if (added) return;
+  const std::string shown = entry.programFile.empty() ? entry.matchName : entry.programFile;
+  out.push_back({entry.name, Bracketed(entry.name) + " names the same program as " +
+                                 Bracketed(earlier->second) + " (" + shown +
+                                 "): while one runs, both count as running."});
+}
+
+}  // namespace
+
+std::vector<Warning> FindWarnings(const supervision::tRList& list, const Report& report,
+                                  platform::ProgramFiles& files,
+                                  const supervision::CommandLineRules& rules) {
+  std::vector<Warning> out;
+  if (report.file != Report::File::Read) return out;
+  std::map<std::string, std::string> seen;
+  for (std::size_t i = 0; i < list.Count() && i < report.entries.size(); ++i) {
+    const EntryReport& entry = report.entries[i];
+    const supervision::tRItem& item = list.Items(i);
+    NoProgram(entry, out);
+    QuotesDropped(entry, out);
+    FileMissing(entry, out);
+    UnquotedBlanks(entry, item.Program, files, rules, out);
+    if (std::string text = supervision::ProgramUsersCanChange(item, files); !text.empty()) {
+      out.push_back({entry.name, std::move(text)});
+    }
+    SameProgram(entry, ProgramKey(entry, rules), seen, out);
+  }
+  if (report.entries.empty()) {
+    out.push_back({"", "The configuration lists no programs: the service keeps nothing running."});
+  }
+  return out;
+}
+
+}  // namespace check

@@ -1,0 +1,23 @@
+#include "check/program.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "check/run_check.h"
+#include "platform/terminal.h"
+#include "supervision/rules_of.h"
+
+namespace check {
+
+int RunCheckProgram(platform::OsBindings& os, int argc, char** argv) {
+  const auto rules = supervision::RulesOf(os);
+  const CheckInputs inputs{os.openProfile, os.configurationPath, *rules, *os.processes,
+                           *os.console,    *os.programFiles,     *os.processOwners};
+  const bool colour = ColourWanted(platform::StandardOutputTakesColour(), std::getenv("NO_COLOR"));
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  return RunCheck(args, inputs, colour, os.executableFileName, std::cout, std::cerr);
+}
+
+}  // namespace check

@@ -1,0 +1,76 @@
+// What the operator's check finds: the configuration as the service reads
+// it, each entry as the service would treat it now, who is at the console,
+// and what will misbehave. Made by GatherReport (gather.h), shown by
+// RenderText and RenderJson.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/console_session.h"
+#include "platform/process_owners.h"
+
+namespace check {
+
+// The exit status of the check.
+enum ExitStatus : int { kNothingToReport = 0, kWarnings = 1, kUntrustedOrUnreadable = 2 };
+
+// A process that makes an entry count as running.
+struct SeenProcess {
+  std::uint32_t pid = 0;
+  std::string name;  // as the service's process list names it
+  platform::ProcessOwner owner;
+};
+
+struct EntryReport {
+  std::string name;     // the entry's name: its section, made unique
+  bool hasExe = false;  // the section has an "exe" key (it may be empty)
+  std::string commandLine;  // "exe" as the service reads it
+  std::string written;      // "exe" as the file has it
+  std::string token;        // the program token
+  // No directory in the token: any process of this file name counts.
+  bool byFileName = false;
+  std::string matchName;
+  // The program file as the service resolves it; empty when the entry is
+  // known by file name alone.
+  std::string programFile;
+  bool fileExists = false;
+  // Where a launch starts; nullopt: the service's own directory.
+  std::optional<std::string> workingDirectory;
+  // The file a launch names because the command line leaves it to guess.
+  std::string applicationName;
+  // What the service started for the entry (this run or an earlier one)
+  // still runs.
+  bool startedRuns = false;
+  std::vector<SeenProcess> processes;
+
+  bool Running() const { return startedRuns || !processes.empty(); }
+};
+
+struct Warning {
+  std::string entry;  // the entry it is about; empty for the whole file
+  std::string text;
+};
+
+struct Report {
+  enum class File { Read, Missing, Untrusted };
+  std::string configurationPath;
+  File file = File::Read;
+  std::string problem;  // the service's own text for an untrusted file
+  // StartDelay as written (nullopt: no such key), as the service reads it
+  // in seconds, and the ticks it waits.
+  std::optional<std::string> startDelayText;
+  std::int32_t startDelay = 0;
+  std::uint16_t delayTicks = 0;
+  std::uint32_t tickSeconds = 0;
+  std::vector<EntryReport> entries;
+  platform::ConsoleDescription console;
+  std::vector<Warning> warnings;
+
+  // 2 for a missing or untrusted file, else 1 when there are warnings, else 0.
+  ExitStatus Status() const;
+};
+
+}  // namespace check

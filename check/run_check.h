@@ -1,0 +1,25 @@
+// The check as a program: its switches, the report on standard output and
+// the exit status.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "gather.h"
+
+namespace check {
+
+// Colour is used only on a terminal, and never when NO_COLOR is set
+// (`noColor` is its value, null when unset).
+bool ColourWanted(bool outputIsTerminal, const char* noColor);
+
+// `args` without the program's name: none for the table, "--json" for JSON,
+// "--help" (or "-h", "/?") for the usage. Returns the exit status: that of
+// the report (report.h); 2 with a message on `err` for an unknown switch or
+// anything that went wrong while gathering, which never ends the program
+// otherwise.
+int RunCheck(const std::vector<std::string>& args, const CheckInputs& in, bool colour,
+             const std::string& programName, std::ostream& out, std::ostream& err);
+
+}  // namespace check

@@ -1,0 +1,98 @@
+// vessik-check on a real machine (as root, in the fixture's private mount
+// namespace): with a watched recorder running it shows the recorder running
+// with its pid and user; a shell-script entry shows how it is recognised;
+// the seat0 fixture's session is the console; a login screen and an
+// untrusted file are reported as the service sees them. The service itself
+// never runs here: the check alone looks.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "e2e_fixture.h"
+
+namespace e2e {
+namespace {
+
+class CheckTool : public LinuxServiceTest {
+ protected:
+  void TearDown() override {
+    if (helper_ > 0) {
+      ::kill(helper_, SIGKILL);
+      ::waitpid(helper_, nullptr, 0);
+    }
+    LinuxServiceTest::TearDown();
+  }
+
+  // Starts `path` as a watched program would run, and waits for its record.
+  pid_t StartHelper(const std::string& path) {
+    helper_ = ::fork();
+    if (helper_ == 0) {
+      ::execl(path.c_str(), path.c_str(), "--kiosk", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    EXPECT_TRUE(WaitForRecords(1, Seconds(30)));
+    return helper_;
+  }
+
+  std::string Script() const {
+    const std::string path = ProgramFolder() + "/panel.sh";
+    std::ofstream(path) << "#!/bin/sh\nexec sleep 1000\n";
+    ::chmod(path.c_str(), 0755);
+    return path;
+  }
+
+  pid_t helper_ = -1;
+};
+
+TEST_F(CheckTool, ShowsARunningHelperWithItsPidAndHowAScriptIsRecognised) {
+  const std::string recorder = InstallRecorder("recorder");
+  const std::string script = Script();
+  WriteConfig("[OPTIONS]\nStartDelay=20\n[Recorder]\nexe=" + recorder + " --kiosk\n[Panel]\nexe=" + script +
+              "\n[Gone]\nexe=/opt/nowhere/gone\n");
+  const pid_t pid = StartHelper(recorder);
+  std::string out, err;
+  const int status = RunCheck({}, out, err);
+  std::cout << out;
+  EXPECT_EQ(status, 1) << err;  // the missing program
+  EXPECT_EQ(err, "");
+  EXPECT_NE(out.find("  file          read and trusted\n"), std::string::npos);
+  EXPECT_NE(out.find("  start delay   StartDelay=20, read as 20 s: 5 ticks of 5 s"), std::string::npos);
+  EXPECT_NE(out.find("  console       nobody (session c1, type x11, class user)\n"), std::string::npos);
+  EXPECT_NE(out.find("  running       yes: pid " + std::to_string(pid) + ", user root, session "),
+            std::string::npos);
+  EXPECT_NE(out.find("  recognised    a process running " + script +
+                     "; or while what the service started for it runs\n"),
+            std::string::npos);
+  EXPECT_NE(out.find("  starts in     " + ProgramFolder() + "\n"), std::string::npos);
+  EXPECT_NE(out.find("The program file of [Gone] does not exist: /opt/nowhere/gone"), std::string::npos);
+
+  std::string json;
+  EXPECT_EQ(RunCheck({"--json"}, json, err), 1);
+  std::cout << json;
+  EXPECT_NE(json.find("\"processes\":[{\"pid\":" + std::to_string(pid) + ",\"name\":\"" + recorder +
+                      "\",\"user\":\"root\""),
+            std::string::npos);
+  EXPECT_EQ(json.find('\x1b'), std::string::npos);
+}
+
+TEST_F(CheckTool, ALoginScreenIsNobodyAndAnUntrustedFileIsStatus2) {
+  WriteSession("greeter");
+  WriteConfig("[Clock]\nexe=/bin/sleep 1000\n", 0666);
+  std::string out, err;
+  EXPECT_EQ(RunCheck({}, out, err), 2);
+  std::cout << out;
+  EXPECT_NE(out.find("  console       nobody counts: session c1 is a login screen (class greeter)\n"),
+            std::string::npos);
+  EXPECT_NE(out.find("  file          untrusted: the service reads it as empty\n"), std::string::npos);
+  EXPECT_NE(out.find("is writable by others (mode 666)"), std::string::npos);
+  EXPECT_EQ(out.find("[Clock]"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace e2e

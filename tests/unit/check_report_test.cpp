@@ -1,0 +1,200 @@
+// The operator's check against a table of configurations and machines: each
+// case gives the file's text (read by the real shared INI reader) or the
+// opener's verdict, what runs and exists, and who is at the console; it
+// expects the exit status, every warning in order, and lines of the table a
+// person reads.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "check/render.h"
+#include "check/run_check.h"
+#include "check_world.h"
+
+namespace {
+
+using check_test::CheckWorld;
+using Style = CheckWorld::Style;
+
+struct CheckCase {
+  std::string name;
+  Style style;
+  std::string ini;
+  std::function<void(CheckWorld&)> arrange;
+  int status;
+  std::vector<std::string> warnings;  // every warning, in order
+  std::vector<std::string> lines;     // lines the table holds
+  std::vector<std::string> absent;    // texts the table must not hold
+};
+
+void Nothing(CheckWorld&) {}
+
+std::vector<CheckCase> Cases() {
+  const std::string panel = "[OPTIONS]\nStartDelay=20\n[Panel]\nexe=C:\\Apps\\panel.exe /min\n";
+  return {
+      {"TrustedAndRunning", Style::Windows, panel,
+       [](CheckWorld& w) {
+         w.files.files["C:\\Apps\\panel.exe"] = "C:\\Apps\\panel.exe";
+         w.processes.processes = {fakes::Running(4, "C:\\Windows\\explorer.exe"),
+                                  fakes::Running(42, "C:\\Apps\\panel.exe")};
+         w.owners.owners[42] = {"KIOSK\\alice", "1"};
+       },
+       0, {},
+       {"  file          read and trusted",
+        "  start delay   StartDelay=20, read as 20 s: 5 ticks of 5 s, the first check 30 s after the service starts",
+        "  console       alice (session 1)", "[Panel]", "  exe           C:\\Apps\\panel.exe /min",
+        "  program       C:\\Apps\\panel.exe", "  file          C:\\Apps\\panel.exe",
+        "  recognised    a process running C:\\Apps\\panel.exe; or while what the service started for it runs",
+        "  starts in     C:\\Apps",
+        "  running       yes: pid 42, user KIOSK\\alice, session 1, C:\\Apps\\panel.exe"},
+       {"Warnings", "pid 4,"}},
+      {"MissingProgramDoesNotRun", Style::Windows, "[Gone]\nexe=C:\\Apps\\gone.exe\n", Nothing, 1,
+       {"The program file of [Gone] does not exist: C:\\Apps\\gone.exe"},
+       {"  file          C:\\Apps\\gone.exe (does not exist)", "  running       no",
+        "  start delay   StartDelay not set: 60 s: 15 ticks of 5 s, the first check 80 s after the service starts"},
+       {}},
+      {"UntrustedReadsAsEmpty", Style::Windows, panel,
+       [](CheckWorld& w) { w.problem = "The configuration file is ignored: Users can write it."; }, 2, {},
+       {"  file          untrusted: the service reads it as empty",
+        "  why           The configuration file is ignored: Users can write it."},
+       {"[Panel]", "Warnings"}},
+      {"MissingFile", Style::Windows, "", [](CheckWorld& w) { w.missing = true; }, 2, {},
+       {"  file          does not exist: the service keeps nothing running"}, {"Warnings"}},
+      {"NobodyAtTheConsole", Style::Windows, panel,
+       [](CheckWorld& w) {
+         w.files.files["C:\\Apps\\panel.exe"] = "C:\\Apps\\panel.exe";
+         w.console.userLoggedOn = false;
+         w.console.description = {false, "", "1", "", "", "nobody is logged on in console session 1 (error 1008)"};
+       },
+       0, {}, {"  console       nobody counts: nobody is logged on in console session 1 (error 1008)", "  running       no"},
+       {}},
+      {"UnquotedPathWithBlanks", Style::Windows, "[App]\nexe=C:\\Program Files\\App\\app.exe /x\n",
+       [](CheckWorld& w) { w.files.files["C:\\Program Files\\App\\app.exe"] = "C:\\Program Files\\App\\app.exe"; }, 1,
+       {"The program path of [App] holds blanks and is not quoted: the service runs "
+        "C:\\Program Files\\App\\app.exe. Quote the path."},
+       {"  program       C:\\Program", "  file          C:\\Program Files\\App\\app.exe",
+        "  starts in     C:\\Program Files\\App"},
+       {}},
+      {"EnclosingQuotesDroppedWindows", Style::Windows,
+       "[Viewer]\nexe=\"C:\\a b\\x.exe\" \"y z\"\n", Nothing, 1,
+       {"The profile reader drops the enclosing quotes of the \"exe\" of [Viewer], which changes the "
+        "command line: written \"C:\\a b\\x.exe\" \"y z\", read C:\\a b\\x.exe\" \"y z. Put one more pair "
+        "of quotes around the whole value: exe=\"\"C:\\a b\\x.exe\" \"y z\"\"",
+        "The program file of [Viewer] does not exist: C:\\a.exe"},
+       {"  exe           C:\\a b\\x.exe\" \"y z", "  written       \"C:\\a b\\x.exe\" \"y z\"",
+        "  program       C:\\a"},
+       {}},
+      {"EnclosingQuotesDroppedPosix", Style::Posix, "[Viewer]\nexe=\"/opt/a b/x\" \"y z\"\n", Nothing, 1,
+       {"The profile reader drops the enclosing quotes of the \"exe\" of [Viewer], which changes the "
+        "command line: written \"/opt/a b/x\" \"y z\", read /opt/a b/x\" \"y z. Put one more pair "
+        "of quotes around the whole value: exe=\"\"/opt/a b/x\" \"y z\"\"",
+        "The program file of [Viewer] does not exist: /opt/a"},
+       {"  program       /opt/a"},
+       {}},
+      // The reader drops the quotes around a lone path, so its blanks are
+      // seen unquoted: the file is found, but the launch starts in "C:\".
+      {"QuotesAroundALonePathAreDropped", Style::Windows, "[Tray]\nexe=\"C:\\Tray Tool\\tray.exe\"\n",
+       [](CheckWorld& w) { w.files.files["C:\\Tray Tool\\tray.exe"] = "C:\\Tray Tool\\tray.exe"; }, 1,
+       {"The program path of [Tray] holds blanks and is not quoted: the service runs C:\\Tray Tool\\tray.exe. "
+        "Quote the path."},
+       {"  exe           C:\\Tray Tool\\tray.exe", "  written       \"C:\\Tray Tool\\tray.exe\"",
+        "  starts in     C:\\"},
+       {}},
+      {"ProgramUsersCanChange", Style::Windows, panel,
+       [](CheckWorld& w) {
+         w.files.files["C:\\Apps\\panel.exe"] = "C:\\Apps\\panel.exe";
+         w.files.changeable["C:\\Apps\\panel.exe"] = "\"C:\\Apps\" lets Users (S-1-5-32-545) add files.";
+       },
+       1, {"The program of [Panel] can be changed by ordinary users: \"C:\\Apps\" lets Users (S-1-5-32-545) add files."},
+       {}, {}},
+      {"TwoEntriesForOneProgram", Style::Windows,
+       "[A]\nexe=C:\\Apps\\panel.exe\n[B]\nexe=c:/apps/PANEL.EXE /x\n[C]\nexe=notepad\n[D]\nexe=NOTEPAD.EXE /p\n",
+       [](CheckWorld& w) {
+         w.files.files["C:\\Apps\\panel.exe"] = "C:\\Apps\\panel.exe";
+         w.files.files["c:/apps/PANEL.EXE"] = "C:\\Apps\\panel.exe";
+       },
+       1,
+       {"[B] names the same program as [A] (C:\\Apps\\panel.exe): while one runs, both count as running.",
+        "[D] names the same program as [C] (NOTEPAD.EXE): while one runs, both count as running."},
+       {"  recognised    any process named notepad.exe; or while what the service started for it runs",
+        "  starts in     the service's own folder"},
+       {}},
+      {"SectionWithoutExe", Style::Windows, "[Empty]\nMForm=Main\n[Blank]\nexe=\n", Nothing, 1,
+       {"[Empty] has no \"exe\": there is no program to start.", "The \"exe\" of [Blank] names no program."},
+       {"  exe           (no \"exe\")", "  recognised    no program: never"}, {}},
+      {"BareNameRunsAnywhere", Style::Windows, "[Editor]\nexe=notepad\n",
+       [](CheckWorld& w) { w.processes.processes = {fakes::Running(7, "C:\\Windows\\System32\\NOTEPAD.EXE")}; }, 0,
+       {}, {"  running       yes: pid 7, user ?, session -, C:\\Windows\\System32\\NOTEPAD.EXE"}, {}},
+      {"StartedByTheServiceStillRuns", Style::Windows, "[Batch]\nexe=C:\\Apps\\run.bat\n",
+       [](CheckWorld& w) {
+         w.files.files["C:\\Apps\\run.bat"] = "C:\\Apps\\run.bat";
+         w.console.earlier["Batch"] = std::make_shared<bool>(true);
+       },
+       0, {},
+       {"  recognised    a process running C:\\Apps\\run.bat; or while what the service started for it runs",
+        "  running       yes: what the service started for it still runs"},
+       {}},
+      {"OptionsOnly", Style::Windows, "[options]\nStartDelay=$14\n", Nothing, 1,
+       {"The configuration lists no programs: the service keeps nothing running."},
+       {"  start delay   StartDelay=$14, read as 20 s: 5 ticks of 5 s, the first check 30 s after the service starts"},
+       {}},
+      {"PosixRunningBySearchPath", Style::Posix, "[Clock]\nexe=xclock -digital\n",
+       [](CheckWorld& w) {
+         w.files.files["xclock"] = "/usr/bin/xclock";
+         w.processes.processes = {{100, "xclock", std::string("/usr/bin/xclock"), true, false, false}};
+         w.owners.owners[100] = {"kiosk", "3"};
+       },
+       0, {},
+       {"  file          /usr/bin/xclock",
+        "  recognised    any process named xclock, or a process running /usr/bin/xclock; or while what the service "
+        "started for it runs",
+        "  running       yes: pid 100, user kiosk, session 3, /usr/bin/xclock"},
+       {}},
+  };
+}
+
+class CheckReportTable : public testing::TestWithParam<CheckCase> {};
+
+TEST_P(CheckReportTable, GivesTheExpectedReportAndStatus) {
+  const CheckCase& c = GetParam();
+  CheckWorld world(c.style);
+  world.ini = c.ini;
+  c.arrange(world);
+  std::ostringstream out, err;
+  const int status = check::RunCheck({}, world.Inputs(), false, "vessik-check", out, err);
+  EXPECT_EQ(status, c.status) << out.str();
+  EXPECT_EQ(err.str(), "");
+  const check::Report report = check::GatherReport(world.Inputs());
+  std::vector<std::string> warnings;
+  for (const check::Warning& w : report.warnings) warnings.push_back(w.text);
+  EXPECT_EQ(warnings, c.warnings);
+  std::vector<std::string> lines;
+  std::istringstream text(out.str());
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  for (const std::string& line : c.lines) {
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << "no line: " << line << "\n" << out.str();
+  }
+  for (const std::string& absent : c.absent) EXPECT_EQ(out.str().find(absent), std::string::npos) << absent;
+  for (const std::string& warning : c.warnings) EXPECT_NE(out.str().find("  ! " + warning), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Configurations, CheckReportTable, testing::ValuesIn(Cases()),
+                         [](const testing::TestParamInfo<CheckCase>& param) { return param.param.name; });
+
+// The check only looks: nothing is launched, and the console user it asks
+// for is released.
+TEST(CheckReport, StartsNothing) {
+  CheckWorld world;
+  world.ini = "[Panel]\nexe=C:\\Apps\\panel.exe\n";
+  std::ostringstream out, err;
+  check::RunCheck({}, world.Inputs(), false, "VessikCheck.exe", out, err);
+  EXPECT_TRUE(world.console.launches.empty());
+  EXPECT_EQ(world.console.openTokens, 0);
+  EXPECT_EQ(world.processes.openHandles, 0);
+}
+
+}  // namespace
