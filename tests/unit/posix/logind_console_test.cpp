@@ -106,9 +106,12 @@ TEST(LogindConsoleTest, ProgramRunsAsTheUserInItsOwnSessionWithAFreshStart) {
   std::string workDir = out.File("work");
   ASSERT_EQ(::mkdir(workDir.c_str(), 0755), 0);
   // Simple commands only, so the shell keeps no saved descriptors around ls.
+  // The signal state is read by a program the shell starts (grep, from its
+  // own status): the shell itself blocks every signal for a moment while it
+  // forks, which a read of its status may catch.
   std::string script = "o=" + out.Path() + "/r.tmp; id -u >> $o; id -g >> $o; id -G >> $o; "
                        "pwd >> $o; echo $$ >> $o; cut -d\\  -f6 /proc/$$/stat >> $o; "
-                       "grep -E \"^Sig(Blk|Ign)\" /proc/$$/status >> $o; umask >> $o; "
+                       "grep -E \"^Sig(Blk|Ign)\" /proc/self/status >> $o; umask >> $o; "
                        "ulimit -c >> $o; ulimit -n >> $o; readlink /proc/$$/fd/1 >> $o; "
                        "ls /proc/self/fd >> $o; "
                        "mv $o " + out.File("r");
