@@ -23,19 +23,27 @@ const std::unordered_set<std::string>& ProcessIndex::FileNameKeys() {
 }
 
 bool ProcessIndex::Runs(const ProgramRef& program, platform::ProgramFiles& files) {
-  return Find(program, files, nullptr);
+  std::optional<platform::ResolvedProgram> file;
+  return Find(program, files, file, nullptr);
+}
+
+bool ProcessIndex::Runs(const ProgramRef& program, platform::ProgramFiles& files,
+                        std::optional<platform::ResolvedProgram>& file) {
+  return Find(program, files, file, nullptr);
 }
 
 std::vector<const ProcessItem*> ProcessIndex::Matches(const ProgramRef& program,
                                                       platform::ProgramFiles& files) {
   std::vector<const ProcessItem*> found;
-  Find(program, files, &found);
+  std::optional<platform::ResolvedProgram> file;
+  Find(program, files, file, &found);
   // The items stand in one vector, so their addresses give the list order.
   std::sort(found.begin(), found.end(), std::less<const ProcessItem*>());
   return found;
 }
 
 bool ProcessIndex::Find(const ProgramRef& program, platform::ProgramFiles& files,
+                        std::optional<platform::ResolvedProgram>& file,
                         std::vector<const ProcessItem*>* found) {
   if (program.commandLine.empty()) {
     const auto [first, last] = byFullKey_.equal_range(program.commandLineKey);
@@ -45,7 +53,8 @@ bool ProcessIndex::Find(const ProgramRef& program, platform::ProgramFiles& files
   if (program.token.empty()) return false;
   if (!program.hasDirectory && HasFileName(program.matchKey, found)) return true;
   if (program.candidates.empty()) return false;
-  return RunsFile(files.Resolve(program.candidates), files, found);
+  if (!file) file = files.Resolve(program.candidates);
+  return RunsFile(*file, files, found);
 }
 
 // The tick only asks whether a name is there, through the set; listing the

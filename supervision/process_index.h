@@ -28,6 +28,11 @@ class ProcessIndex {
   // - an empty command line: a process whose name is empty.
   // Letter case aside, by the rules' name keys.
   bool Runs(const ProgramRef& program, platform::ProgramFiles& files);
+  // The same, with the program file resolved at most once per check: `file`
+  // is used when set and filled when the rule resolves it, so a launch that
+  // follows in the same check reuses it.
+  bool Runs(const ProgramRef& program, platform::ProgramFiles& files,
+            std::optional<platform::ResolvedProgram>& file);
   // The processes by which Runs says yes, in list order: all of those the
   // deciding step of the rule finds (by file name, or as the file), where
   // Runs stops at the first.
@@ -36,7 +41,7 @@ class ProcessIndex {
  private:
   // The rule of Runs; with `found`, every match is collected into it.
   bool Find(const ProgramRef& program, platform::ProgramFiles& files,
-            std::vector<const ProcessItem*>* found);
+            std::optional<platform::ResolvedProgram>& file, std::vector<const ProcessItem*>* found);
   bool HasFileName(const std::string& key, std::vector<const ProcessItem*>* found);
   bool RunsFile(const platform::ResolvedProgram& file, platform::ProgramFiles& files,
                 std::vector<const ProcessItem*>* found) const;

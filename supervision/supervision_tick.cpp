@@ -18,12 +18,14 @@ bool LaunchRuns(tRItem& entry) {
   return false;
 }
 
-void SuperviseEntry(tRItem& entry, bool running, const TickBindings& os) {
+// `file`: the program file as this check resolved it, if it did.
+void SuperviseEntry(tRItem& entry, bool running, const std::optional<platform::ResolvedProgram>& file,
+                    const TickBindings& os) {
   if (running) {
     entry.MissCount = 0;
   } else if (entry.MissCount < kLaunchThreshold) {
     ++entry.MissCount;
-  } else if (LaunchInConsoleSession(entry, os) == LaunchOutcome::NotCreated) {
+  } else if (LaunchInConsoleSession(entry, os, file) == LaunchOutcome::NotCreated) {
     entry.MissCount = 0;
   }
 }
@@ -55,14 +57,17 @@ void SupervisionTick(std::uint16_t& countdown, tRList& watchList, const TickBind
   ProcessIndex index(processes, os.rules);
   for (std::size_t i = 0; i < watchList.Count(); ++i) {
     tRItem& entry = watchList.Items(i);
-    SuperviseEntry(entry, launchRuns[i] || index.Runs(entry.Program, os.files), os);
+    std::optional<platform::ResolvedProgram> file;
+    const bool running = launchRuns[i] || index.Runs(entry.Program, os.files, file);
+    SuperviseEntry(entry, running, file, os);
   }
 }
 
-LaunchOutcome LaunchInConsoleSession(tRItem& entry, const TickBindings& os) {
+LaunchOutcome LaunchInConsoleSession(tRItem& entry, const TickBindings& os,
+                                     const std::optional<platform::ResolvedProgram>& file) {
   const std::unique_ptr<platform::ConsoleUser> user = os.console.QueryConsoleUser();
   if (!user) return LaunchOutcome::NoToken;
-  const platform::LaunchOptions options = LaunchOptionsFor(entry, os.files, os.rules);
+  const platform::LaunchOptions options = LaunchOptionsFor(entry, os.files, os.rules, file);
   std::unique_ptr<platform::StartedProgram> started = os.console.Launch(*user, options);
   if (!started) return LaunchOutcome::NotCreated;
   entry.Launched = std::move(started);
@@ -70,15 +75,16 @@ LaunchOutcome LaunchInConsoleSession(tRItem& entry, const TickBindings& os) {
 }
 
 platform::LaunchOptions LaunchOptionsFor(const tRItem& entry, platform::ProgramFiles& files,
-                                         const CommandLineRules& rules) {
+                                         const CommandLineRules& rules,
+                                         const std::optional<platform::ResolvedProgram>& file) {
   platform::LaunchOptions options;
   options.entryName = entry.Name;
   options.commandLine = entry.CommandLine;
   options.workingDirectory = entry.Program.workingDirectory;
   if (!entry.Program.candidates.empty()) {
-    const platform::ResolvedProgram file = files.Resolve(entry.Program.candidates);
-    if (file.needsApplicationName) options.applicationName = file.path;
-    options.workingDirectory = WorkingDirectory(entry, file, rules);
+    const platform::ResolvedProgram resolved = file ? *file : files.Resolve(entry.Program.candidates);
+    if (resolved.needsApplicationName) options.applicationName = resolved.path;
+    options.workingDirectory = WorkingDirectory(entry, resolved, rules);
   }
   return options;
 }

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,14 +47,18 @@ void SupervisionTick(std::uint16_t& countdown, tRList& watchList, const TickBind
 // Starts the entry's program as the console user, in the directory of its
 // program token; what was created replaces the entry's Launched. The console
 // user is released before this returns.
-LaunchOutcome LaunchInConsoleSession(tRItem& entry, const TickBindings& os);
+// `file`: the entry's program file as this check resolved it, if it did.
+LaunchOutcome LaunchInConsoleSession(tRItem& entry, const TickBindings& os,
+                                     const std::optional<platform::ResolvedProgram>& file = std::nullopt);
 
 // What a launch of the entry is given now: its command line, its name, the
 // directory the program starts in (that of the file found for an unquoted
 // path with blanks, else the one cut from the token) and, when the command
-// line leaves the system to guess, the program file.
+// line leaves the system to guess, the program file. `file` is the program
+// file already resolved for this check; without it the file is resolved here.
 platform::LaunchOptions LaunchOptionsFor(const tRItem& entry, platform::ProgramFiles& files,
-                                         const CommandLineRules& rules);
+                                         const CommandLineRules& rules,
+                                         const std::optional<platform::ResolvedProgram>& file = std::nullopt);
 
 // Gives each entry what an earlier run of the service started for it and
 // still runs, so a restart does not start it a second time.

@@ -94,6 +94,15 @@ TEST_F(TickFixture, WhatALaunchStartedIsKeptWhileItRunsThenReplaced) {
   EXPECT_EQ(console.StartedAlive(), 0);
 }
 
+// A check resolves an entry's program file once, also when it then starts it.
+TEST_F(TickFixture, AProgramFileIsResolvedOncePerCheck) {
+  tRItem& entry = Add(kPanel);
+  RunScript(*this, entry, {{false, 1, 0}, {false, 2, 0}, {false, 3, 0}, {false, 4, 0}, {false, 5, 0}});
+  EXPECT_EQ(files.resolutions, 5);
+  RunScript(*this, entry, {{false, 5, 1}});
+  EXPECT_EQ(files.resolutions, 6);
+}
+
 TEST_F(TickFixture, NoSnapshotWhileEveryEntrysLaunchRuns) {
   Add(kPanel);
   Add("notepad");
