@@ -7,12 +7,14 @@
 namespace platform::win32 {
 namespace {
 
-// GetFullPathNameA, growing the buffer as it asks; empty when it fails.
-std::string FullPath(const std::string& spelling) {
+// A path from a call that fills a buffer and, when the buffer is too small,
+// answers with the size it needs (GetFullPathNameA, GetLongPathNameA);
+// empty when the call fails.
+template <typename Call>
+std::string PathFrom(Call call) {
   std::string buffer(MAX_PATH, '\0');
   for (int attempt = 0; attempt < 3; ++attempt) {
-    const DWORD length = ::GetFullPathNameA(spelling.c_str(), static_cast<DWORD>(buffer.size()),
-                                            buffer.data(), nullptr);
+    const DWORD length = call(buffer.data(), static_cast<DWORD>(buffer.size()));
     if (length == 0) return std::string();
     if (length < buffer.size()) {
       buffer.resize(length);
@@ -23,19 +25,18 @@ std::string FullPath(const std::string& spelling) {
   return std::string();
 }
 
-// GetLongPathNameA of an existing file; the full path itself when that fails.
+std::string FullPath(const std::string& spelling) {
+  return PathFrom([&](char* buffer, DWORD size) {
+    return ::GetFullPathNameA(spelling.c_str(), size, buffer, nullptr);
+  });
+}
+
+// The long form of an existing file's full path; the full path itself when
+// there is none.
 std::string LongPath(const std::string& full) {
-  std::string buffer(MAX_PATH, '\0');
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    const DWORD length = ::GetLongPathNameA(full.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (length == 0) return full;
-    if (length < buffer.size()) {
-      buffer.resize(length);
-      return buffer;
-    }
-    buffer.resize(length);
-  }
-  return full;
+  std::string longPath =
+      PathFrom([&](char* buffer, DWORD size) { return ::GetLongPathNameA(full.c_str(), buffer, size); });
+  return longPath.empty() ? full : longPath;
 }
 
 bool IsFile(const std::string& path) {
