@@ -3,7 +3,8 @@
 # deployment tools run it, in one prefix: the package registers the service as
 # /INSTALL does and starts it; removal takes the service and the program files
 # and keeps c:\Vessik; a configuration planted before the install stays as it
-# was and refused; CONFIG= puts a configuration in place that the service
+# was and refused; a CONFIG= file that cannot be read fails the install,
+# which is rolled back; CONFIG= puts a configuration in place that the service
 # reads (its watched program starts); a newer package replaces the older one
 # and keeps the configuration and a running service; an older one over it is
 # refused with its message.
@@ -151,6 +152,32 @@ wait_for_refusal() {
   done
 }
 
+# one_of VALUE A B...: VALUE is one of the numbers A B...
+one_of() {
+  local value=$1 each
+  shift
+  for each; do [ "$value" -eq "$each" ] && return 0; done
+  return 1
+}
+
+# A configuration that cannot be read fails the install step, and so the
+# install, which is rolled back: no service, no program files, the
+# configuration as it was, and an error entry that says what failed.
+unreadable_config_fails() {
+  local status=0 seen
+  seen=$(wc -l <"$E2E_LOG")
+  msiexec /i 'C:\e2e\older.msi' /qn 'CONFIG=C:\e2e\missing.ini' || status=$?
+  # Windows reports 1603 here; Wine's installer 1627 (function failed).
+  e2e_check "msiexec /i older.msi /qn CONFIG=<missing file> fails (exit status $status)" \
+    one_of "$status" $((1603 % 256)) $((1627 % 256))
+  service_is_gone "after the failed install"
+  e2e_expect "no version is installed" "" "$(installed_version)"
+  e2e_expect "the configuration is as it was" "$PLANTED" "$(fingerprint "$CONFIG_FILE")"
+  e2e_check "the entry names the file" grep -q -F -e \
+    'err:eventlog:ReportEventW L"The configuration could not be put in place: reading \"C:\\e2e\\missing.ini\" failed (error 2)."' \
+    <(tail -n "+$((seen + 1))" "$E2E_LOG")
+}
+
 # CONFIG= writes the fleet's file as a new configuration, which the service
 # reads: its watched program starts.
 config_put_in_place() {
@@ -225,6 +252,7 @@ install_files "$@"
 plant_configuration
 real_package
 planted_stays_refused
+unreadable_config_fails
 config_put_in_place
 upgrade_keeps_configuration
 downgrade_refused
