@@ -8,8 +8,8 @@
 # reads (its watched program starts); a newer package replaces the older one
 # and keeps the configuration and a running service; an older one over it is
 # refused with its message.
-#   msi.sh VESSIK_MSI OLDER_MSI NEWER_MSI SVCCTL_EXE RECORDER_EXE
-# VESSIK_MSI is the real package. OLDER_MSI and NEWER_MSI hold the service
+#   msi.sh VESSIK_EXE VESSIK_MSI OLDER_MSI NEWER_MSI SVCCTL_EXE RECORDER_EXE
+# VESSIK_MSI is the real package and VESSIK_EXE the Vessik.exe it holds. OLDER_MSI and NEWER_MSI hold the service
 # built to read Wine's one file owner as Administrators (the real one trusts
 # no configuration under Wine, which keeps no owners), in two versions.
 # shellcheck source=tests/e2e/wine/harness.sh
@@ -33,11 +33,11 @@ PROGRAM_FOLDER=
 install_files() {
   local dir
   for dir in 'C:\e2e' 'C:\Vessik' "$REC_DIR"; do mkdir -p "$(wine_env_unix_path "$dir")"; done
-  cp "$1" "$(wine_env_unix_path 'C:\e2e\Vessik.msi')"
-  cp "$2" "$(wine_env_unix_path 'C:\e2e\older.msi')"
-  cp "$3" "$(wine_env_unix_path 'C:\e2e\newer.msi')"
-  cp "$4" "$(wine_env_unix_path "$SVCCTL_EXE")"
-  cp "$5" "$(wine_env_unix_path "$REC_DIR\\recorder.exe")"
+  cp "$2" "$(wine_env_unix_path 'C:\e2e\Vessik.msi')"
+  cp "$3" "$(wine_env_unix_path 'C:\e2e\older.msi')"
+  cp "$4" "$(wine_env_unix_path 'C:\e2e\newer.msi')"
+  cp "$5" "$(wine_env_unix_path "$SVCCTL_EXE")"
+  cp "$6" "$(wine_env_unix_path "$REC_DIR\\recorder.exe")"
   REC_LOG=$(wine_env_unix_path "$REC_DIR\\recorder.exe.log")
   CONFIG_FILE=$(wine_env_unix_path 'C:\Vessik\Vessik.ini')
   PROGRAM_FOLDER=$(wine_env_unix_path "$PROGRAM_DIR")
@@ -62,8 +62,27 @@ reg_value() {
     awk -v name="$1" '$1 == name { $1 = ""; $2 = ""; sub(/^ +/, ""); print }'
 }
 
-# The service key holds what Vessik.exe /INSTALL writes.
+# The service key as reg lists it, without the WOW64 value: the service
+# manager notes there that a 32-bit program registered the service, which
+# Vessik.exe is and the installer's own (64-bit) service is not.
+service_key() {
+  { wine_tool reg query "$SERVICE_KEY" || true; } | tr -d '\r' | grep -v -E '^ +WOW64 ' || true
+}
+
+# What Vessik.exe /INSTALL registers when it stands where the package puts it.
+registration_by_install() {
+  mkdir -p "$PROGRAM_FOLDER"
+  cp "$1" "$PROGRAM_FOLDER/Vessik.exe"
+  run_ok "Vessik.exe /INSTALL /SILENT" wine_run32 "$VESSIK_EXE" /INSTALL /SILENT
+  BY_INSTALL=$(service_key)
+  run_ok "Vessik.exe /UNINSTALL /SILENT" wine_run32 "$VESSIK_EXE" /UNINSTALL /SILENT
+  rm -rf "$PROGRAM_FOLDER"
+  service_is_gone "before the package"
+}
+
+# The service key holds what Vessik.exe /INSTALL writes, value for value.
 registered_as_install_does() {
+  e2e_expect "the service key holds what /INSTALL writes" "$BY_INSTALL" "$(service_key)"
   REG_OUTPUT=$(wine_tool reg query "$SERVICE_KEY" || true)
   e2e_expect "image path is the quoted executable path" "\"$VESSIK_EXE\"" "$(reg_value ImagePath)"
   e2e_expect "type is own process" 0x10 "$(reg_value Type)"
@@ -246,10 +265,11 @@ removal_keeps_configuration() {
 
 VERSION=$(basename "$2" .msi)
 VERSION=${VERSION##*-}
-NEWER_VERSION=$(basename "$3" .msi)
+NEWER_VERSION=$(basename "$4" .msi)
 NEWER_VERSION=${NEWER_VERSION##*-}
 install_files "$@"
 plant_configuration
+registration_by_install "$1"
 real_package
 planted_stays_refused
 unreadable_config_fails
