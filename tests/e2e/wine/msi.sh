@@ -9,9 +9,10 @@
 # and keeps the configuration and a running service; an older one over it is
 # refused with its message.
 #   msi.sh VESSIK_EXE VESSIK_MSI OLDER_MSI NEWER_MSI SVCCTL_EXE RECORDER_EXE
-# VESSIK_MSI is the real package and VESSIK_EXE the Vessik.exe it holds. OLDER_MSI and NEWER_MSI hold the service
-# built to read Wine's one file owner as Administrators (the real one trusts
-# no configuration under Wine, which keeps no owners), in two versions.
+# VESSIK_MSI is the real package and VESSIK_EXE the Vessik.exe it holds.
+# OLDER_MSI and NEWER_MSI hold the service built to read Wine's one file owner
+# as Administrators (the real one trusts no configuration under Wine, which
+# keeps no owners), in two versions.
 # shellcheck source=tests/e2e/wine/harness.sh
 source "$(dirname "$0")/harness.sh"
 # shellcheck source=tests/e2e/wine/recorder_steps.sh
