@@ -84,9 +84,8 @@ constexpr int kTrackedEntries = 20;
 class UnaskedConsole final : public platform::ConsoleSession {
  public:
   std::unique_ptr<platform::ConsoleUser> QueryConsoleUser() override { return nullptr; }
-  std::unique_ptr<platform::StartedProgram> Launch(const platform::ConsoleUser&,
-                                                   const platform::LaunchOptions&) override {
-    return nullptr;
+  platform::StartAttempt Launch(const platform::ConsoleUser&, const platform::LaunchOptions&) override {
+    return {};
   }
   std::unique_ptr<platform::StartedProgram> FindStarted(const std::string&) override { return nullptr; }
   platform::ConsoleDescription DescribeConsole() override { return {}; }

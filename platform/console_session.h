@@ -2,6 +2,7 @@
 // user inside that user's session. Implemented once per OS.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,10 @@ struct LaunchOptions {
   // system to guess it (Windows: an unquoted path with blanks); empty: the
   // command line says it.
   std::string applicationName;
+  // The program file as the check resolved it (a full path), which a binding
+  // that searches for the program itself runs instead; empty when nothing
+  // resolved.
+  std::string programFile;
 };
 
 // The user at the console, as the binding needs it for a launch (Windows:
@@ -40,8 +45,22 @@ class ConsoleUser {
 class StartedProgram {
  public:
   virtual ~StartedProgram() = default;
-  // True while any process of the launch runs. Never waits.
+  // True while the launch is alive. Never waits.
   virtual bool Running() = 0;
+  // True when process `pid` belongs to this launch (it is the first process
+  // or was started, directly or not, by it). Never waits.
+  virtual bool Holds(std::uint32_t pid) = 0;
+  // The launch's first process, or 0 for a launch found again after the
+  // service restarted, whose first process is not known.
+  virtual std::uint32_t FirstPid() const = 0;
+};
+
+// What a launch gave: the started program, or the OS's reason why nothing
+// was started.
+struct StartAttempt {
+  std::unique_ptr<StartedProgram> started;  // nullptr: no process was created
+  std::uint32_t osError = 0;                // the OS's error code (errno, GetLastError)
+  std::string osErrorText;                  // the system's text for it
 };
 
 // Who is at the console now, as QueryConsoleUser decides it, in an
@@ -63,11 +82,11 @@ class ConsoleSession {
   // is logged on there.
   virtual std::unique_ptr<ConsoleUser> QueryConsoleUser() = 0;
   // Starts the program as `user` in the console session: what was created,
-  // or nullptr when the process could not be created. `user` must come from
-  // this object's QueryConsoleUser. Everything the binding obtains for the
-  // launch alone (thread, environment) is released before it returns.
-  virtual std::unique_ptr<StartedProgram> Launch(const ConsoleUser& user,
-                                                 const LaunchOptions& options) = 0;
+  // or, when the process could not be created, no program and the OS's
+  // error. `user` must come from this object's QueryConsoleUser. Everything
+  // the binding obtains for the launch alone (thread, environment) is
+  // released before it returns.
+  virtual StartAttempt Launch(const ConsoleUser& user, const LaunchOptions& options) = 0;
   // What an earlier run of the service started for the entry named
   // `entryName` and still runs, or nullptr.
   virtual std::unique_ptr<StartedProgram> FindStarted(const std::string& entryName) = 0;

@@ -68,9 +68,9 @@ LaunchOutcome LaunchInConsoleSession(tRItem& entry, const TickBindings& os,
   const std::unique_ptr<platform::ConsoleUser> user = os.console.QueryConsoleUser();
   if (!user) return LaunchOutcome::NoToken;
   const platform::LaunchOptions options = LaunchOptionsFor(entry, os.files, os.rules, file);
-  std::unique_ptr<platform::StartedProgram> started = os.console.Launch(*user, options);
-  if (!started) return LaunchOutcome::NotCreated;
-  entry.Launched = std::move(started);
+  platform::StartAttempt attempt = os.console.Launch(*user, options);
+  if (!attempt.started) return LaunchOutcome::NotCreated;
+  entry.Launched = std::move(attempt.started);
   return LaunchOutcome::Created;
 }
 

@@ -14,11 +14,16 @@ namespace platform::posix {
 // cgroup.events); a removed cgroup has ended.
 class ScopeProgram final : public StartedProgram {
  public:
-  explicit ScopeProgram(std::string cgroupFolder) : folder_(std::move(cgroupFolder)) {}
+  // `firstPid`: the launch's first process; 0 for a scope found again.
+  explicit ScopeProgram(std::string cgroupFolder, pid_t firstPid = 0)
+      : folder_(std::move(cgroupFolder)), firstPid_(firstPid) {}
   bool Running() override;
+  bool Holds(std::uint32_t) override { return false; }
+  std::uint32_t FirstPid() const override { return static_cast<std::uint32_t>(firstPid_); }
 
  private:
   std::string folder_;
+  pid_t firstPid_;
 };
 
 // Running while the first process runs (a pidfd never names a reused pid)
@@ -31,6 +36,8 @@ class SessionProgram final : public StartedProgram {
   SessionProgram(ScopedFd pidfd, pid_t session, std::string procRoot = "/proc")
       : pidfd_(std::move(pidfd)), session_(session), procRoot_(std::move(procRoot)) {}
   bool Running() override;
+  bool Holds(std::uint32_t) override { return false; }
+  std::uint32_t FirstPid() const override { return static_cast<std::uint32_t>(session_); }
 
  private:
   bool LeaderRuns() const;

@@ -1,5 +1,8 @@
 #include "logind_console.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "console_user.h"
 #include "detached_launch.h"
 #include "launch_environment.h"
@@ -8,6 +11,13 @@
 #include "platform/text.h"
 
 namespace platform::posix {
+namespace {
+
+StartAttempt Failed(int error) {
+  return {nullptr, static_cast<std::uint32_t>(error), std::strerror(error)};
+}
+
+}  // namespace
 
 LogindConsole::LogindConsole(EventLog& log, std::string logSource, ConsolePlaces places)
     : runtimeBase_(std::move(places.runtimeBase)),
@@ -15,12 +25,12 @@ LogindConsole::LogindConsole(EventLog& log, std::string logSource, ConsolePlaces
 
 std::unique_ptr<platform::ConsoleUser> LogindConsole::QueryConsoleUser() { return console_.Query(); }
 
-std::unique_ptr<StartedProgram> LogindConsole::Launch(const platform::ConsoleUser& consoleUser,
-                                                      const LaunchOptions& options) {
+StartAttempt LogindConsole::Launch(const platform::ConsoleUser& consoleUser,
+                                   const LaunchOptions& options) {
   // Only this object hands out console users, all of this kind.
   const auto& user = static_cast<const ConsoleUser&>(consoleUser);
   std::optional<std::vector<std::string>> words = SplitShellWords(options.commandLine);
-  if (!words || words->empty() || words->front().empty()) return nullptr;
+  if (!words || words->empty() || words->front().empty()) return Failed(EINVAL);
   SdBus bus;
   const ScopedFd output(bus.OpenJournalStream(FileNameAfter(words->front(), "/")));
   DetachedLaunch launch;
@@ -36,10 +46,10 @@ std::unique_ptr<StartedProgram> LogindConsole::Launch(const platform::ConsoleUse
   LaunchResult result = LaunchDetached(launch, [&](pid_t pid) {
     scope = scopes_.Place(bus, options.entryName, user.uid, pid);
   });
-  if (result.error != 0) return nullptr;
-  if (!scope.empty()) return std::make_unique<ScopeProgram>(scope);
+  if (result.error != 0) return Failed(result.error);
+  if (!scope.empty()) return {std::make_unique<ScopeProgram>(scope, result.pid), 0, ""};
   // The program's first process leads a session of its own.
-  return std::make_unique<SessionProgram>(std::move(result.pidfd), result.pid);
+  return {std::make_unique<SessionProgram>(std::move(result.pidfd), result.pid), 0, ""};
 }
 
 std::unique_ptr<StartedProgram> LogindConsole::FindStarted(const std::string& entryName) {

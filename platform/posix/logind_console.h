@@ -30,8 +30,7 @@ class LogindConsole final : public ConsoleSession {
   // and starts it detached as the user, with its output going to the journal
   // under the program's file name. nullptr when the line does not split into
   // at least one word or the program could not be started.
-  std::unique_ptr<StartedProgram> Launch(const platform::ConsoleUser& user,
-                                         const LaunchOptions& options) override;
+  StartAttempt Launch(const platform::ConsoleUser& user, const LaunchOptions& options) override;
   std::unique_ptr<StartedProgram> FindStarted(const std::string& entryName) override;
   // seat0 asked afresh, past the cache.
   ConsoleDescription DescribeConsole() override;

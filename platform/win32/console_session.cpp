@@ -9,6 +9,7 @@
 
 #include "platform/win32/entry_job.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/system_text.h"
 #include "platform/win32/token_user.h"
 
 namespace platform::win32 {
@@ -97,8 +98,7 @@ ConsoleDescription WinConsoleSession::DescribeConsole() {
   return seen;
 }
 
-std::unique_ptr<StartedProgram> WinConsoleSession::Launch(const ConsoleUser& user,
-                                                          const LaunchOptions& options) {
+StartAttempt WinConsoleSession::Launch(const ConsoleUser& user, const LaunchOptions& options) {
   // Only this object hands out console users, all of this kind.
   const HANDLE token = static_cast<const TokenUser&>(user).Token();
   STARTUPINFOA startup{};
@@ -128,9 +128,10 @@ std::unique_ptr<StartedProgram> WinConsoleSession::Launch(const ConsoleUser& use
   PROCESS_INFORMATION created{};
   if (::CreateProcessAsUserA(token, application, commandLine.data(), nullptr, nullptr, FALSE, flags,
                              environment.Get(), directory, &startup, &created) == FALSE) {
-    return nullptr;
+    const DWORD error = ::GetLastError();
+    return {nullptr, error, SystemText(error)};
   }
-  return Run(created, std::move(job));
+  return {Run(created, std::move(job)), 0, ""};
 }
 
 std::unique_ptr<StartedProgram> WinConsoleSession::FindStarted(const std::string& entryName) {

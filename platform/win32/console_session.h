@@ -21,8 +21,7 @@ class WinConsoleSession final : public ConsoleSession {
   std::unique_ptr<ConsoleUser> QueryConsoleUser() override;
   // CreateProcessAsUserA with the token, "winsta0\default" and the user's
   // environment block, suspended until it is in the entry's job.
-  std::unique_ptr<StartedProgram> Launch(const ConsoleUser& user,
-                                         const LaunchOptions& options) override;
+  StartAttempt Launch(const ConsoleUser& user, const LaunchOptions& options) override;
   // The entry's job when one still holds a process.
   std::unique_ptr<StartedProgram> FindStarted(const std::string& entryName) override;
   // The active console session and its token's user, or why there is none.

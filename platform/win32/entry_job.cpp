@@ -47,6 +47,8 @@ KernelHandle OpenEntryJob(const std::string& name) {
   return job;
 }
 
+std::uint32_t JobProgram::FirstPid() const { return process_ ? ::GetProcessId(process_.Get()) : 0; }
+
 bool JobProgram::Running() {
   JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
   if (job_ && ::QueryInformationJobObject(job_.Get(), JobObjectBasicAccountingInformation,

@@ -27,6 +27,8 @@ class JobProgram final : public StartedProgram {
   JobProgram(KernelHandle job, KernelHandle process)
       : job_(std::move(job)), process_(std::move(process)) {}
   bool Running() override;
+  bool Holds(std::uint32_t) override { return false; }
+  std::uint32_t FirstPid() const override;
 
  private:
   KernelHandle job_;

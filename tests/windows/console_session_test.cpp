@@ -68,7 +68,7 @@ void LaunchInWorkingDirectory(wintest::T& t) {
     options.commandLine =
         wintest::Quoted(wintest::HelperPath()) + " record " + wintest::Quoted(record);
     if (v.giveDirectory) options.workingDirectory = dir.Path();
-    CHECK(console.session.Launch(*console.token, options) != nullptr);
+    CHECK(console.session.Launch(*console.token, options).started != nullptr);
     if (!CHECK(wintest::WaitForFile(record, 60))) continue;
     const std::string text = wintest::ReadTextFile(record);
     const std::string expected = v.giveDirectory ? dir.Path() : CurrentFolder();
@@ -84,13 +84,13 @@ void FailedLaunchesReportFalse(wintest::T& t) {
   wintest::TempDir dir;
   const std::string helper = wintest::Quoted(wintest::HelperPath()) + " wait";
   const LaunchOptions failures[] = {
-      {"C:\\vessik\\no\\such\\program.exe", std::nullopt, "Test", ""},
-      {"", std::nullopt, "Test", ""},
-      {helper, dir.File("no-such-folder"), "Test", ""},
-      {helper, std::string(), "Test", ""},
+      {"C:\\vessik\\no\\such\\program.exe", std::nullopt, "Test", "", ""},
+      {"", std::nullopt, "Test", "", ""},
+      {helper, dir.File("no-such-folder"), "Test", "", ""},
+      {helper, std::string(), "Test", "", ""},
   };
   for (const LaunchOptions& options : failures) {
-    CHECK(console.session.Launch(*console.token, options) == nullptr);
+    CHECK(console.session.Launch(*console.token, options).started == nullptr);
   }
 }
 
@@ -125,8 +125,8 @@ void BatchFileAndItsProgramStayInTheJob(wintest::T& t) {
   std::string batch = "@";
   batch.append(wintest::Quoted(wintest::HelperPath())).append(" wait ").append(wintest::Quoted(running));
   wintest::WriteTextFile(dir.File("run.bat"), batch + "\r\n");
-  LaunchOptions options{wintest::Quoted(dir.File("run.bat")), dir.Path(), "Batch Entry", ""};
-  const auto started = console.session.Launch(*console.token, options);
+  LaunchOptions options{wintest::Quoted(dir.File("run.bat")), dir.Path(), "Batch Entry", "", ""};
+  const auto started = console.session.Launch(*console.token, options).started;
   if (!CHECK(started != nullptr)) return;
   if (!CHECK(wintest::WaitForFile(running, 120))) return;
   CHECK(started->Running());
@@ -148,8 +148,8 @@ void ApplicationNameIsTheFileThatRuns(wintest::T& t) {
   const std::string program = dir.File("with blanks\\rec.exe");
   CHECK(::CopyFileA(wintest::HelperPath().c_str(), program.c_str(), FALSE));
   const std::string record = dir.File("record.txt");
-  LaunchOptions options{program + " record " + wintest::Quoted(record), dir.Path(), "Blanks", program};
-  CHECK(console.session.Launch(*console.token, options) != nullptr);
+  LaunchOptions options{program + " record " + wintest::Quoted(record), dir.Path(), "Blanks", program, ""};
+  CHECK(console.session.Launch(*console.token, options).started != nullptr);
   CHECK(wintest::WaitForFile(record, 60));
 }
 

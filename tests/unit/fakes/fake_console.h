@@ -18,6 +18,8 @@ class FakeConsole : public platform::ConsoleSession {
  public:
   bool userLoggedOn = true;
   bool createSucceeds = true;
+  // The OS error a failed create reports (2: the file was not found).
+  std::uint32_t createError = 2;
   // What DescribeConsole says, its `counts` taken from userLoggedOn.
   platform::ConsoleDescription description{true, "alice", "1", "", "", ""};
   // Called with "QueryConsoleUser" or "Launch" before it runs; may throw.
@@ -36,17 +38,17 @@ class FakeConsole : public platform::ConsoleSession {
     if (!userLoggedOn) return nullptr;
     return std::make_unique<User>(openTokens);
   }
-  std::unique_ptr<platform::StartedProgram> Launch(const platform::ConsoleUser&,
-                                                   const platform::LaunchOptions& options) override {
+  platform::StartAttempt Launch(const platform::ConsoleUser&,
+                                const platform::LaunchOptions& options) override {
     if (fault) fault("Launch");
     {
       std::lock_guard<std::mutex> lock(mutex_);
       launches.push_back(options);
     }
-    if (!createSucceeds) return nullptr;
+    if (!createSucceeds) return {nullptr, createError, "The system cannot find the file specified."};
     if (onCreated) onCreated(options);
     running.push_back(std::make_shared<bool>(launchesKeepRunning));
-    return std::make_unique<Started>(startedAlive_, running.back());
+    return {std::make_unique<Started>(startedAlive_, running.back()), 0, ""};
   }
   std::unique_ptr<platform::StartedProgram> FindStarted(const std::string& entryName) override {
     const auto found = earlier.find(entryName);
@@ -89,6 +91,8 @@ class FakeConsole : public platform::ConsoleSession {
     }
     ~Started() override { --*count_; }
     bool Running() override { return *running_; }
+    bool Holds(std::uint32_t) override { return false; }
+    std::uint32_t FirstPid() const override { return 0; }
 
    private:
     std::shared_ptr<int> count_;

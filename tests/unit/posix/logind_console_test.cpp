@@ -43,7 +43,7 @@ bool Launch(const std::string& commandLine, std::optional<std::string> workingDi
   LogindConsole console(log, "vessik", {"/nonexistent-runtime"});
   std::unique_ptr<ConsoleUser> user(NewToken());
   if (!user) return false;
-  return console.Launch(*user, LaunchOptions{commandLine, workingDirectory, "Test", ""}) != nullptr;
+  return console.Launch(*user, LaunchOptions{commandLine, workingDirectory, "Test", "", ""}).started != nullptr;
 }
 
 // A folder the launched user may write its findings to.

@@ -49,12 +49,12 @@ class FixtureConsole final : public platform::ConsoleSession {
     if (!platform::posix::ReadAccount(*user)) return nullptr;
     return user;
   }
-  std::unique_ptr<platform::StartedProgram> Launch(const platform::ConsoleUser& user,
-                                                   const platform::LaunchOptions& options) override {
+  platform::StartAttempt Launch(const platform::ConsoleUser& user,
+                                const platform::LaunchOptions& options) override {
     ++launches;
-    std::unique_ptr<platform::StartedProgram> started = real_.Launch(user, options);
-    started ? ++createdCount : ++failedCount;
-    return started;
+    platform::StartAttempt attempt = real_.Launch(user, options);
+    attempt.started ? ++createdCount : ++failedCount;
+    return attempt;
   }
   std::unique_ptr<platform::StartedProgram> FindStarted(const std::string& name) override {
     return real_.FindStarted(name);
