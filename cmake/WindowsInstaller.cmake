@@ -1,0 +1,35 @@
+# The Windows Installer package, made with wixl (from msitools, installed by
+# scripts/bootstrap): vessik_msi.
+
+# The upgrade code of every Vessik package, never to change: a newer
+# package finds an older one by it. Product codes are derived from it and the
+# version, so one version always builds with one product code.
+set(VESSIK_UPGRADE_CODE 42C9FFD7-CD55-4126-A5FE-1FA77E3BE9DC)
+
+# vessik_msi(target output version service check step): builds the package
+# `output` of the given version from the three executable targets, installed
+# as Vessik.exe, VessikCheck.exe and VessikInstallStep.exe. Tests build
+# packages of other versions, and from test builds of the service.
+function(vessik_msi target output version service check step)
+  find_program(VESSIK_WIXL wixl REQUIRED)
+  get_filename_component(name ${output} NAME_WE)
+  string(UUID product_code NAMESPACE ${VESSIK_UPGRADE_CODE} NAME "${name} ${version}"
+         TYPE SHA1 UPPER)
+  set(wxs ${PROJECT_SOURCE_DIR}/packaging/windows/Vessik.wxs)
+  # wixl takes the package's files by names relative to where it runs, so it
+  # runs in a folder that holds them under their installed names.
+  set(stage ${CMAKE_CURRENT_BINARY_DIR}/${target}.files)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${service}> ${stage}/Vessik.exe
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${check}> ${stage}/VessikCheck.exe
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${step}> ${stage}/VessikInstallStep.exe
+    COMMAND ${CMAKE_COMMAND} -E chdir ${stage} ${VESSIK_WIXL} --arch x86
+      -D Version=${version} -D ProductCode=${product_code}
+      -D UpgradeCode=${VESSIK_UPGRADE_CODE} -o ${output} ${wxs}
+    DEPENDS ${service} ${check} ${step} ${wxs}
+    COMMENT "Packaging ${output}"
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${output})
+endfunction()
