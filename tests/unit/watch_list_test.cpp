@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "fakes/fake_console.h"
 #include "fakes/fake_profile.h"
 #include "supervision/watch_list.h"
 
@@ -58,10 +59,21 @@ TEST(WatchListTest, SectionWithoutExeGivesEmptyCommandLine) {
   EXPECT_EQ(loaded.list->Items(0).CommandLine, "");
 }
 
-TEST(WatchListTest, ReleaseFreesTheList) {
-  Loaded loaded = Load(FakeProfile({{"A", {{"exe", "a.exe"}}}}));
+// The service releases the list at stop; every entry goes with it, and with
+// each entry the program its last launch started, so no process handle or job
+// of a launch outlives the list.
+TEST(WatchListTest, ReleaseLetsGoOfWhatEveryEntryStarted) {
+  Loaded loaded = Load(FakeProfile({{"A", {{"exe", "a.exe"}}}, {"B", {{"exe", "b.exe"}}}}));
+  ASSERT_EQ(loaded.list->Count(), 2u);
+  fakes::FakeConsole console;
+  console.launchesKeepRunning = true;
+  for (std::size_t i = 0; i < loaded.list->Count(); ++i) {
+    loaded.list->Items(i).Launched = console.Launch(*console.QueryConsoleUser(), {});
+  }
+  ASSERT_EQ(console.StartedAlive(), 2);
   supervision::ReleaseWatchList(loaded.list);
   EXPECT_EQ(loaded.list, nullptr);
+  EXPECT_EQ(console.StartedAlive(), 0);
 }
 
 }  // namespace
