@@ -55,6 +55,17 @@ struct ServiceFixture : testing::Test {
   void Join() {
     if (mainThread.joinable()) mainThread.join();
   }
+  // Serves until running, sends a shutdown and waits for the end; the last
+  // two states reported.
+  std::vector<ServiceState> ShutDown() {
+    Serve();
+    const bool running = os.host->WaitForState(ServiceState::Running);
+    os.host->Control(platform::kControlShutdown);
+    Join();
+    if (!running) return {};
+    auto states = os.host->States();
+    return std::vector<ServiceState>(states.end() - 2, states.end());
+  }
   void TearDown() override {
     if (mainThread.joinable()) {
       os.host->Control(platform::kControlStop);
@@ -113,13 +124,7 @@ TEST_F(ServiceFixture, PausedSilencesBeepsWhileSupervisionGoesOn) {
 }
 
 TEST_F(ServiceFixture, ShutdownEndsWithoutTheStopHandler) {
-  Serve();
-  ASSERT_TRUE(os.host->WaitForState(ServiceState::Running));
-  os.host->Control(platform::kControlShutdown);
-  Join();
-  auto states = os.host->States();
-  EXPECT_EQ(std::vector<ServiceState>(states.end() - 2, states.end()),
-            (std::vector<ServiceState>{ServiceState::StopPending, ServiceState::Stopped}));
+  EXPECT_EQ(ShutDown(), (std::vector<ServiceState>{ServiceState::StopPending, ServiceState::Stopped}));
   EXPECT_NE(module->FWatchList, nullptr);  // released only when the process ends
 }
 
@@ -190,13 +195,7 @@ TEST_F(ServiceFixture, AFailingRequestIsLoggedAndThePreviousStateReportedAgain) 
 TEST_F(ServiceFixture, AFailingShutdownIsLoggedAndStillEnds) {
   Create();
   module->OnShutdown = [](framework::TService*) { throw std::runtime_error("broke"); };
-  Serve();
-  ASSERT_TRUE(os.host->WaitForState(ServiceState::Running));
-  os.host->Control(platform::kControlShutdown);
-  Join();
-  auto states = os.host->States();
-  EXPECT_EQ(std::vector<ServiceState>(states.end() - 2, states.end()),
-            (std::vector<ServiceState>{ServiceState::StopPending, ServiceState::Stopped}));
+  EXPECT_EQ(ShutDown(), (std::vector<ServiceState>{ServiceState::StopPending, ServiceState::Stopped}));
   EXPECT_EQ(os.eventLog->Entries().back(), "SVessik|Service failed on shutdown: broke");
 }
 
