@@ -7,6 +7,7 @@
 namespace {
 
 using fakes::FakeProfile;
+using supervision::tRItem;
 using supervision::tRList;
 
 struct Loaded {
@@ -66,9 +67,10 @@ TEST(WatchListTest, ReleaseLetsGoOfWhatEveryEntryStarted) {
   Loaded loaded = Load(FakeProfile({{"A", {{"exe", "a.exe"}}}, {"B", {{"exe", "b.exe"}}}}));
   ASSERT_EQ(loaded.list->Count(), 2u);
   fakes::FakeConsole console;
-  console.launchesKeepRunning = true;
   for (std::size_t i = 0; i < loaded.list->Count(); ++i) {
-    loaded.list->Items(i).Launched = console.Launch(*console.QueryConsoleUser(), {});
+    tRItem& entry = loaded.list->Items(i);
+    console.earlier[entry.Name] = std::make_shared<bool>(true);
+    entry.Launched = console.FindStarted(entry.Name);
   }
   ASSERT_EQ(console.StartedAlive(), 2);
   supervision::ReleaseWatchList(loaded.list);
