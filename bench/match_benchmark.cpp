@@ -6,19 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/text.h"
 #include "supervision/command_line_rules.h"
 #include "supervision/process_index.h"
 #include "supervision/program_ref.h"
+#include "tests/unit/fakes/test_code_pages.h"
 
 namespace {
-
-// Windows paths over a single-byte code page whose keys fold ASCII letters.
-class AsciiCodePage final : public platform::AnsiCodePage {
- public:
-  bool IsLeadByte(unsigned char) const override { return false; }
-  std::string NameKey(const std::string& name) const override { return platform::AsciiLower(name); }
-};
 
 // Every spelling stands for itself: the benchmark measures the index, not
 // the file system.
@@ -33,7 +26,7 @@ class TextProgramFiles final : public platform::ProgramFiles {
   std::string ChangeableByUsers(const std::string&) override { return std::string(); }
 };
 
-const AsciiCodePage kCodePage;
+const fakes::Cp1252CodePage kCodePage;
 const supervision::WindowsCommandLineRules kWindows(kCodePage);
 
 supervision::ProcessList MakeProcesses(int count) {

@@ -44,14 +44,22 @@ void TService::ReportStatus(ServiceState state) {
   report.state = state;
   report.waitHintMs = WaitHint;
   report.win32ExitCode = 0;
-  if (state != ServiceState::StartPending) {
-    if (AllowStop) report.controlsAccepted |= platform::kAcceptStop;
-    if (AllowPause) report.controlsAccepted |= platform::kAcceptPauseContinue;
-    report.controlsAccepted |= platform::kAcceptShutdown;
-  }
+  report.controlsAccepted = ControlsAccepted(state);
   if (std::uint32_t error = host_.ReportStatus(report)) {
     LogError(TrimSystemText(host_.SystemErrorText(error)));
   }
+}
+
+std::uint32_t TService::ControlsAccepted(ServiceState state) const {
+  if (state == ServiceState::StartPending) return 0;
+  std::uint32_t accepted = 0;
+  for (const platform::ControlRequest& request : platform::kControlRequests) {
+    const bool allowed = request.acceptedBy == platform::kAcceptStop               ? AllowStop
+                         : request.acceptedBy == platform::kAcceptPauseContinue ? AllowPause
+                                                                                : true;
+    if (allowed) accepted |= request.acceptedBy;
+  }
+  return accepted;
 }
 
 }  // namespace framework

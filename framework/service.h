@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/control_requests.h"
 #include "platform/event_log.h"
 #include "platform/service_host.h"
 
@@ -59,6 +60,8 @@ class TServiceThread {
   void Execute();
   bool TakeRequest(std::uint32_t& code, bool wait);
   void HandleRequest(std::uint32_t code);
+  // Runs the module's handler for a request; true when it agreed.
+  bool RunHandler(platform::ControlHandler handler);
   void SuspendUntilRequest();
 
   TService& service_;
@@ -131,6 +134,9 @@ class TService {
   // Tells the host the state, with the declared wait hint and the controls
   // accepted in it; a failed report is logged.
   void ReportStatus(ServiceState state);
+  // The controls a report in `state` accepts: none while the start is
+  // pending, otherwise every request the declared settings allow.
+  std::uint32_t ControlsAccepted(ServiceState state) const;
 
   ServiceHost& host_;
   EventLog& eventLog_;

@@ -2,21 +2,10 @@
 
 #include <exception>
 
+#include "platform/control_requests.h"
+
 namespace framework {
 namespace {
-
-// The name a control request goes by in "Service failed on %s: %s"; nullptr
-// for codes that are accepted and have no effect.
-const char* RequestName(std::uint32_t code) {
-  switch (code) {
-    case platform::kControlStop: return "stop";
-    case platform::kControlPause: return "pause";
-    case platform::kControlContinue: return "continue";
-    case platform::kControlInterrogate: return "interrogate";
-    case platform::kControlShutdown: return "shutdown";
-    default: return nullptr;
-  }
-}
 
 std::string MessageOf(std::exception_ptr error) {
   try {
@@ -94,50 +83,51 @@ void TServiceThread::Execute() {
   ProcessRequests(false);
 }
 
-// Each request reports its pending state, runs the module's handler and, when
-// the handler agrees, its final state. A handler that throws is logged and
-// the state from before the request is reported again.
+// Every request runs the same way, from its row of the control table: report
+// its pending state, run the module's handler and, when the handler agrees,
+// report its agreed state. A handler that throws is logged and the state from
+// before the request is reported again, except after a request that ends the
+// service whatever its handler does.
 void TServiceThread::HandleRequest(std::uint32_t code) {
-  const char* name = RequestName(code);
-  if (name == nullptr) return;
+  const platform::ControlRequest* request = platform::FindControlRequest(code);
+  if (request == nullptr) return;
   const ServiceState before = service_.Status();
-  bool ok = true;
+  bool agreed = true;
   try {
-    switch (code) {
-      case platform::kControlStop:
-        service_.ReportStatus(ServiceState::StopPending);
-        if (service_.OnStop) service_.OnStop(&service_, ok);
-        if (ok) Terminate();
-        break;
-      case platform::kControlPause:
-        service_.ReportStatus(ServiceState::PausePending);
-        if (service_.OnPause) service_.OnPause(&service_, ok);
-        if (ok) {
-          service_.ReportStatus(ServiceState::Paused);
-          SuspendUntilRequest();
-        }
-        break;
-      case platform::kControlContinue:
-        service_.ReportStatus(ServiceState::ContinuePending);
-        if (service_.OnContinue) service_.OnContinue(&service_, ok);
-        if (ok) service_.ReportStatus(ServiceState::Running);
-        break;
-      case platform::kControlInterrogate:
-        service_.ReportStatus(before);
-        break;
-      case platform::kControlShutdown:
-        service_.ReportStatus(ServiceState::StopPending);
-        Terminate();  // set whether or not the handler succeeds
-        if (service_.OnShutdown) service_.OnShutdown(&service_);
-        break;
-    }
+    service_.ReportStatus(request->pending.value_or(before));
+    if (request->ends == platform::ControlEnds::Always) Terminate();
+    agreed = RunHandler(request->handler);
+    if (agreed && request->ends == platform::ControlEnds::WhenAgreed) Terminate();
+    if (agreed && request->agreed) service_.ReportStatus(*request->agreed);
+    if (agreed && request->suspends) SuspendUntilRequest();
   } catch (...) {
-    ok = false;
-    service_.LogError(std::string("Service failed on ") + name + ": " +
+    agreed = false;
+    service_.LogError(std::string("Service failed on ") + request->name + ": " +
                       MessageOf(std::current_exception()));
-    if (code == platform::kControlShutdown) return;
+    if (request->ends == platform::ControlEnds::Always) return;
   }
-  if (!ok) service_.ReportStatus(before);
+  if (!agreed) service_.ReportStatus(before);
+}
+
+// An unset handler agrees.
+bool TServiceThread::RunHandler(platform::ControlHandler handler) {
+  bool agreed = true;
+  switch (handler) {
+    case platform::ControlHandler::None: break;
+    case platform::ControlHandler::OnStop:
+      if (service_.OnStop) service_.OnStop(&service_, agreed);
+      break;
+    case platform::ControlHandler::OnPause:
+      if (service_.OnPause) service_.OnPause(&service_, agreed);
+      break;
+    case platform::ControlHandler::OnContinue:
+      if (service_.OnContinue) service_.OnContinue(&service_, agreed);
+      break;
+    case platform::ControlHandler::OnShutdown:
+      if (service_.OnShutdown) service_.OnShutdown(&service_);
+      break;
+  }
+  return agreed;
 }
 
 }  // namespace framework

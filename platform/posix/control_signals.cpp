@@ -1,8 +1,9 @@
 #include "control_signals.h"
 
+#include <algorithm>
 #include <array>
 
-#include "platform/service_host.h"
+#include "platform/control_requests.h"
 
 namespace platform::posix {
 namespace {
@@ -20,6 +21,11 @@ constexpr std::array<SignalControl, 6> kControls{{
     {SIGUSR1, kControlInterrogate},
     {SIGPWR, kControlShutdown},
 }};
+
+// A signal carries only a request the service handles.
+static_assert(std::ranges::all_of(kControls, [](const SignalControl& control) {
+  return FindControlRequest(control.code) != nullptr;
+}));
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "notify_message.h"
 
+#include "platform/control_requests.h"
+
 namespace platform::posix {
 
 const char* StateName(ServiceState state) {
@@ -21,7 +23,7 @@ std::string NotifyMessage(ServiceState state, bool& readySent) {
     message += "\nREADY=1";
     readySent = true;
   }
-  if (state == ServiceState::StopPending) message += "\nSTOPPING=1";
+  if (IsStoppingState(state)) message += "\nSTOPPING=1";
   return message;
 }
 

@@ -11,7 +11,8 @@ namespace platform::posix {
 const char* StateName(ServiceState state);
 
 // "STATUS=<name>", with READY=1 on the first report of running (`readySent`
-// records that it went out) and STOPPING=1 on stop pending.
+// records that it went out) and STOPPING=1 on the state a stop or shutdown
+// request reports as it is taken up.
 std::string NotifyMessage(ServiceState state, bool& readySent);
 
 }  // namespace platform::posix

@@ -18,7 +18,9 @@ std::string QuoteForExecStart(const std::string& path) {
   std::string quoted = "\"";
   for (char c : path) {
     if (c == '"' || c == '\\') quoted += '\\';
-    if (c == '%' || c == '$') quoted += c;  // %% and $$ stand for themselves
+    // %% stands for itself. systemd expands $ only in the arguments, never
+    // in the program's own path, so a $ there stays as it is.
+    if (c == '%') quoted += c;
     quoted += c;
   }
   return quoted + "\"";

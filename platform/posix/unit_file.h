@@ -12,8 +12,8 @@ namespace platform::posix {
 // process (the users' programs keep running), wanted by multi-user.target.
 std::string UnitFileText(const ServiceRegistration& registration);
 
-// `path` as one word of an ExecStart= line: in double quotes, with the
-// characters systemd would otherwise interpret escaped.
+// `path` as the program of an ExecStart= line: in double quotes, with the
+// characters systemd would otherwise interpret there escaped.
 std::string QuoteForExecStart(const std::string& path);
 
 }  // namespace platform::posix

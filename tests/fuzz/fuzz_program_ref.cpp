@@ -8,9 +8,9 @@
 
 #include "fuzz_input.h"
 #include "platform/shell_words.h"
-#include "platform/text.h"
 #include "supervision/command_line_rules.h"
 #include "supervision/program_ref.h"
+#include "tests/unit/fakes/test_code_pages.h"
 
 namespace {
 
@@ -18,23 +18,8 @@ using supervision::CommandLineRules;
 using supervision::ParseProgram;
 using supervision::ProgramRef;
 
-class SingleByteCodePage final : public platform::AnsiCodePage {
- public:
-  bool IsLeadByte(unsigned char) const override { return false; }
-  std::string NameKey(const std::string& name) const override { return platform::AsciiLower(name); }
-};
-
-// The lead bytes of the Japanese double-byte code page.
-class Cp932CodePage final : public platform::AnsiCodePage {
- public:
-  bool IsLeadByte(unsigned char b) const override {
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-  }
-  std::string NameKey(const std::string& name) const override { return name; }
-};
-
-const SingleByteCodePage kSingleByte;
-const Cp932CodePage kCp932;
+const fakes::Cp1252CodePage kSingleByte;
+const fakes::Cp932CodePage kCp932;
 
 struct Style {
   const CommandLineRules& rules;

@@ -1,11 +1,15 @@
-// Ten thousand supervision ticks against a process table and a console that
-// fail their calls at seeded random points, by throwing or by returning
-// failure. After every tick each miss count must be what the rules give for
-// what the tick actually saw, and no handle or token may stay open.
+// Supervision ticks against a process table and a console that fail their
+// calls, by throwing or by returning failure. A table of scripted faults shows
+// what each failure does to the miss counts, as literal values; ten thousand
+// ticks with faults at seeded random points then hold the guarantees that no
+// failure may break: counts stay within 0 to 5 and move by the rules' steps
+// only, only an entry at 5 is launched, a tick ends with an error exactly when
+// a call threw, and no snapshot or console user stays open.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <new>
 #include <optional>
 #include <random>
@@ -138,53 +142,8 @@ bool SameAsciiText(const std::string& a, const std::string& b) {
   return true;
 }
 
-// The names the tick's snapshot gave, from what the fakes were made to do.
-std::vector<std::string> NamesSeen(const FakeProcessTable& table, std::size_t walked) {
-  std::vector<std::string> names;
-  if (table.snapshotFails) return names;
-  for (std::size_t i = 0; i < walked; ++i) {
-    const FakeProcess& p = table.processes[i];
-    if (p.pid == 0) names.push_back("System Idle Process");
-    else if (!p.openable) names.push_back(p.exeFile);
-    else names.push_back(p.path.value_or(""));
-  }
-  return names;
-}
-
-// What the rules make of one tick.
-struct Outcome {
-  std::vector<std::uint8_t> counts;
-  std::size_t launchesUsed = 0;        // launch attempts the tick should have made
-  std::vector<std::size_t> createdFor;  // entries whose create call went through
-};
-
 bool Threw(const Launch& launch) {
   return launch.token == Result::Threw || launch.create == Result::Threw;
-}
-
-// The counts after a tick that saw `names` and whose launches went as
-// `launches` did. The entry whose launch threw and those after it keep their
-// counts.
-Outcome Expected(const std::vector<std::uint8_t>& before, const std::vector<std::string>& names,
-                 const std::vector<Launch>& launches) {
-  Outcome out{before, 0, {}};
-  for (std::size_t i = 0; i < kWatched.size(); ++i) {
-    bool found = false;
-    for (const std::string& name : names) found = found || SameAsciiText(name, kWatched[i]);
-    if (found) {
-      out.counts[i] = 0;
-    } else if (before[i] < kThreshold) {
-      out.counts[i] = static_cast<std::uint8_t>(before[i] + 1);
-    } else {
-      ++out.launchesUsed;
-      if (out.launchesUsed > launches.size()) break;  // too few attempts: the caller reports it
-      const Launch& launch = launches[out.launchesUsed - 1];
-      if (Threw(launch)) break;
-      if (launch.create) out.createdFor.push_back(i);
-      if (launch.create == Result::Failed) out.counts[i] = 0;
-    }
-  }
-  return out;
 }
 
 // The machine: the watched programs come and go, and a created one shows up
@@ -251,30 +210,37 @@ void Count(const std::vector<Launch>& launches, Tally& tally) {
   }
 }
 
+supervision::tRList ListOf(const std::vector<std::string>& commandLines) {
+  tRList list;
+  for (const std::string& commandLine : commandLines) {
+    auto item = std::make_unique<supervision::tRItem>();
+    item->CommandLine = commandLine;
+    item->Program = supervision::ParseProgram(commandLine, kWindows);
+    list.Add(std::move(item));
+  }
+  return list;
+}
+
 struct FaultFixture : testing::Test {
-  std::mt19937 random{kSeed};
   FakeProcessTable table;
   FakeConsole console;
   fakes::FakeProgramFiles files;
   supervision::TickBindings os{table, console, files, kWindows};
-  tRList list;
   std::uint16_t countdown = 0;
 
-  void SetUp() override {
-    for (const char* commandLine : kWatched) {
-      auto item = std::make_unique<supervision::tRItem>();
-      item->CommandLine = commandLine;
-      item->Program = supervision::ParseProgram(commandLine, kWindows);
-      list.Add(std::move(item));
-    }
-  }
-  std::vector<std::uint8_t> Counts() const {
-    std::vector<std::uint8_t> counts;
+  // As ints, so a failure prints numbers.
+  static std::vector<int> Counts(const tRList& list) {
+    std::vector<int> counts;
     for (std::size_t i = 0; i < list.Count(); ++i) counts.push_back(list.Items(i).MissCount);
     return counts;
   }
+  static void SetCounts(tRList& list, const std::vector<int>& counts) {
+    for (std::size_t i = 0; i < list.Count(); ++i) {
+      list.Items(i).MissCount = static_cast<std::uint8_t>(counts.at(i));
+    }
+  }
   // Runs one tick; true when it ended with an error.
-  bool Tick() {
+  bool Tick(tRList& list) {
     try {
       supervision::SupervisionTick(countdown, list, os);
     } catch (const std::exception&) {
@@ -282,28 +248,136 @@ struct FaultFixture : testing::Test {
     }
     return false;
   }
+  std::vector<std::string> Launched() const {
+    std::vector<std::string> commandLines;
+    for (const platform::LaunchOptions& launch : console.launches) commandLines.push_back(launch.commandLine);
+    return commandLines;
+  }
 };
 
-// The command lines the console was asked to start, and which of them it
-// created, checked against the entries the rules say were launched.
-std::vector<std::string> CheckLaunches(const FakeConsole& console, const Outcome& expected,
-                                       const std::vector<Launch>& launches) {
-  std::vector<std::string> created;
-  EXPECT_EQ(console.launches.size(), expected.createdFor.size());
-  std::size_t k = 0;
-  for (const Launch& launch : launches) {
-    if (!launch.create || Threw(launch) || k >= console.launches.size()) continue;
-    const std::string& commandLine = console.launches[k].commandLine;
-    if (k < expected.createdFor.size()) {
-      EXPECT_EQ(commandLine, kWatched[expected.createdFor[k]]);
-    }
-    if (launch.create == Result::Ok) created.push_back(commandLine);
-    ++k;
+// One call that fails: the `nth` call of that name, counted from 1.
+struct Fault {
+  const char* call;
+  int nth;
+  Result result;
+};
+
+// Makes the scripted calls fail the way the OS fails them: no snapshot, a
+// walk that ends, a process that cannot be opened (listed by its file name),
+// nobody at the console, a create that fails; or throws.
+class ScriptedFaults {
+ public:
+  ScriptedFaults(FakeProcessTable& table, FakeConsole& console, std::vector<Fault> faults)
+      : table_(table), console_(console), faults_(std::move(faults)) {
+    table_.fault = [this](const std::string& call) { Apply(call); };
+    console_.fault = [this](const std::string& call) { Apply(call); };
   }
-  return created;
+
+ private:
+  void Apply(const std::string& call) {
+    const int nth = ++calls_[call];
+    const Fault* fault = nullptr;
+    for (const Fault& f : faults_) {
+      if (call == f.call && nth == f.nth) fault = &f;
+    }
+    const bool fail = fault != nullptr && fault->result == Result::Failed;
+    if (call == "TakeSnapshot") table_.snapshotFails = fail;
+    if (call == "Next" && fail) table_.processes.resize(static_cast<std::size_t>(nth - 1));
+    if (call == "ReadImagePath" && fail) {
+      table_.processes.at(static_cast<std::size_t>(calls_["Next"] - 1)).openable = false;
+    }
+    if (call == "QueryConsoleUser") console_.userLoggedOn = !fail;
+    if (call == "Launch") console_.createSucceeds = !fail;
+    if (fault != nullptr && fault->result == Result::Threw) throw std::runtime_error("injected failure");
+  }
+
+  FakeProcessTable& table_;
+  FakeConsole& console_;
+  std::vector<Fault> faults_;
+  std::map<std::string, int> calls_;
+};
+
+const std::vector<std::string> kThree = {"C:\\Apps\\panel.exe", "C:\\Apps\\tray.exe", "D:\\Tools\\clock.exe"};
+
+struct ScriptCase {
+  const char* what;
+  std::vector<FakeProcess> processes;
+  std::vector<Fault> faults;
+  std::vector<int> before;
+  std::vector<int> after;
+  bool threw;
+  std::vector<std::string> launched;  // command lines the console was asked to start
+};
+
+// Explorer runs, panel and tray run (tray's path in other letters), clock does not.
+const std::vector<FakeProcess> kPanelAndTray = {fakes::Running(4, "C:\\Windows\\explorer.exe"),
+                                                fakes::Running(100, "C:\\Apps\\panel.exe"),
+                                                fakes::Running(101, "C:\\APPS\\Tray.exe")};
+const std::vector<FakeProcess> kNeither = {fakes::Running(4, "C:\\Windows\\explorer.exe")};
+
+TEST_F(FaultFixture, EachFailureHasTheEffectTheRulesGiveIt) {
+  using R = Result;
+  const std::string panel = kThree[0], clock = kThree[2];
+  for (const ScriptCase& c : std::vector<ScriptCase>{
+           {"no fault: clock is started and stays at 5", kPanelAndTray, {},
+            {5, 5, 5}, {0, 0, 5}, false, {clock}},
+           {"no snapshot: every entry counts as missing", kPanelAndTray, {{"TakeSnapshot", 1, R::Failed}},
+            {5, 2, 0}, {5, 3, 1}, false, {panel}},
+           {"the snapshot throws: nothing changes", kPanelAndTray, {{"TakeSnapshot", 1, R::Threw}},
+            {5, 2, 0}, {5, 2, 0}, true, {}},
+           {"the walk ends early: tray is not seen", kPanelAndTray, {{"Next", 3, R::Failed}},
+            {1, 1, 1}, {0, 2, 2}, false, {}},
+           {"the walk throws: no entry is looked at", kPanelAndTray, {{"Next", 2, R::Threw}},
+            {1, 1, 1}, {1, 1, 1}, true, {}},
+           {"panel cannot be opened: listed by its file name, it counts as missing", kPanelAndTray,
+            {{"ReadImagePath", 2, R::Failed}}, {0, 0, 0}, {1, 0, 1}, false, {}},
+           {"a path read throws: nothing changes", kPanelAndTray, {{"ReadImagePath", 3, R::Threw}},
+            {4, 4, 4}, {4, 4, 4}, true, {}},
+           {"nobody at the console: clock stays at 5, nothing is started", kPanelAndTray,
+            {{"QueryConsoleUser", 1, R::Failed}}, {0, 0, 5}, {0, 0, 5}, false, {}},
+           {"the create fails: clock goes back to 0", kPanelAndTray, {{"Launch", 1, R::Failed}},
+            {0, 0, 5}, {0, 0, 0}, false, {clock}},
+           {"the console query throws: the entries from panel on keep their counts", kNeither,
+            {{"QueryConsoleUser", 1, R::Threw}}, {5, 2, 5}, {5, 2, 5}, true, {}},
+           {"the second create throws: what came before it stays", kNeither,
+            {{"Launch", 1, R::Failed}, {"Launch", 2, R::Threw}}, {5, 2, 5}, {0, 3, 5}, true, {panel}},
+           {"one failure does not spill over: panel fails, clock is started", kNeither,
+            {{"Launch", 1, R::Failed}}, {5, 2, 5}, {0, 3, 5}, false, {panel, clock}}}) {
+    SCOPED_TRACE(c.what);
+    tRList list = ListOf(kThree);
+    SetCounts(list, c.before);
+    table.processes = c.processes;
+    console.launches.clear();
+    ScriptedFaults faults(table, console, c.faults);
+    EXPECT_EQ(Tick(list), c.threw);
+    EXPECT_EQ(Counts(list), c.after);
+    EXPECT_EQ(Launched(), c.launched);
+    EXPECT_EQ(table.openHandles, 0);
+    EXPECT_EQ(console.openTokens, 0);
+  }
 }
 
-TEST_F(FaultFixture, MissCountsFollowTheRulesAndNothingStaysOpen) {
+// Each count after a tick is 0, what it was, or one more than it was below 5.
+bool StepsByTheRules(int before, int after) {
+  return after == 0 || after == before || (before < kThreshold && after == before + 1);
+}
+
+// Every command line the console was asked to start belongs to an entry that
+// was at 5 before the tick.
+bool OnlyEntriesAtFiveLaunched(const std::vector<std::string>& launched, const std::vector<int>& before) {
+  for (const std::string& commandLine : launched) {
+    bool atFive = false;
+    for (std::size_t i = 0; i < kWatched.size(); ++i) {
+      atFive = atFive || (kWatched[i] == commandLine && before[i] == kThreshold);
+    }
+    if (!atFive) return false;
+  }
+  return true;
+}
+
+TEST_F(FaultFixture, RandomFaultsBreakNoGuarantee) {
+  std::mt19937 random{kSeed};
+  tRList list = ListOf(std::vector<std::string>(kWatched.begin(), kWatched.end()));
   FaultInjector faults(table, console, random);
   World world(random);
   Tally tally;
@@ -312,20 +386,28 @@ TEST_F(FaultFixture, MissCountsFollowTheRulesAndNothingStaysOpen) {
     table.processes = world.Processes();
     console.launches.clear();
     faults.StartTick(RatesFor(random));
-    const std::vector<std::uint8_t> before = Counts();
-    const bool threw = Tick();
+    const std::vector<int> before = Counts(list);
+    const bool threw = Tick(list);
 
     const std::vector<Launch>& launches = faults.Launches();
-    Outcome expected{before, 0, {}};
-    if (!faults.SnapshotThrew()) expected = Expected(before, NamesSeen(table, faults.Walked()), launches);
-    ASSERT_EQ(Counts(), expected.counts);
-    ASSERT_EQ(launches.size(), expected.launchesUsed) << "launch attempts";
+    const std::vector<int> after = Counts(list);
+    for (std::size_t i = 0; i < after.size(); ++i) {
+      ASSERT_LE(after[i], 5) << "entry " << i;
+      ASSERT_TRUE(StepsByTheRules(before[i], after[i]))
+          << "entry " << i << ": " << before[i] << " -> " << after[i];
+    }
+    ASSERT_TRUE(OnlyEntriesAtFiveLaunched(Launched(), before));
     ASSERT_EQ(threw, faults.SnapshotThrew() || (!launches.empty() && Threw(launches.back())));
     ASSERT_EQ(table.openHandles, 0);
     ASSERT_EQ(console.openTokens, 0);
-    const std::vector<std::string> created = CheckLaunches(console, expected, launches);
-    ASSERT_FALSE(HasFailure());
 
+    std::vector<std::string> created;
+    std::size_t k = 0;
+    for (const Launch& launch : launches) {
+      if (!launch.create || Threw(launch)) continue;
+      if (launch.create == Result::Ok) created.push_back(console.launches.at(k).commandLine);
+      ++k;
+    }
     tally.ticksEndedBySnapshotError += faults.SnapshotThrew() ? 1 : 0;
     Count(launches, tally);
     world.Advance(created);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 #include <tuple>
@@ -53,6 +54,17 @@ struct ServiceFixture : testing::Test {
   }
   void Join() {
     if (mainThread.joinable()) mainThread.join();
+  }
+  // Serves until running, sends a shutdown and waits for the end; the last
+  // two states reported.
+  std::vector<ServiceState> ShutDown() {
+    Serve();
+    const bool running = os.host->WaitForState(ServiceState::Running);
+    os.host->Control(platform::kControlShutdown);
+    Join();
+    if (!running) return {};
+    auto states = os.host->States();
+    return std::vector<ServiceState>(states.end() - 2, states.end());
   }
   void TearDown() override {
     if (mainThread.joinable()) {
@@ -112,13 +124,7 @@ TEST_F(ServiceFixture, PausedSilencesBeepsWhileSupervisionGoesOn) {
 }
 
 TEST_F(ServiceFixture, ShutdownEndsWithoutTheStopHandler) {
-  Serve();
-  ASSERT_TRUE(os.host->WaitForState(ServiceState::Running));
-  os.host->Control(platform::kControlShutdown);
-  Join();
-  auto states = os.host->States();
-  EXPECT_EQ(std::vector<ServiceState>(states.end() - 2, states.end()),
-            (std::vector<ServiceState>{ServiceState::StopPending, ServiceState::Stopped}));
+  EXPECT_EQ(ShutDown(), (std::vector<ServiceState>{ServiceState::StopPending, ServiceState::Stopped}));
   EXPECT_NE(module->FWatchList, nullptr);  // released only when the process ends
 }
 
@@ -132,31 +138,65 @@ TEST_F(ServiceFixture, UnknownCodeIsAcceptedAndChangesNothing) {
   EXPECT_EQ(os.host->Reports().size(), 4u);
 }
 
+using Handler = std::function<void(framework::TService*, bool&)>;
+
+// A request whose handler throws or declines: the pending state, then the
+// state from before it again; only a throw is logged.
 struct FailureCase {
+  Handler framework::TService::*event;
+  Handler handler;
   std::uint32_t code;
-  const char* entry;
+  std::vector<std::string> entries;
   std::vector<ServiceState> tail;
 };
 
 TEST_F(ServiceFixture, AFailingRequestIsLoggedAndThePreviousStateReportedAgain) {
+  const Handler breaks = [](framework::TService*, bool&) { throw std::runtime_error("broke"); };
+  const Handler declines = [](framework::TService*, bool& agreed) { agreed = false; };
+  using framework::TService;
   Create();
-  module->OnPause = [](framework::TService*, bool&) { throw std::runtime_error("pause broke"); };
-  module->OnStop = [](framework::TService*, bool&) { throw std::runtime_error("stop broke"); };
   Serve();
   ASSERT_TRUE(os.host->WaitForState(ServiceState::Running));
-  for (const FailureCase& c :
-       {FailureCase{platform::kControlPause, "SVessik|Service failed on pause: pause broke",
-                    {ServiceState::PausePending, ServiceState::Running}},
-        FailureCase{platform::kControlStop, "SVessik|Service failed on stop: stop broke",
-                    {ServiceState::StopPending, ServiceState::Running}}}) {
-    const std::size_t before = os.host->Reports().size();
+  for (const FailureCase& c : std::vector<FailureCase>{
+           {&TService::OnPause, breaks, platform::kControlPause, {"SVessik|Service failed on pause: broke"},
+            {ServiceState::PausePending, ServiceState::Running}},
+           {&TService::OnPause, declines, platform::kControlPause, {},
+            {ServiceState::PausePending, ServiceState::Running}},
+           {&TService::OnContinue, breaks, platform::kControlContinue,
+            {"SVessik|Service failed on continue: broke"},
+            {ServiceState::ContinuePending, ServiceState::Running}},
+           {&TService::OnStop, breaks, platform::kControlStop, {"SVessik|Service failed on stop: broke"},
+            {ServiceState::StopPending, ServiceState::Running}},
+           {&TService::OnStop, declines, platform::kControlStop, {},
+            {ServiceState::StopPending, ServiceState::Running}}}) {
+    const Handler kept = (*module).*c.event;
+    (*module).*c.event = c.handler;
+    const std::size_t reports = os.host->Reports().size();
+    const std::size_t entries = os.eventLog->Entries().size();
     os.host->Control(c.code);
-    ASSERT_TRUE(os.host->WaitForReports(before + 2));
+    ASSERT_TRUE(os.host->WaitForReports(reports + 2));
+    // An interrogate after it shows the service still serves requests.
+    os.host->Control(platform::kControlInterrogate);
+    ASSERT_TRUE(os.host->WaitForReports(reports + 3));
+    (*module).*c.event = kept;
+    std::vector<ServiceState> tail = c.tail;
+    tail.push_back(ServiceState::Running);
     auto states = os.host->States();
-    EXPECT_EQ(std::vector<ServiceState>(states.begin() + static_cast<long>(before), states.end()), c.tail);
-    EXPECT_EQ(os.eventLog->Entries().back(), c.entry);
+    EXPECT_EQ(std::vector<ServiceState>(states.begin() + static_cast<long>(reports), states.end()), tail)
+        << c.code;
+    auto logged = os.eventLog->Entries();
+    EXPECT_EQ(std::vector<std::string>(logged.begin() + static_cast<long>(entries), logged.end()), c.entries)
+        << c.code;
   }
-  module->OnStop = [this](framework::TService* s, bool& stopped) { module->ServiceStop(s, stopped); };
+}
+
+// A shutdown ends the service even when its handler throws: the entry names
+// the request, and the state before it is not reported again.
+TEST_F(ServiceFixture, AFailingShutdownIsLoggedAndStillEnds) {
+  Create();
+  module->OnShutdown = [](framework::TService*) { throw std::runtime_error("broke"); };
+  EXPECT_EQ(ShutDown(), (std::vector<ServiceState>{ServiceState::StopPending, ServiceState::Stopped}));
+  EXPECT_EQ(os.eventLog->Entries().back(), "SVessik|Service failed on shutdown: broke");
 }
 
 TEST_F(ServiceFixture, AFailingStartIsLoggedAndTheServiceStops) {
@@ -188,12 +228,39 @@ TEST_F(ServiceFixture, NotStartedByTheManagerLogsTheDispatcherErrorAndExitsZero)
   EXPECT_EQ(os.eventLog->Entries(), std::vector<std::string>{"Vessik.exe|System error 1063"});
 }
 
-TEST_F(ServiceFixture, ControlCallbackReachesTheModuleOnlyOnceCreated) {
-  Create();
-  EXPECT_EQ(SVessik, module);
-  EXPECT_EQ(module->FDelayTicks, 0);
-  ASSERT_NE(module->FWatchList, nullptr);
-  EXPECT_EQ(module->FWatchList->Count(), 1u);
+// The host may call the control callback at any time, on its own thread. It
+// reaches the module through SVessik, which is unset while the module is
+// being created and again once the module is gone, so an early or a late
+// code reaches no half-made or freed module.
+TEST_F(ServiceFixture, ControlCallbackReachesTheModuleOnlyWhileItExists) {
+  bool opened = false;
+  TSVessik* seenWhileCreating = nullptr;
+  fakes::FakeOs fresh{[&](const std::string&) {
+    opened = true;
+    seenWhileCreating = SVessik;
+    return platform::OpenedProfile{std::make_unique<FakeProfile>(kWatchPanel), ""};
+  }};
+  platform::ControlCallback callback = nullptr;
+  {
+    framework::TServiceApplication application(fresh.bindings);
+    application.Initialize();
+    application.CreateForm(SVessik);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(seenWhileCreating, nullptr);
+    ASSERT_NE(SVessik, nullptr);
+    callback = SVessik->GetServiceController();
+    std::thread served([&] { application.Run({}); });
+    const bool running = fresh.host->WaitForState(ServiceState::Running);
+    callback(platform::kControlStop);
+    served.join();
+    ASSERT_TRUE(running);
+    EXPECT_EQ(fresh.host->States().back(), ServiceState::Stopped);
+    EXPECT_EQ(SVessik->FWatchList, nullptr);
+  }
+  EXPECT_EQ(SVessik, nullptr);
+  const std::size_t reports = fresh.host->Reports().size();
+  callback(platform::kControlInterrogate);
+  EXPECT_EQ(fresh.host->Reports().size(), reports);
 }
 
 struct SwitchRun {

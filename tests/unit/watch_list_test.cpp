@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "fakes/fake_console.h"
 #include "fakes/fake_profile.h"
 #include "supervision/watch_list.h"
 
 namespace {
 
 using fakes::FakeProfile;
+using supervision::tRItem;
 using supervision::tRList;
 
 struct Loaded {
@@ -58,10 +60,22 @@ TEST(WatchListTest, SectionWithoutExeGivesEmptyCommandLine) {
   EXPECT_EQ(loaded.list->Items(0).CommandLine, "");
 }
 
-TEST(WatchListTest, ReleaseFreesTheList) {
-  Loaded loaded = Load(FakeProfile({{"A", {{"exe", "a.exe"}}}}));
+// The service releases the list at stop; every entry goes with it, and with
+// each entry the program its last launch started, so no process handle or job
+// of a launch outlives the list.
+TEST(WatchListTest, ReleaseLetsGoOfWhatEveryEntryStarted) {
+  Loaded loaded = Load(FakeProfile({{"A", {{"exe", "a.exe"}}}, {"B", {{"exe", "b.exe"}}}}));
+  ASSERT_EQ(loaded.list->Count(), 2u);
+  fakes::FakeConsole console;
+  for (std::size_t i = 0; i < loaded.list->Count(); ++i) {
+    tRItem& entry = loaded.list->Items(i);
+    console.earlier[entry.Name] = std::make_shared<bool>(true);
+    entry.Launched = console.FindStarted(entry.Name);
+  }
+  ASSERT_EQ(console.StartedAlive(), 2);
   supervision::ReleaseWatchList(loaded.list);
   EXPECT_EQ(loaded.list, nullptr);
+  EXPECT_EQ(console.StartedAlive(), 0);
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
-// The bundle of Windows bindings and the small ones with nothing to read back:
-// command-line style, event log and sound.
+// The bundle of Windows bindings and the small ones: command-line style,
+// event log and sound.
+#include <windows.h>
+
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "check.h"
 #include "platform/os_bindings.h"
@@ -26,22 +30,37 @@ void CommandLineStyleOfTheAnsiCodePage(wintest::T& t) {
   for (const unsigned char byte : bytes) CHECK(!os.ansiCodePage->IsLeadByte(byte));
 }
 
-// Entries under two sources, each opened once and reused; nothing to read
-// back under Wine, but neither source may fail the caller.
-void EventLogTakesEntriesUnderTwoSources(wintest::T& t) {
+// Entries come from the service thread and from ticks on the main thread at
+// the same time, each source opened on its first entry. Wine reads nothing
+// back, but two threads writing under new and known sources side by side
+// must neither fail the caller nor corrupt what the log keeps of its sources.
+void EventLogTakesEntriesFromTwoThreadsAtOnce(wintest::T& t) {
   const platform::OsBindings os = platform::CreateOsBindings();
-  for (const char* text : {"first entry", "second entry", "third entry"}) {
-    os.eventLog->ReportError("SVessikTest", text);
-    os.eventLog->ReportError(os.executableFileName, text);
-  }
-  CHECK(true);
+  std::atomic<int> written{0};
+  const auto write = [&](const std::string& sourcePrefix) {
+    for (int i = 0; i < 300; ++i) {
+      os.eventLog->ReportError(sourcePrefix + std::to_string(i % 60), "entry " + std::to_string(i));
+      os.eventLog->ReportError(os.executableFileName, "entry " + std::to_string(i));
+      ++written;
+    }
+  };
+  std::thread serviceThread(write, "SVessikTestA");
+  std::thread mainThread(write, "SVessikTestB");
+  serviceThread.join();
+  mainThread.join();
+  CHECK_EQ(written.load(), 600);
 }
 
-void SoundReturns(wintest::T& t) {
+// The execute loop's pass takes its second from Sleep: a Sleep that returned
+// at once would turn the loop into a stream of beeps. Beep returns (at once
+// under Wine, after the tone on Windows).
+void SleepWaitsTheTimeAskedAndBeepReturns(wintest::T& t) {
   const platform::OsBindings os = platform::CreateOsBindings();
+  const ULONGLONG start = ::GetTickCount64();
+  os.sound->Sleep(300);
+  const ULONGLONG slept = ::GetTickCount64() - start;
+  CHECK(slept >= 250);  // the tick count moves in steps of up to 16 ms
   os.sound->Beep(2000, 10);
-  os.sound->Sleep(10);
-  CHECK(true);
 }
 
 }  // namespace
@@ -51,6 +70,6 @@ int main(int argc, char** argv) {
       argc, argv,
       {{"bundle_names_the_fixed_path_and_the_executable", BundleNamesTheFixedPathAndTheExecutable},
        {"command_line_style_of_the_ansi_code_page", CommandLineStyleOfTheAnsiCodePage},
-       {"event_log_takes_entries_under_two_sources", EventLogTakesEntriesUnderTwoSources},
-       {"sound_returns", SoundReturns}});
+       {"event_log_takes_entries_from_two_threads_at_once", EventLogTakesEntriesFromTwoThreadsAtOnce},
+       {"sleep_waits_the_time_asked_and_beep_returns", SleepWaitsTheTimeAskedAndBeepReturns}});
 }

@@ -1,6 +1,8 @@
 // Stand-ins for the system's ANSI code page, so the Windows command-line
 // rules run natively: Windows-1252 with its letter-case pairs, and the
-// Japanese double-byte code page's lead bytes.
+// Japanese double-byte code page's lead bytes. The one set for the unit
+// tests, the fuzz targets and the benchmarks, so all of them exercise the
+// rules over the same code pages.
 #pragma once
 
 #include <string>

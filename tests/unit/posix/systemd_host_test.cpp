@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -52,23 +53,44 @@ ServiceRegistration Registration(const std::string& binary) {
   return registration;
 }
 
-TEST(UnitFileTest, TextOfTheUnit) {
-  EXPECT_EQ(platform::posix::UnitFileText(Registration("/usr/sbin/vessik")),
-            "[Unit]\n"
-            "Description=Vessik\n"
-            "\n"
-            "[Service]\n"
-            "Type=notify\n"
-            "ExecStart=\"/usr/sbin/vessik\"\n"
-            "\n"
-            "[Install]\n"
-            "WantedBy=multi-user.target\n");
+// What systemd itself makes of a unit file: `systemd-analyze verify` prints
+// every line it cannot use and fails when the command is no executable file.
+struct Verdict {
+  int status = -1;
+  std::string output;
+};
+
+Verdict SystemdVerifies(const std::string& unitPath) {
+  Verdict verdict;
+  std::FILE* pipe = ::popen(("systemd-analyze verify '" + unitPath + "' 2>&1").c_str(), "r");
+  if (pipe == nullptr) return verdict;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) verdict.output += buffer;
+  verdict.status = ::pclose(pipe);
+  return verdict;
+}
+
+// The unit /INSTALL writes is one systemd reads without a complaint and that
+// runs the program at its path, whatever blanks, percent signs, dollar signs
+// or semicolons the path holds.
+TEST(UnitFileTest, SystemdRunsTheProgramTheUnitNames) {
+  for (const std::string folder : {"plain", "with blank", "100%", "cost$HOME", "semi;colon"}) {
+    TempDir dir;
+    const std::string program = dir.File(folder) + "/vessik";
+    ASSERT_EQ(::mkdir(dir.File(folder).c_str(), 0755), 0) << folder;
+    posix_test::CopyFile("/bin/true", program, 0755);
+    const std::string unit =
+        dir.Write("SVessik.service", platform::posix::UnitFileText(Registration(program)));
+    const Verdict verdict = SystemdVerifies(unit);
+    EXPECT_EQ(verdict.output, "") << folder;
+    EXPECT_EQ(verdict.status, 0) << folder;
+  }
 }
 
 TEST(UnitFileTest, PathIsQuotedForSystemd) {
   using platform::posix::QuoteForExecStart;
   EXPECT_EQ(QuoteForExecStart("/opt/my app/vessik"), "\"/opt/my app/vessik\"");
-  EXPECT_EQ(QuoteForExecStart("/opt/100%/$x"), "\"/opt/100%%/$$x\"");
+  EXPECT_EQ(QuoteForExecStart("/opt/100%/$x"), "\"/opt/100%%/$x\"");
   EXPECT_EQ(QuoteForExecStart("/opt/a\"b\\c"), "\"/opt/a\\\"b\\\\c\"");
 }
 
