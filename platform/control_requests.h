@@ -62,6 +62,16 @@ constexpr const ControlRequest* FindControlRequest(std::uint32_t code) {
   return nullptr;
 }
 
+// True when the table has a row for `code`. Compares codes only, so it is a
+// constant expression under the sanitizers too, which make the address of a
+// row no constant.
+constexpr bool IsControlRequest(std::uint32_t code) {
+  for (const ControlRequest& request : kControlRequests) {
+    if (request.code == code) return true;
+  }
+  return false;
+}
+
 // True when `state` is what a request that ends the service reports as it is
 // taken up.
 constexpr bool IsStoppingState(ServiceState state) {

@@ -24,7 +24,7 @@ constexpr std::array<SignalControl, 6> kControls{{
 
 // A signal carries only a request the service handles.
 static_assert(std::ranges::all_of(kControls, [](const SignalControl& control) {
-  return FindControlRequest(control.code) != nullptr;
+  return IsControlRequest(control.code);
 }));
 
 }  // namespace
