@@ -15,6 +15,7 @@ namespace {
 
 Report::File FileOf(const platform::OpenedProfile& opened) {
   if (opened.missing) return Report::File::Missing;
+  if (opened.unreadable) return Report::File::Unreadable;
   return opened.problem.empty() ? Report::File::Read : Report::File::Untrusted;
 }
 

@@ -55,6 +55,10 @@ void Head(std::ostringstream& out, const Report& r, const Painter& paint) {
       Row(out, "file", paint("untrusted: the service reads it as empty", Paint::Bad));
       Row(out, "why", r.problem);
       break;
+    case Report::File::Unreadable:
+      Row(out, "file", paint("unreadable: the service reads it as empty", Paint::Bad));
+      Row(out, "why", r.problem);
+      break;
   }
   Row(out, "start delay", DelayText(r));
   Row(out, "console", paint(ConsoleText(r.console), r.console.counts ? Paint::None : Paint::Warn));

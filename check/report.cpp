@@ -13,6 +13,7 @@ const char* FileStateWord(Report::File file) {
     case Report::File::Read: return "trusted";
     case Report::File::Missing: return "missing";
     case Report::File::Untrusted: return "untrusted";
+    case Report::File::Unreadable: return "unreadable";
   }
   return "untrusted";
 }

@@ -55,10 +55,10 @@ struct Warning {
 };
 
 struct Report {
-  enum class File { Read, Missing, Untrusted };
+  enum class File { Read, Missing, Untrusted, Unreadable };
   std::string configurationPath;
   File file = File::Read;
-  std::string problem;  // the service's own text for an untrusted file
+  std::string problem;  // the service's own text for an untrusted or unreadable file
   // StartDelay as written (nullopt: no such key), as the service reads it
   // in seconds, and the ticks it waits.
   std::optional<std::string> startDelayText;

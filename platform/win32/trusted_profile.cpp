@@ -37,7 +37,7 @@ OpenedProfile OpenTrustedProfileWith(const std::string& path, SecurityReader rea
   CheckedObject file = OpenChecked(path, TrustedObject::File, readSecurity);
   if (!file.finding.Trusted()) return Empty(UntrustedMessage(path, file.finding));
   if (!file.object) return Empty(std::string(), true);
-  return OpenedProfile{ReadProfile(std::move(file.object)), std::string()};
+  return ReadConfiguration(std::move(file.object), path);
 }
 
 }  // namespace platform::win32
