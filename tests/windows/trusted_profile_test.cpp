@@ -121,6 +121,14 @@ void ChecksParentFolderAndFile(wintest::T& t) {
     const std::string named = "is not read: \"" + paths[order.refusedAt] + "\" is owned by";
     if (!CHECK(opened.problem.find(named) != std::string::npos)) CHECK_EQ(opened.problem, named);
     CHECK_EQ(label + opened.reader->ReadString("options", "StartDelay", "60"), label + "60");
+    // A file someone else owns is read and replaced, never repaired in place:
+    // its content is theirs, and so may be a handle they keep open.
+    const std::string quoted = "\"" + config.file + "\"";
+    const std::string replaced = "do not repair it in place: as an administrator, read it, then delete it and "
+                                 "write a new one: type " + quoted + " && del /f " + quoted + " && notepad " + quoted;
+    const bool replaces = opened.problem.find(replaced) != std::string::npos;
+    CHECK_EQ(label + (replaces ? "replaced" : "repaired"), label + (order.refusedAt == 2 ? "replaced" : "repaired"));
+    if (order.refusedAt == 2) CHECK(opened.problem.find("icacls") == std::string::npos);
   }
 }
 
