@@ -69,6 +69,10 @@ Report GatherReport(const CheckInputs& in) {
   }
   report.startDelay = supervision::ParseStartDelay(report.startDelayText.value_or(""));
 
+  report.serviceFolder = in.serviceFolder;
+  // Asked once on its own: an empty list would otherwise read as "nothing
+  // runs".
+  report.processesUnreadable = in.processes.TakeSnapshot() == nullptr;
   supervision::ProcessList processes;
   supervision::BuildProcessList(in.processes, processes);
   supervision::ProcessIndex index(processes, in.rules);

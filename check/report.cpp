@@ -3,8 +3,11 @@
 
 namespace check {
 
+// What the service will do with the file is known even where the machine
+// could not be looked at, so a bad file outranks a check not made.
 ExitStatus Report::Status() const {
   if (file != File::Read) return kUntrustedOrUnreadable;
+  if (processesUnreadable || console.unreadable) return kCheckNotMade;
   return warnings.empty() ? kNothingToReport : kWarnings;
 }
 

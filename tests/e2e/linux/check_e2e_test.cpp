@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -71,6 +72,7 @@ TEST_F(CheckTool, ShowsARunningHelperWithItsPidAndHowAScriptIsRecognised) {
             std::string::npos);
   EXPECT_NE(out.find("  starts in     " + ProgramFolder() + "\n"), std::string::npos);
   EXPECT_NE(out.find("The program file of [Gone] does not exist: /opt/nowhere/gone"), std::string::npos);
+  EXPECT_EQ(out.rfind("WARNING - The program file of [Gone] does not exist: /opt/nowhere/gone", 0), 0u);
 
   std::string json;
   EXPECT_EQ(RunCheck({"--json"}, json, err), 1);
@@ -87,6 +89,7 @@ TEST_F(CheckTool, ALoginScreenIsNobodyAndAnUntrustedFileIsStatus2) {
   std::string out, err;
   EXPECT_EQ(RunCheck({}, out, err), 2);
   std::cout << out;
+  EXPECT_EQ(out.rfind("CRITICAL - /etc/vessik/Vessik.ini is untrusted: the service reads it as empty\n", 0), 0u);
   EXPECT_NE(out.find("  console       nobody counts: session c1 is a login screen (class greeter)\n"),
             std::string::npos);
   EXPECT_NE(out.find("  file          untrusted: the service reads it as empty\n"), std::string::npos);
@@ -125,6 +128,28 @@ TEST_F(CheckTool, EveryEncodingReadsTheSameAndAnUnconvertibleOneIsStatus2) {
   EXPECT_NE(out.find("  file          unreadable: the service reads it as empty\n"), std::string::npos);
   EXPECT_NE(out.find("it is saved as UTF-16 (\"Unicode\") and ends in half a character"), std::string::npos);
   EXPECT_EQ(out.find("[Caf"), std::string::npos);
+}
+
+// A relative entry is found as the service finds it, from its current
+// folder "/" (systemd's), not from the operator's; the check says so, and
+// its first line sums up as monitoring plugins do.
+TEST_F(CheckTool, RelativeEntriesResolveFromTheServicesFolder) {
+  WriteConfig("[Shell]\nexe=bin/sh -c true\n");
+  // The operator works in a folder without bin/sh.
+  std::filesystem::create_directories(ProgramFolder());
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(ProgramFolder());
+  std::string out, err;
+  const int status = RunCheck({}, out, err);
+  std::filesystem::current_path(before);
+  std::cout << out;
+  EXPECT_EQ(status, 0) << err;
+  EXPECT_EQ(out.rfind("OK - 1 program, ", 0), 0u);
+  EXPECT_NE(out.find("  relative      programs without a full path are found as the service finds them, from "
+                     "the service's current folder (/)\n"),
+            std::string::npos);
+  EXPECT_EQ(out.find("(does not exist)"), std::string::npos);
+  EXPECT_NE(out.find("  file          /"), std::string::npos);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ class FakeConsole : public platform::ConsoleSession {
   bool userLoggedOn = true;
   bool createSucceeds = true;
   // What DescribeConsole says, its `counts` taken from userLoggedOn.
-  platform::ConsoleDescription description{true, "alice", "1", "", "", ""};
+  platform::ConsoleDescription description{true, "alice", "1", "", "", "", false};
   // Called with "QueryConsoleUser" or "Launch" before it runs; may throw.
   std::function<void(const std::string& call)> fault;
   std::function<void(const platform::LaunchOptions&)> onCreated;
