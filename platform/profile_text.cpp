@@ -85,7 +85,7 @@ ProfileText Converted(ByteSource& file, std::int64_t mark, const char* form,
 
 ProfileText Utf16Text(ByteSource& file, const NarrowEncoding& encoding) {
   constexpr const char* kForm = "UTF-16 (\"Unicode\")";
-  return Converted(file, sizeof kUtf16LeMark, kForm, encoding, [&](const std::string& bytes) {
+  return Converted(file, sizeof kUtf16LeMark, kForm, encoding, [&](std::string& bytes) {
     if (bytes.size() % 2 != 0) {
       return ProfileText{nullptr, Unconvertible(kForm, "ends in half a character", "Save it again as " + encoding.name)};
     }
@@ -94,6 +94,7 @@ ProfileText Utf16Text(ByteSource& file, const NarrowEncoding& encoding) {
       wide[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
                                       (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
     }
+    std::string().swap(bytes);  // one copy at a time
     std::optional<std::string> narrow = encoding.convert(wide);
     if (!narrow) {
       return ProfileText{nullptr, Unconvertible(kForm, "holds characters that " + encoding.name + " does not have",
@@ -107,7 +108,7 @@ ProfileText Utf8Text(std::unique_ptr<ByteSource> file, const NarrowEncoding& enc
   if (!encoding.convertUtf8) {
     return {std::make_unique<SkippingSource>(std::move(file), sizeof kUtf8Mark), std::string()};
   }
-  return Converted(*file, sizeof kUtf8Mark, "UTF-8", encoding, [&](const std::string& bytes) {
+  return Converted(*file, sizeof kUtf8Mark, "UTF-8", encoding, [&](std::string& bytes) {
     std::optional<std::string> narrow = encoding.convertUtf8(bytes);
     if (!narrow) {
       return ProfileText{nullptr, Unconvertible("UTF-8", "holds characters that " + encoding.name +

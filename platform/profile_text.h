@@ -45,7 +45,7 @@ struct ProfileText {
 
 // A file to convert is read whole and converted once (at most
 // kMaxConvertedProfileBytes of it); other files are read where they lie.
-inline constexpr std::int64_t kMaxConvertedProfileBytes = 4 * 1024 * 1024;
+inline constexpr std::int64_t kMaxConvertedProfileBytes = 1024 * 1024;
 
 // `file` (null: an empty file) as its mark says. The problem names
 // `encoding` and how to save the file so that it can be read.

@@ -102,6 +102,18 @@ TEST(ConfigEncodingTest, Utf16ThatCannotBeConvertedReadsAsEmptyAndSaysWhy) {
   }
 }
 
+// A UTF-16 file is converted whole, so its size is bounded: a larger one is
+// refused rather than read in part.
+TEST(ConfigEncodingTest, Utf16LargerThanTheLimitIsRefused) {
+  TempDir dir;
+  std::u16string text = u"[P]\nexe=/opt/x\n;";
+  text.resize(static_cast<std::size_t>(platform::kMaxConvertedProfileBytes / 2) + 16, u'x');
+  platform::OpenedProfile opened = Read(dir, Utf16Le(text));
+  EXPECT_TRUE(opened.unreadable);
+  EXPECT_TRUE(opened.reader->ReadSections().empty());
+  EXPECT_NE(opened.problem.find("is larger than 1 MiB, so it is read as empty"), std::string::npos) << opened.problem;
+}
+
 TEST(ConfigEncodingTest, OnlyALeadingMarkCounts) {
   TempDir dir;
   // A mark further in, or half a mark, is text like any other.
