@@ -8,6 +8,36 @@ TSVessik* SVessik = nullptr;
 
 namespace {
 
+// `text` with each control character written as \n, \t or \xHH, so that
+// showing it cannot move the cursor or start a terminal's escape sequence.
+std::string Escaped(const std::string& text) {
+  static const char hex[] = "0123456789abcdef";
+  std::string shown;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      shown += "\\n";
+    } else if (c == '\t') {
+      shown += "\\t";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      shown += "\\x";
+      shown += hex[byte >> 4];
+      shown += hex[byte & 0xF];
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
+bool HoldsControlCharacter(const std::string& text) {
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) return true;
+  }
+  return false;
+}
+
 // The host calls this on its own thread with each control code.
 void ServiceController(std::uint32_t code) {
   if (SVessik != nullptr) SVessik->Controller(code);
@@ -27,6 +57,7 @@ TSVessik::TSVessik(framework::TServiceApplication& owner)
   OnStart = [this](framework::TService* sender, bool& started) { ServiceStart(sender, started); };
   OnStop = [this](framework::TService* sender, bool& stopped) { ServiceStop(sender, stopped); };
   OnExecute = [this](framework::TService* sender) { ServiceExecute(sender); };
+  BeforeInstall = [this](framework::TService* sender) { return ServiceBeforeInstall(sender); };
   AfterInstall = [this](framework::TService* sender) { ServiceAfterInstall(sender); };
   Timer1.SetEnabled(false);
   Timer1.SetInterval(supervision::kTickInterval);
@@ -77,18 +108,33 @@ void TSVessik::ServiceExecute(framework::TService*) {
   }
 }
 
+// Before the service is registered: a control character in the program's
+// path (a line feed, say) cannot be written safely into the service
+// manager's configuration (in a systemd unit it would end the ExecStart=
+// line and could add settings of its own); and the configuration's folder is
+// made safe, also when the service is registered already, so that an install
+// repairs an older one. Either failing fails the install.
+std::string TSVessik::ServiceBeforeInstall(framework::TService*) {
+  const std::string executable = os_.host->ExecutablePath();
+  if (HoldsControlCharacter(executable)) {
+    return "The program's path \"" + Escaped(executable) + "\" holds a control character, which the "
+           "service's registration cannot hold safely. Move the program to a folder whose path has "
+           "none, and install it from there";
+  }
+  if (!os_.secureConfigurationFolder) return std::string();
+  std::string problem = os_.secureConfigurationFolder();
+  if (!problem.empty()) LogError(problem);
+  return problem;
+}
+
 // The install succeeds as usual, but an executable that ordinary users can
-// replace, or a configuration folder that could not be secured, is the
-// operator's to fix.
+// replace is the operator's to fix.
 void TSVessik::ServiceAfterInstall(framework::TService*) {
   const std::string executable = os_.host->ExecutablePath();
   if (const std::string why = os_.programFiles->ChangeableByUsers(executable); !why.empty()) {
     LogError("The service runs \"" + executable + "\" with the highest rights, and ordinary users " +
              "can change it: " + why);
   }
-  if (!os_.secureConfigurationFolder) return;
-  const std::string problem = os_.secureConfigurationFolder();
-  if (!problem.empty()) LogError(problem);
 }
 
 void TSVessik::Timer1Timer() {

@@ -23,6 +23,7 @@ class TSVessik : public framework::TService {
   void ServiceStart(framework::TService* sender, bool& started);
   void ServiceStop(framework::TService* sender, bool& stopped);
   void ServiceExecute(framework::TService* sender);
+  std::string ServiceBeforeInstall(framework::TService* sender);
   void ServiceAfterInstall(framework::TService* sender);
   void Timer1Timer();
 

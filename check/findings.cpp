@@ -12,9 +12,12 @@ std::string Bracketed(const std::string& name) { return "[" + name + "]"; }
 void NoProgram(const EntryReport& entry, std::vector<Warning>& out) {
   if (!entry.token.empty()) return;
   if (!entry.hasExe) {
-    out.push_back({entry.name, Bracketed(entry.name) + " has no \"exe\": there is no program to start."});
+    out.push_back({entry.name, Bracketed(entry.name) + " has no \"exe\": there is no program to start. Add an "
+                               "\"exe=\" line with the program's command line to " + Bracketed(entry.name) +
+                               ", or remove the section."});
   } else {
-    out.push_back({entry.name, "The \"exe\" of " + Bracketed(entry.name) + " names no program."});
+    out.push_back({entry.name, "The \"exe\" of " + Bracketed(entry.name) + " names no program. Write the "
+                               "program's command line after \"exe=\", or remove the section."});
   }
 }
 
@@ -33,8 +36,9 @@ void QuotesDropped(const EntryReport& entry, std::vector<Warning>& out) {
 
 void FileMissing(const EntryReport& entry, std::vector<Warning>& out) {
   if (entry.programFile.empty() || entry.fileExists) return;
-  out.push_back({entry.name, "The program file of " + Bracketed(entry.name) +
-                                 " does not exist: " + entry.programFile});
+  out.push_back({entry.name, "The program file of " + Bracketed(entry.name) + " does not exist: " +
+                                 entry.programFile + ". Install the program there, or correct the \"exe\" of " +
+                                 Bracketed(entry.name) + "."});
 }
 
 // Only the Windows rules try more than one spelling: for an unquoted line
@@ -47,8 +51,9 @@ void UnquotedBlanks(const EntryReport& entry, const supervision::ProgramRef& pro
   const platform::ResolvedProgram token = files.Resolve({program.candidates.back()});
   if (token.exists && rules.NameKey(token.path) == rules.NameKey(entry.programFile)) return;
   out.push_back({entry.name, "The program path of " + Bracketed(entry.name) +
-                                 " holds blanks and is not quoted: the service runs " +
-                                 entry.programFile + ". Quote the path."});
+                                 " holds blanks and is not quoted: the service runs " + entry.programFile +
+                                 ". Quote the path in the \"exe\" of " + Bracketed(entry.name) +
+                                 ", with the arguments after the closing quote: \"" + entry.programFile + "\""});
 }
 
 // Two entries for one program: while either runs, both count as running.
@@ -66,7 +71,7 @@ void SameProgram(const EntryReport& entry, const std::string& key,
   const std::string shown = entry.programFile.empty() ? entry.matchName : entry.programFile;
   out.push_back({entry.name, Bracketed(entry.name) + " names the same program as " +
                                  Bracketed(earlier->second) + " (" + shown +
-                                 "): while one runs, both count as running."});
+                                 "): while one runs, both count as running. Remove one of the two sections."});
 }
 
 }  // namespace
@@ -90,7 +95,8 @@ std::vector<Warning> FindWarnings(const supervision::tRList& list, const Report&
     SameProgram(entry, ProgramKey(entry, rules), seen, out);
   }
   if (report.entries.empty()) {
-    out.push_back({"", "The configuration lists no programs: the service keeps nothing running."});
+    out.push_back({"", "The configuration lists no programs: the service keeps nothing running. Add a "
+                       "section with an \"exe=\" line for each program to keep running."});
   }
   return out;
 }

@@ -17,7 +17,9 @@ namespace check {
 // does not exist; an unquoted path with blanks; a program users can change;
 // an entry naming the same program as an earlier one. Then, for a file that
 // was read but lists no programs, one warning about the whole file. A file
-// that is missing or untrusted gets none: it is reported as such.
+// that is missing, untrusted or unreadable gets none: it is reported as
+// such. Each warning names its entry and ends with a fix that is safe to
+// apply.
 std::vector<Warning> FindWarnings(const supervision::tRList& list, const Report& report,
                                   platform::ProgramFiles& files,
                                   const supervision::CommandLineRules& rules);

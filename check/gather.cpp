@@ -15,6 +15,7 @@ namespace {
 
 Report::File FileOf(const platform::OpenedProfile& opened) {
   if (opened.missing) return Report::File::Missing;
+  if (opened.unreadable) return Report::File::Unreadable;
   return opened.problem.empty() ? Report::File::Read : Report::File::Untrusted;
 }
 
@@ -68,6 +69,10 @@ Report GatherReport(const CheckInputs& in) {
   }
   report.startDelay = supervision::ParseStartDelay(report.startDelayText.value_or(""));
 
+  report.serviceFolder = in.serviceFolder;
+  // Asked once on its own: an empty list would otherwise read as "nothing
+  // runs".
+  report.processesUnreadable = in.processes.TakeSnapshot() == nullptr;
   supervision::ProcessList processes;
   supervision::BuildProcessList(in.processes, processes);
   supervision::ProcessIndex index(processes, in.rules);

@@ -24,6 +24,9 @@ struct CheckInputs {
   platform::ConsoleSession& console;
   platform::ProgramFiles& files;
   platform::ProcessOwners& owners;
+  // The service's current folder (the caller has made it this process's
+  // own, so relative paths resolve from it); shown with the report.
+  std::string serviceFolder;
 };
 
 Report GatherReport(const CheckInputs& in);

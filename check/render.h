@@ -17,6 +17,10 @@ std::string RenderText(const Report& report, bool colour);
 // same numbers.
 std::string RenderJson(const Report& report);
 
+// The first line of the text: OK, WARNING, CRITICAL or UNKNOWN (as the
+// status says), a dash, and what matters most, on one line.
+std::string SummaryLine(const Report& report);
+
 // Shared by both renderings.
 const char* FileStateWord(Report::File file);
 std::uint32_t FirstCheckSeconds(const Report& report);

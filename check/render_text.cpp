@@ -41,7 +41,15 @@ std::string ConsoleText(const platform::ConsoleDescription& c) {
   if (!c.sessionType.empty()) details += ", type " + c.sessionType;
   if (!c.sessionClass.empty()) details += ", class " + c.sessionClass;
   if (c.counts) return c.user + (details.empty() ? "" : " (" + details + ")");
+  if (c.unreadable) return "could not be asked: " + c.whyNobody;
   return "nobody counts: " + c.whyNobody;
+}
+
+// The folder relative entries start from and are found from, as the service
+// has it.
+std::string ServiceFolderText(const Report& r) {
+  return r.serviceFolder.empty() ? "the service's current folder"
+                                 : "the service's current folder (" + r.serviceFolder + ")";
 }
 
 void Head(std::ostringstream& out, const Report& r, const Painter& paint) {
@@ -55,9 +63,18 @@ void Head(std::ostringstream& out, const Report& r, const Painter& paint) {
       Row(out, "file", paint("untrusted: the service reads it as empty", Paint::Bad));
       Row(out, "why", r.problem);
       break;
+    case Report::File::Unreadable:
+      Row(out, "file", paint("unreadable: the service reads it as empty", Paint::Bad));
+      Row(out, "why", r.problem);
+      break;
   }
   Row(out, "start delay", DelayText(r));
+  if (!r.serviceFolder.empty()) {
+    Row(out, "relative", "programs without a full path are found as the service finds them, from " +
+                             ServiceFolderText(r));
+  }
   Row(out, "console", paint(ConsoleText(r.console), r.console.counts ? Paint::None : Paint::Warn));
+  if (r.processesUnreadable) Row(out, "processes", paint("the process table could not be read", Paint::Bad));
 }
 
 std::string Recognised(const EntryReport& e) {
@@ -82,7 +99,7 @@ void RunningRows(std::ostringstream& out, const EntryReport& e, const Painter& p
   }
 }
 
-void EntryRows(std::ostringstream& out, const EntryReport& e, const Painter& paint) {
+void EntryRows(std::ostringstream& out, const Report& r, const EntryReport& e, const Painter& paint) {
   out << '\n' << paint("[" + e.name + "]", Paint::Head) << '\n';
   Row(out, "exe", e.hasExe ? e.commandLine : "(no \"exe\")");
   if (e.written != e.commandLine) Row(out, "written", e.written);
@@ -91,7 +108,7 @@ void EntryRows(std::ostringstream& out, const EntryReport& e, const Painter& pai
     Row(out, "file", e.programFile + (e.fileExists ? "" : paint(" (does not exist)", Paint::Bad)));
   }
   Row(out, "recognised", Recognised(e));
-  Row(out, "starts in", e.workingDirectory.value_or("the service's own folder"));
+  Row(out, "starts in", e.workingDirectory.value_or(ServiceFolderText(r)));
   RunningRows(out, e, paint);
 }
 
@@ -100,13 +117,61 @@ void EntryRows(std::ostringstream& out, const EntryReport& e, const Painter& pai
 std::string RenderText(const Report& report, bool colour) {
   const Painter paint(colour);
   std::ostringstream out;
+  out << SummaryLine(report) << "\n\n";
   Head(out, report, paint);
-  for (const EntryReport& entry : report.entries) EntryRows(out, entry, paint);
+  for (const EntryReport& entry : report.entries) EntryRows(out, report, entry, paint);
   if (!report.warnings.empty()) {
     out << '\n' << paint("Warnings", Paint::Warn) << '\n';
     for (const Warning& w : report.warnings) out << "  " << paint("!", Paint::Warn) << ' ' << w.text << '\n';
   }
   return out.str();
+}
+
+namespace {
+
+// One line whatever a path or a text holds.
+std::string OneLine(std::string text) {
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  }
+  return text;
+}
+
+std::string Counted(std::size_t count, const char* what) {
+  return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+}
+
+std::string FileTrouble(const Report& r) {
+  switch (r.file) {
+    case Report::File::Missing: return r.configurationPath + " does not exist: the service keeps nothing running";
+    case Report::File::Untrusted: return r.configurationPath + " is untrusted: the service reads it as empty";
+    case Report::File::Unreadable: return r.configurationPath + " cannot be read: the service reads it as empty";
+    case Report::File::Read: break;
+  }
+  return r.configurationPath;
+}
+
+}  // namespace
+
+std::string SummaryLine(const Report& r) {
+  std::size_t running = 0;
+  for (const EntryReport& e : r.entries) {
+    if (e.Running()) ++running;
+  }
+  switch (r.Status()) {
+    case kUntrustedOrUnreadable: return OneLine("CRITICAL - " + FileTrouble(r));
+    case kCheckNotMade:
+      return OneLine("UNKNOWN - " + std::string(r.processesUnreadable ? "the process table could not be read"
+                                                                     : "the console could not be asked: " +
+                                                                           r.console.whyNobody));
+    case kWarnings: {
+      const std::string more = r.warnings.size() > 1 ? " (and " + Counted(r.warnings.size() - 1, "more warning") + ")" : "";
+      return OneLine("WARNING - " + r.warnings.front().text + more);
+    }
+    case kNothingToReport: break;
+  }
+  return OneLine("OK - " + Counted(r.entries.size(), "program") + ", " + std::to_string(running) +
+                 " running; console: " + ConsoleText(r.console));
 }
 
 }  // namespace check

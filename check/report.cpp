@@ -3,8 +3,11 @@
 
 namespace check {
 
+// What the service will do with the file is known even where the machine
+// could not be looked at, so a bad file outranks a check not made.
 ExitStatus Report::Status() const {
   if (file != File::Read) return kUntrustedOrUnreadable;
+  if (processesUnreadable || console.unreadable) return kCheckNotMade;
   return warnings.empty() ? kNothingToReport : kWarnings;
 }
 
@@ -13,6 +16,7 @@ const char* FileStateWord(Report::File file) {
     case Report::File::Read: return "trusted";
     case Report::File::Missing: return "missing";
     case Report::File::Untrusted: return "untrusted";
+    case Report::File::Unreadable: return "unreadable";
   }
   return "untrusted";
 }

@@ -14,8 +14,9 @@
 
 namespace check {
 
-// The exit status of the check.
-enum ExitStatus : int { kNothingToReport = 0, kWarnings = 1, kUntrustedOrUnreadable = 2 };
+// The exit status of the check, as monitoring plugins use it: OK, WARNING,
+// CRITICAL, UNKNOWN.
+enum ExitStatus : int { kNothingToReport = 0, kWarnings = 1, kUntrustedOrUnreadable = 2, kCheckNotMade = 3 };
 
 // A process that makes an entry count as running.
 struct SeenProcess {
@@ -37,7 +38,7 @@ struct EntryReport {
   // known by file name alone.
   std::string programFile;
   bool fileExists = false;
-  // Where a launch starts; nullopt: the service's own directory.
+  // Where a launch starts; nullopt: the service's current folder.
   std::optional<std::string> workingDirectory;
   // The file a launch names because the command line leaves it to guess.
   std::string applicationName;
@@ -55,21 +56,28 @@ struct Warning {
 };
 
 struct Report {
-  enum class File { Read, Missing, Untrusted };
+  enum class File { Read, Missing, Untrusted, Unreadable };
   std::string configurationPath;
   File file = File::Read;
-  std::string problem;  // the service's own text for an untrusted file
+  std::string problem;  // the service's own text for an untrusted or unreadable file
   // StartDelay as written (nullopt: no such key), as the service reads it
   // in seconds, and the ticks it waits.
   std::optional<std::string> startDelayText;
   std::int32_t startDelay = 0;
   std::uint16_t delayTicks = 0;
   std::uint32_t tickSeconds = 0;
+  // The service's current folder, from which relative programs and bare
+  // names were resolved as the service resolves them.
+  std::string serviceFolder;
   std::vector<EntryReport> entries;
+  // The process table could not be read: whether a program runs is not known.
+  bool processesUnreadable = false;
   platform::ConsoleDescription console;
   std::vector<Warning> warnings;
 
-  // 2 for a missing or untrusted file, else 1 when there are warnings, else 0.
+  // 2 for a missing, untrusted or unreadable file; else 3 when the process
+  // table or the console could not be read; else 1 when there are warnings;
+  // else 0.
   ExitStatus Status() const;
 };
 

@@ -12,8 +12,11 @@ std::string Usage(const std::string& programName) {
          "Shows what the service makes of its configuration now: whether it trusts the file,\n"
          "the start delay, each program, whether it runs, who is at the console, and warnings.\n"
          "Changes nothing and starts nothing.\n"
-         "Exit status: 0 nothing to report, 1 warnings, 2 the configuration is untrusted or\n"
-         "unreadable (also for a wrong switch).\n";
+         "Relative programs and bare names are found from the service's current folder, as the\n"
+         "service finds them. The first line sums up, as monitoring plugins do.\n"
+         "Exit status: 0 OK, nothing to report; 1 WARNING; 2 CRITICAL, the configuration is\n"
+         "missing, untrusted or unreadable; 3 UNKNOWN, the check could not be made (the process\n"
+         "table or the console could not be read, or a wrong switch).\n";
 }
 
 }  // namespace
@@ -32,8 +35,9 @@ int RunCheck(const std::vector<std::string>& args, const CheckInputs& in, bool c
       out << Usage(programName);
       return kNothingToReport;
     } else {
+      out << "UNKNOWN - unknown switch \"" << arg << "\"\n";
       err << programName << ": unknown switch \"" << arg << "\"\n" << Usage(programName);
-      return kUntrustedOrUnreadable;
+      return kCheckNotMade;
     }
   }
   try {
@@ -42,8 +46,9 @@ int RunCheck(const std::vector<std::string>& args, const CheckInputs& in, bool c
     out.flush();
     return report.Status();
   } catch (const std::exception& error) {
+    if (!json) out << "UNKNOWN - the configuration could not be checked: " << error.what() << '\n';
     err << programName << ": the configuration could not be checked: " << error.what() << '\n';
-    return kUntrustedOrUnreadable;
+    return kCheckNotMade;
   }
 }
 

@@ -16,9 +16,9 @@ bool ColourWanted(bool outputIsTerminal, const char* noColor);
 
 // `args` without the program's name: none for the table, "--json" for JSON,
 // "--help" (or "-h", "/?") for the usage. Returns the exit status: that of
-// the report (report.h); 2 with a message on `err` for an unknown switch or
-// anything that went wrong while gathering, which never ends the program
-// otherwise.
+// the report (report.h); 3 (UNKNOWN) with a message on `err` for an unknown
+// switch or anything that went wrong while gathering, which never ends the
+// program otherwise.
 int RunCheck(const std::vector<std::string>& args, const CheckInputs& in, bool colour,
              const std::string& programName, std::ostream& out, std::ostream& err);
 

@@ -103,6 +103,10 @@ class TService {
   std::function<void(TService* sender, bool& continued)> OnContinue;
   std::function<void(TService* sender)> OnShutdown;
   std::function<void(TService* sender)> OnExecute;
+  // "/INSTALL": once the service manager is open, before the service is
+  // registered. Returns why the install cannot go on (then nothing is
+  // registered and the install fails with that text), or empty.
+  std::function<std::string(TService* sender)> BeforeInstall;
   // After "/INSTALL" has registered the service, before the success message.
   std::function<void(TService* sender)> AfterInstall;
 

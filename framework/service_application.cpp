@@ -52,11 +52,14 @@ ServiceRegistration TServiceApplication::Registration() const {
 namespace {
 
 // Shows the outcome of a registration change and gives the exit code: 1 only
-// when the manager itself could not be opened.
+// when the manager itself could not be opened. A failure with a `reason` of
+// the service's own shows that instead of the system's text.
 int Conclude(ServiceHost& host, const HostResult& result, bool silent,
              const std::string& displayName, const std::string& verb,
-             const std::string& success) {
-  const std::string message = Win32ErrorMessage(result.errorCode, host.SystemErrorText(result.errorCode));
+             const std::string& success, const std::string& reason = std::string()) {
+  const std::string message = !reason.empty()
+                                  ? reason
+                                  : Win32ErrorMessage(result.errorCode, host.SystemErrorText(result.errorCode));
   switch (result.kind) {
     case HostResult::Kind::ManagerUnavailable:
       host.ReportUnhandledError(message);
@@ -76,12 +79,20 @@ int Conclude(ServiceHost& host, const HostResult& result, bool silent,
 }  // namespace
 
 int TServiceApplication::Install(bool silent) {
-  const HostResult result = os_.host->Install(Registration());
+  std::string refused;
+  platform::InstallStep beforeRegistering;
+  if (module_->BeforeInstall) {
+    beforeRegistering = [this, &refused] {
+      refused = module_->BeforeInstall(module_.get());
+      return refused.empty();
+    };
+  }
+  const HostResult result = os_.host->Install(Registration(), beforeRegistering);
   if (result.kind == HostResult::Kind::Ok && module_->AfterInstall) {
     module_->AfterInstall(module_.get());
   }
   return Conclude(*os_.host, result, silent, module_->DisplayName, "install",
-                  "Service installed successfully");
+                  "Service installed successfully", refused);
 }
 
 int TServiceApplication::Uninstall(bool silent) {

@@ -72,6 +72,9 @@ struct ConsoleDescription {
   std::string sessionType;   // Linux: logind's type ("x11", "wayland", "tty")
   std::string sessionClass;  // Linux: logind's class ("user", "greeter")
   std::string whyNobody;     // when nobody counts: why not
+  // The console could not be asked at all (the session manager cannot be
+  // reached, or refuses to say): who is there is not known.
+  bool unreadable = false;
 };
 
 class ConsoleSession {

@@ -41,6 +41,9 @@ struct OpenedProfile {
   // Nothing is at the path (or its folder is missing): the file reads as
   // empty without a problem.
   bool missing = false;
+  // The file is there and trusted, but its text could not be converted
+  // (profile_text.h): it reads as empty, and `problem` says why.
+  bool unreadable = false;
 };
 
 // Opens the reader on the file at `path`. Never fails: problems read as an

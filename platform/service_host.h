@@ -68,6 +68,11 @@ struct HostResult {
   std::uint32_t errorCode = 0;  // the OS error code; 0 when the OS gave none
 };
 
+// A step "/INSTALL" takes once the manager is open and before the service is
+// registered: false when it failed, which fails the install (Failed, code 0)
+// with nothing registered. The step keeps its own reason for the operator.
+using InstallStep = std::function<bool()>;
+
 // Called by the host with each control code; must only post and return.
 using ControlCallback = void (*)(std::uint32_t code);
 
@@ -88,7 +93,9 @@ class ServiceHost {
   // Returns 0 or the OS error code.
   virtual std::uint32_t ReportStatus(const ServiceStatusReport& report) = 0;
 
-  virtual HostResult Install(const ServiceRegistration& registration) = 0;
+  // Opens the manager, runs `beforeRegistering` (when set), then registers.
+  virtual HostResult Install(const ServiceRegistration& registration,
+                             const InstallStep& beforeRegistering) = 0;
   virtual HostResult Uninstall(const std::string& name) = 0;
 
   // The system's text for an OS error code (untrimmed), empty if it has none.

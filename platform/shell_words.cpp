@@ -12,6 +12,18 @@ bool EscapableInDoubleQuotes(char c) {
 
 }  // namespace
 
+std::string ShellQuoted(const std::string& word) {
+  std::string quoted = "'";
+  for (char c : word) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
 std::optional<std::vector<std::string>> SplitShellWords(const std::string& line) {
   std::vector<std::string> words;
   std::string word;

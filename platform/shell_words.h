@@ -14,4 +14,9 @@ namespace platform {
 // open or the line ends in a lone backslash.
 std::optional<std::vector<std::string>> SplitShellWords(const std::string& line);
 
+// `word` as one word of a POSIX shell command that an operator may paste as
+// it stands: in single quotes, each ' written '\''. Nothing in it is then
+// expanded, split or run, whatever it holds.
+std::string ShellQuoted(const std::string& word);
+
 }  // namespace platform

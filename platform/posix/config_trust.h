@@ -1,6 +1,9 @@
 // Whether a root service may act on a file: the file and every folder above
 // it must belong to the trusted owner (root) and be writable by nobody else,
-// so only that owner can have changed what the service reads.
+// so only that owner can have changed what the service reads. A folder with
+// the sticky bit (like /tmp) may be writable by others when the path's next
+// step in it belongs to the trusted owner: others can neither rename nor
+// remove that entry.
 #pragma once
 
 #include <sys/types.h>
@@ -23,7 +26,8 @@ struct PathFacts {
 };
 
 // Why `facts` is unsafe (for instance "is writable by its group"), or
-// nullopt when it is safe. `wantDirectory` says which kind is expected.
+// nullopt when it is safe. `wantDirectory` says which kind is expected. The
+// object alone is judged: the sticky rule needs the path (FirstUntrustedStep).
 std::optional<std::string> TrustProblem(const PathFacts& facts, bool wantDirectory,
                                         uid_t trustedOwner);
 
@@ -33,10 +37,12 @@ std::vector<std::string> FoldersAbove(const std::string& path);
 
 // The first of `path` (a regular file) and the folders above it, the real
 // path's and the written one's, that someone other than `trustedOwner` could
-// change, and why; nullopt when there is none.
+// change, why, and the commands that fix it (each path quoted so that the
+// text can be pasted into a shell as it stands); nullopt when there is none.
 struct UntrustedStep {
   std::string path;
   std::string why;
+  std::string fix;
 };
 std::optional<UntrustedStep> FirstUntrustedStep(const std::string& path, uid_t trustedOwner);
 

@@ -84,7 +84,10 @@ ConsoleLookup LookUpConsoleUser(const char* seat) {
   ConsoleLookup found;
   ConsoleDescription& seen = found.description;
   SdLogin login;
-  if (!login.Loaded()) return Nobody(found, "logind cannot be asked (libsystemd.so.0 is not there)");
+  if (!login.Loaded()) {
+    seen.unreadable = true;
+    return Nobody(found, "logind cannot be asked (libsystemd.so.0 is not there)");
+  }
   auto user = std::make_unique<ConsoleUser>();
   char* session = nullptr;
   if (login.seatGetActive(seat, &session, nullptr) < 0) {
@@ -96,6 +99,7 @@ ConsoleLookup LookUpConsoleUser(const char* seat) {
       !SessionString(login.sessionGetClass, user->sessionId, user->sessionClass) ||
       !SessionString(login.sessionGetType, user->sessionId, user->sessionType) ||
       login.sessionGetUid(user->sessionId.c_str(), &user->uid) < 0) {
+    seen.unreadable = true;
     return Nobody(found, "logind does not say what session " + user->sessionId + " is");
   }
   seen.sessionClass = user->sessionClass;

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "platform/profile_text.h"
+
 namespace platform::posix {
 
 namespace {
@@ -32,9 +34,25 @@ std::unique_ptr<ByteSource> SourceOf(ScopedFd file) {
   return std::make_unique<DescriptorSource>(std::move(file));
 }
 
+ProfileText Decoded(ScopedFd file) {
+  return DecodeProfileText(SourceOf(std::move(file)), NarrowEncoding{&Utf16ToUtf8, "UTF-8", nullptr});
+}
+
 }  // namespace
 
-IniFile::IniFile(ScopedFd file) : reader_(SourceOf(std::move(file))) {}
+IniFile::IniFile(ScopedFd file) : IniFile(Decoded(std::move(file)).source) {}
+
+IniFile::IniFile(std::unique_ptr<ByteSource> text) : reader_(std::move(text)) {}
+
+OpenedProfile ReadConfiguration(ScopedFd file, const std::string& path) {
+  ProfileText text = Decoded(std::move(file));
+  OpenedProfile opened{std::make_unique<IniFile>(std::move(text.source)), std::string()};
+  if (!text.problem.empty()) {
+    opened.problem = "The configuration file \"" + path + "\" is ignored: " + text.problem;
+    opened.unreadable = true;
+  }
+  return opened;
+}
 
 std::unique_ptr<ProfileReader> OpenIniFile(const std::string& path) {
   ScopedFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));

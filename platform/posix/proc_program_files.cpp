@@ -57,9 +57,7 @@ std::string ProcProgramFiles::ChangeableByUsers(const std::string& path) {
   const std::optional<UntrustedStep> step = FirstUntrustedStep(path, 0);
   if (!step) return std::string();
   return "\"" + step->path + "\" " + step->why + ", so others can change what \"" + path +
-         "\" runs as the console user. It and every folder above it should belong to root and be "
-         "writable by nobody else, for example: chown root \"" + step->path + "\" && chmod go-w \"" +
-         step->path + "\"";
+         "\" runs as the console user. " + step->fix;
 }
 
 }  // namespace platform::posix

@@ -120,10 +120,12 @@ HostResult SystemdHost::Systemctl(const char* verb, const std::string& name) con
   return {HostResult::Kind::Failed, static_cast<std::uint32_t>(outcome.spawnError)};
 }
 
-HostResult SystemdHost::Install(const ServiceRegistration& registration) {
+HostResult SystemdHost::Install(const ServiceRegistration& registration,
+                                const InstallStep& beforeRegistering) {
   if (::access(paths_.unitDirectory.c_str(), W_OK) != 0) {
     return {HostResult::Kind::ManagerUnavailable, static_cast<std::uint32_t>(errno)};
   }
+  if (beforeRegistering && !beforeRegistering()) return {HostResult::Kind::Failed, 0};
   if (!NamesAbsolutePath(registration.binaryPath)) {
     return {HostResult::Kind::Failed, static_cast<std::uint32_t>(ENOENT)};
   }

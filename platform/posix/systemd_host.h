@@ -41,7 +41,8 @@ class SystemdHost final : public ServiceHost {
   // it. A folder the caller may not write is ManagerUnavailable; a program
   // path that is not absolute (its own path could not be read, as in a
   // chroot without /proc) is the error ENOENT, and nothing is written.
-  HostResult Install(const ServiceRegistration& registration) override;
+  HostResult Install(const ServiceRegistration& registration,
+                     const InstallStep& beforeRegistering) override;
   // Disables and removes the unit, then has a running systemd reload so that
   // it forgets the unit; a running service keeps running.
   HostResult Uninstall(const std::string& name) override;

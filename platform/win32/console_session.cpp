@@ -89,8 +89,12 @@ ConsoleDescription WinConsoleSession::DescribeConsole() {
   }
   seen.session = std::to_string(session);
   if (!token) {
-    seen.whyNobody = "nobody is logged on in console session " + seen.session + " (error " +
-                     std::to_string(error) + ")";
+    // No token says nobody is there; any other error (no right to ask, as
+    // for anyone but SYSTEM) says nothing about who is.
+    seen.unreadable = error != ERROR_NO_TOKEN;
+    seen.whyNobody = (seen.unreadable ? "console session " + seen.session + " could not be asked who is there"
+                                      : "nobody is logged on in console session " + seen.session) +
+                     " (error " + std::to_string(error) + ")";
     return seen;
   }
   seen.counts = true;

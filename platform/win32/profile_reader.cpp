@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/ini_reader.h"
+#include "platform/win32/ansi_text.h"
 
 namespace platform::win32 {
 
@@ -32,9 +33,19 @@ class HandleSource final : public ByteSource {
 }  // namespace
 
 std::unique_ptr<ProfileReader> ReadProfile(KernelHandle file) {
+  return ReadConfiguration(std::move(file), std::string()).reader;
+}
+
+OpenedProfile ReadConfiguration(KernelHandle file, const std::string& path) {
   std::unique_ptr<ByteSource> source;
   if (file) source = std::make_unique<HandleSource>(std::move(file));
-  return std::make_unique<IniReader>(std::move(source));
+  ProfileText text = DecodeProfileText(std::move(source), AnsiEncoding());
+  OpenedProfile opened{std::make_unique<IniReader>(std::move(text.source)), std::string()};
+  if (!text.problem.empty()) {
+    opened.problem = "The configuration \"" + path + "\" is not read: " + text.problem;
+    opened.unreadable = true;
+  }
+  return opened;
 }
 
 std::unique_ptr<ProfileReader> OpenProfile(const std::string& path) {

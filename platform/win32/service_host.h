@@ -17,7 +17,8 @@ class WinServiceHost final : public ServiceHost {
   std::uint32_t RegisterControlCallback(const std::string& name, ControlCallback callback) override;
   std::uint32_t ReportStatus(const ServiceStatusReport& report) override;
 
-  HostResult Install(const ServiceRegistration& registration) override;
+  HostResult Install(const ServiceRegistration& registration,
+                     const InstallStep& beforeRegistering) override;
   HostResult Uninstall(const std::string& name) override;
 
   std::string SystemErrorText(std::uint32_t code) override;

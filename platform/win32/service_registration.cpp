@@ -31,9 +31,11 @@ HostResult Failure(HostResult::Kind kind) { return HostResult{kind, ::GetLastErr
 
 }  // namespace
 
-HostResult WinServiceHost::Install(const ServiceRegistration& registration) {
+HostResult WinServiceHost::Install(const ServiceRegistration& registration,
+                                   const InstallStep& beforeRegistering) {
   const ServiceHandle manager(::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
   if (!manager) return Failure(HostResult::Kind::ManagerUnavailable);
+  if (beforeRegistering && !beforeRegistering()) return HostResult{HostResult::Kind::Failed, 0};
   const std::string dependencies = DependencyList(registration.dependencies);
   const ServiceHandle service(::CreateServiceA(
       manager.Get(), registration.name.c_str(), registration.displayName.c_str(),

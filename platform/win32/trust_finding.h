@@ -42,6 +42,9 @@ struct TrustFinding {
   std::string right;  // e.g. "write data, DELETE"
   std::string fix;    // the commands an administrator runs; they mend every
                       // problem of the object that the check saw
+  // The object is a file whose content someone else may have written (and
+  // may still hold open): `fix` replaces it rather than repairs it in place.
+  bool replace = false;
 
   bool Trusted() const { return problem == TrustProblem::None; }
 };
@@ -57,6 +60,10 @@ std::string UntrustedMessage(const std::string& configurationPath, const TrustFi
 
 // The finding as a sentence: the quoted path, who can change it and how, and
 // the fix; empty for a trusted object.
+//
+// Every command in a fix can be pasted into the command prompt as it stands:
+// each path is in double quotes (CommandQuoted), so blanks, &, | and
+// parentheses in it stay part of it.
 std::string DescribeFinding(const TrustFinding& finding);
 
 }  // namespace platform::win32

@@ -89,8 +89,30 @@ std::string RightNames(std::uint32_t mask, TrustedObject kind) {
 }
 
 std::string CommandQuoted(const std::string& path) {
-  const bool trailingBackslash = !path.empty() && path.back() == '\\';
-  return "\"" + path + (trailingBackslash ? "\\" : "") + "\"";
+  std::string quoted = "\"";
+  std::size_t backslashes = 0;  // written just before the current position
+  // A quote closes the text: backslashes before it would escape it, so they
+  // are doubled there.
+  const auto close = [&] {
+    quoted.append(backslashes, '\\');
+    quoted += '"';
+  };
+  for (char c : path) {
+    if (c == '%') {
+      close();
+      quoted += "^%\"";
+    } else {
+      quoted += c;
+    }
+    backslashes = c == '\\' ? backslashes + 1 : 0;
+  }
+  close();
+  return quoted;
+}
+
+std::string ReplaceFileFix(const std::string& path) {
+  const std::string quoted = CommandQuoted(path);
+  return "type " + quoted + " && del /f " + quoted + " && notepad " + quoted;
 }
 
 std::string FixCommand(const std::string& path, TrustedObject kind, bool setOwner,
@@ -126,21 +148,23 @@ std::string UntrustedMessage(const std::string& configurationPath, const TrustFi
 
 std::string DescribeFinding(const TrustFinding& finding) {
   const std::string head = "\"" + finding.path + "\" ";
+  const std::string action = finding.replace
+                                 ? ". Whoever could change it may have written it and may still hold it "
+                                   "open, so do not repair it in place: as an administrator, read it, "
+                                   "then delete it and write a new one: "
+                                 : ". As an administrator, run: ";
   switch (finding.problem) {
     case TrustProblem::Owner:
-      return head + "is owned by " + finding.who +
-             ", not by SYSTEM, Administrators or TrustedInstaller. As an administrator, run: " +
-             finding.fix;
+      return head + "is owned by " + finding.who + ", not by SYSTEM, Administrators or TrustedInstaller" +
+             action + finding.fix;
     case TrustProblem::Entry:
-      return head + "lets " + finding.who + " change it (" + finding.right +
-             "). As an administrator, run: " + finding.fix;
+      return head + "lets " + finding.who + " change it (" + finding.right + ")" + action + finding.fix;
     case TrustProblem::ReparsePoint:
       return head + "is a junction or symbolic link, which may lead anywhere. As an "
              "administrator, put a real one in its place (what the link leads to stays): " +
              finding.fix;
     case TrustProblem::Unreadable:
-      return head + "could not be checked (" + finding.right + "). As an administrator, run: " +
-             finding.fix;
+      return head + "could not be checked (" + finding.right + ")" + action + finding.fix;
     case TrustProblem::None:
       break;
   }

@@ -27,8 +27,14 @@ std::string FixCommand(const std::string& path, TrustedObject kind, bool setOwne
 // The commands that replace the link at `path` by a real, safe file or folder.
 std::string ReparseFix(const std::string& path, TrustedObject kind);
 
-// `path` in double quotes as a command line takes it: a trailing backslash
-// is doubled, so that "c:\" does not read as an escaped quote.
+// The commands that replace the file at `path`: show what it says, delete
+// it, and write a new one.
+std::string ReplaceFileFix(const std::string& path);
+
+// `path` in double quotes as the command prompt takes it: backslashes just
+// before a closing quote are doubled, so that "c:\" does not read as an
+// escaped quote, and each % stands outside the quotes as ^%, since the prompt
+// expands %NAME% even inside quotes.
 std::string CommandQuoted(const std::string& path);
 
 }  // namespace platform::win32

@@ -2,6 +2,7 @@
 
 #include "platform/win32/profile_reader.h"
 #include "platform/win32/trust_finding.h"
+#include "platform/win32/trust_text.h"
 
 namespace platform::win32 {
 
@@ -35,9 +36,16 @@ OpenedProfile OpenTrustedProfileWith(const std::string& path, SecurityReader rea
   if (!folder.finding.Trusted()) return Empty(UntrustedMessage(path, folder.finding));
   if (!folder.object) return Empty(std::string(), true);  // no folder: no file
   CheckedObject file = OpenChecked(path, TrustedObject::File, readSecurity);
-  if (!file.finding.Trusted()) return Empty(UntrustedMessage(path, file.finding));
+  if (!file.finding.Trusted()) {
+    // Its content is someone else's, and so may be a handle they keep open.
+    if (file.finding.problem != TrustProblem::ReparsePoint) {
+      file.finding.fix = ReplaceFileFix(path);
+      file.finding.replace = true;
+    }
+    return Empty(UntrustedMessage(path, file.finding));
+  }
   if (!file.object) return Empty(std::string(), true);
-  return OpenedProfile{ReadProfile(std::move(file.object)), std::string()};
+  return ReadConfiguration(std::move(file.object), path);
 }
 
 }  // namespace platform::win32

@@ -103,13 +103,13 @@ TEST(CheckSwitches, HelpAndUnknownSwitches) {
   EXPECT_EQ(check::RunCheck({"--help"}, world.Inputs(), false, "vessik-check", out, err), 0);
   EXPECT_EQ(out.str().rfind("Usage: vessik-check [--json]\n", 0), 0u);
   std::ostringstream out2, err2;
-  EXPECT_EQ(check::RunCheck({"/INSTALL"}, world.Inputs(), false, "vessik-check", out2, err2), 2);
-  EXPECT_EQ(out2.str(), "");
+  EXPECT_EQ(check::RunCheck({"/INSTALL"}, world.Inputs(), false, "vessik-check", out2, err2), 3);
+  EXPECT_EQ(out2.str(), "UNKNOWN - unknown switch \"/INSTALL\"\n");
   EXPECT_EQ(err2.str().rfind("vessik-check: unknown switch \"/INSTALL\"\n", 0), 0u);
 }
 
 // What fails while gathering (here the process snapshot) is a message and
-// status 2, not an ended program.
+// status 3 (the check could not be made), not an ended program.
 TEST(CheckSwitches, AFailureWhileGatheringIsAMessage) {
   CheckWorld world;
   Arrange(world);
@@ -117,7 +117,8 @@ TEST(CheckSwitches, AFailureWhileGatheringIsAMessage) {
     if (call == "Next") throw std::runtime_error("the process list could not be read");
   };
   std::ostringstream out, err;
-  EXPECT_EQ(check::RunCheck({}, world.Inputs(), false, "vessik-check", out, err), 2);
+  EXPECT_EQ(check::RunCheck({}, world.Inputs(), false, "vessik-check", out, err), 3);
+  EXPECT_EQ(out.str(), "UNKNOWN - the configuration could not be checked: the process list could not be read\n");
   EXPECT_EQ(err.str(), "vessik-check: the configuration could not be checked: the process list could not be read\n");
   EXPECT_EQ(world.processes.openHandles, 0);
 }

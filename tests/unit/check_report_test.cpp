@@ -50,32 +50,40 @@ std::vector<CheckCase> Cases() {
         "  program       C:\\Apps\\panel.exe", "  file          C:\\Apps\\panel.exe",
         "  recognised    a process running C:\\Apps\\panel.exe; or while what the service started for it runs",
         "  starts in     C:\\Apps",
-        "  running       yes: pid 42, user KIOSK\\alice, session 1, C:\\Apps\\panel.exe"},
-       {"Warnings", "pid 4,"}},
+        "  running       yes: pid 42, user KIOSK\\alice, session 1, C:\\Apps\\panel.exe",
+        "OK - 1 program, 1 running; console: alice (session 1)"},
+       {"Warnings", "pid 4,", "  relative"}},
       {"MissingProgramDoesNotRun", Style::Windows, "[Gone]\nexe=C:\\Apps\\gone.exe\n", Nothing, 1,
-       {"The program file of [Gone] does not exist: C:\\Apps\\gone.exe"},
-       {"  file          C:\\Apps\\gone.exe (does not exist)", "  running       no",
+       {"The program file of [Gone] does not exist: C:\\Apps\\gone.exe. Install the program there, or correct "
+        "the \"exe\" of [Gone]."},
+       {"WARNING - The program file of [Gone] does not exist: C:\\Apps\\gone.exe. Install the program there, or "
+        "correct the \"exe\" of [Gone].",
+        "  file          C:\\Apps\\gone.exe (does not exist)", "  running       no",
         "  start delay   StartDelay not set: 60 s: 15 ticks of 5 s, the first check 80 s after the service starts"},
        {}},
       {"UntrustedReadsAsEmpty", Style::Windows, panel,
        [](CheckWorld& w) { w.problem = "The configuration file is ignored: Users can write it."; }, 2, {},
-       {"  file          untrusted: the service reads it as empty",
+       {"CRITICAL - c:\\Vessik\\Vessik.ini is untrusted: the service reads it as empty",
+        "  file          untrusted: the service reads it as empty",
         "  why           The configuration file is ignored: Users can write it."},
        {"[Panel]", "Warnings"}},
       {"MissingFile", Style::Windows, "", [](CheckWorld& w) { w.missing = true; }, 2, {},
-       {"  file          does not exist: the service keeps nothing running"}, {"Warnings"}},
+       {"CRITICAL - c:\\Vessik\\Vessik.ini does not exist: the service keeps nothing running",
+        "  file          does not exist: the service keeps nothing running"},
+       {"Warnings"}},
       {"NobodyAtTheConsole", Style::Windows, panel,
        [](CheckWorld& w) {
          w.files.files["C:\\Apps\\panel.exe"] = "C:\\Apps\\panel.exe";
          w.console.userLoggedOn = false;
-         w.console.description = {false, "", "1", "", "", "nobody is logged on in console session 1 (error 1008)"};
+         w.console.description = {false, "", "1", "", "", "nobody is logged on in console session 1 (error 1008)", false};
        },
        0, {}, {"  console       nobody counts: nobody is logged on in console session 1 (error 1008)", "  running       no"},
        {}},
       {"UnquotedPathWithBlanks", Style::Windows, "[App]\nexe=C:\\Program Files\\App\\app.exe /x\n",
        [](CheckWorld& w) { w.files.files["C:\\Program Files\\App\\app.exe"] = "C:\\Program Files\\App\\app.exe"; }, 1,
        {"The program path of [App] holds blanks and is not quoted: the service runs "
-        "C:\\Program Files\\App\\app.exe. Quote the path."},
+        "C:\\Program Files\\App\\app.exe. Quote the path in the \"exe\" of [App], with the arguments after the "
+        "closing quote: \"C:\\Program Files\\App\\app.exe\""},
        {"  program       C:\\Program", "  file          C:\\Program Files\\App\\app.exe",
         "  starts in     C:\\Program Files\\App"},
        {}},
@@ -84,7 +92,8 @@ std::vector<CheckCase> Cases() {
        {"The profile reader drops the enclosing quotes of the \"exe\" of [Viewer], which changes the "
         "command line: written \"C:\\a b\\x.exe\" \"y z\", read C:\\a b\\x.exe\" \"y z. Put one more pair "
         "of quotes around the whole value: exe=\"\"C:\\a b\\x.exe\" \"y z\"\"",
-        "The program file of [Viewer] does not exist: C:\\a.exe"},
+        "The program file of [Viewer] does not exist: C:\\a.exe. Install the program there, or correct the "
+        "\"exe\" of [Viewer]."},
        {"  exe           C:\\a b\\x.exe\" \"y z", "  written       \"C:\\a b\\x.exe\" \"y z\"",
         "  program       C:\\a"},
        {}},
@@ -92,7 +101,8 @@ std::vector<CheckCase> Cases() {
        {"The profile reader drops the enclosing quotes of the \"exe\" of [Viewer], which changes the "
         "command line: written \"/opt/a b/x\" \"y z\", read /opt/a b/x\" \"y z. Put one more pair "
         "of quotes around the whole value: exe=\"\"/opt/a b/x\" \"y z\"\"",
-        "The program file of [Viewer] does not exist: /opt/a"},
+        "The program file of [Viewer] does not exist: /opt/a. Install the program there, or correct the "
+        "\"exe\" of [Viewer]."},
        {"  program       /opt/a"},
        {}},
       // The reader drops the quotes around a lone path, so its blanks are
@@ -100,7 +110,8 @@ std::vector<CheckCase> Cases() {
       {"QuotesAroundALonePathAreDropped", Style::Windows, "[Tray]\nexe=\"C:\\Tray Tool\\tray.exe\"\n",
        [](CheckWorld& w) { w.files.files["C:\\Tray Tool\\tray.exe"] = "C:\\Tray Tool\\tray.exe"; }, 1,
        {"The program path of [Tray] holds blanks and is not quoted: the service runs C:\\Tray Tool\\tray.exe. "
-        "Quote the path."},
+        "Quote the path in the \"exe\" of [Tray], with the arguments after the closing quote: "
+        "\"C:\\Tray Tool\\tray.exe\""},
        {"  exe           C:\\Tray Tool\\tray.exe", "  written       \"C:\\Tray Tool\\tray.exe\"",
         "  starts in     C:\\"},
        {}},
@@ -118,13 +129,18 @@ std::vector<CheckCase> Cases() {
          w.files.files["c:/apps/PANEL.EXE"] = "C:\\Apps\\panel.exe";
        },
        1,
-       {"[B] names the same program as [A] (C:\\Apps\\panel.exe): while one runs, both count as running.",
-        "[D] names the same program as [C] (NOTEPAD.EXE): while one runs, both count as running."},
+       {"[B] names the same program as [A] (C:\\Apps\\panel.exe): while one runs, both count as running. "
+        "Remove one of the two sections.",
+        "[D] names the same program as [C] (NOTEPAD.EXE): while one runs, both count as running. Remove one of "
+        "the two sections."},
        {"  recognised    any process named notepad.exe; or while what the service started for it runs",
-        "  starts in     the service's own folder"},
+        "  starts in     the service's current folder"},
        {}},
       {"SectionWithoutExe", Style::Windows, "[Empty]\nMForm=Main\n[Blank]\nexe=\n", Nothing, 1,
-       {"[Empty] has no \"exe\": there is no program to start.", "The \"exe\" of [Blank] names no program."},
+       {"[Empty] has no \"exe\": there is no program to start. Add an \"exe=\" line with the program's command "
+        "line to [Empty], or remove the section.",
+        "The \"exe\" of [Blank] names no program. Write the program's command line after \"exe=\", or remove "
+        "the section."},
        {"  exe           (no \"exe\")", "  recognised    no program: never"}, {}},
       {"BareNameRunsAnywhere", Style::Windows, "[Editor]\nexe=notepad\n",
        [](CheckWorld& w) { w.processes.processes = {fakes::Running(7, "C:\\Windows\\System32\\NOTEPAD.EXE")}; }, 0,
@@ -139,9 +155,50 @@ std::vector<CheckCase> Cases() {
         "  running       yes: what the service started for it still runs"},
        {}},
       {"OptionsOnly", Style::Windows, "[options]\nStartDelay=$14\n", Nothing, 1,
-       {"The configuration lists no programs: the service keeps nothing running."},
+       {"The configuration lists no programs: the service keeps nothing running. Add a section with an "
+        "\"exe=\" line for each program to keep running."},
        {"  start delay   StartDelay=$14, read as 20 s: 5 ticks of 5 s, the first check 30 s after the service starts"},
        {}},
+      // The check resolves as the service does, from the service's current
+      // folder, and says so; a bare name starts there.
+      {"RelativeEntriesFromTheServicesFolder", Style::Windows, "[Panel]\nexe=.\\panel.exe\n[Editor]\nexe=notepad\n",
+       [](CheckWorld& w) {
+         w.serviceFolder = "C:\\Windows\\system32";
+         w.files.files[".\\panel.exe"] = "C:\\Windows\\system32\\panel.exe";
+       },
+       0, {},
+       {"OK - 2 programs, 0 running; console: alice (session 1)",
+        "  relative      programs without a full path are found as the service finds them, from the service's "
+        "current folder (C:\\Windows\\system32)",
+        "  file          C:\\Windows\\system32\\panel.exe",
+        "  starts in     the service's current folder (C:\\Windows\\system32)"},
+       {}},
+      // Whether anything runs cannot be told without the process table, nor
+      // who counts without the console: the check was not made.
+      {"ProcessTableUnreadable", Style::Windows, panel,
+       [](CheckWorld& w) {
+         w.files.files["C:\\Apps\\panel.exe"] = "C:\\Apps\\panel.exe";
+         w.processes.snapshotFails = true;
+       },
+       3, {}, {"UNKNOWN - the process table could not be read", "  processes     the process table could not be read"},
+       {}},
+      {"ConsoleUnreadable", Style::Windows, panel,
+       [](CheckWorld& w) {
+         w.files.files["C:\\Apps\\panel.exe"] = "C:\\Apps\\panel.exe";
+         w.console.userLoggedOn = false;
+         w.console.description = {false, "", "1", "", "", "console session 1 could not be asked who is there (error 1314)", true};
+       },
+       3, {},
+       {"UNKNOWN - the console could not be asked: console session 1 could not be asked who is there (error 1314)",
+        "  console       could not be asked: console session 1 could not be asked who is there (error 1314)"},
+       {}},
+      // A bad file outranks a check that could not be made.
+      {"UntrustedOutranksUnknown", Style::Windows, panel,
+       [](CheckWorld& w) {
+         w.problem = "The configuration file is ignored: Users can write it.";
+         w.processes.snapshotFails = true;
+       },
+       2, {}, {"CRITICAL - c:\\Vessik\\Vessik.ini is untrusted: the service reads it as empty"}, {}},
       {"PosixRunningBySearchPath", Style::Posix, "[Clock]\nexe=xclock -digital\n",
        [](CheckWorld& w) {
          w.files.files["xclock"] = "/usr/bin/xclock";
@@ -172,6 +229,11 @@ TEST_P(CheckReportTable, GivesTheExpectedReportAndStatus) {
   std::vector<std::string> warnings;
   for (const check::Warning& w : report.warnings) warnings.push_back(w.text);
   EXPECT_EQ(warnings, c.warnings);
+  for (const check::Warning& w : report.warnings) {
+    if (!w.entry.empty()) {
+      EXPECT_NE(w.text.find("[" + w.entry + "]"), std::string::npos) << w.text;
+    }
+  }
   std::vector<std::string> lines;
   std::istringstream text(out.str());
   for (std::string line; std::getline(text, line);) lines.push_back(line);
@@ -179,6 +241,9 @@ TEST_P(CheckReportTable, GivesTheExpectedReportAndStatus) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << "no line: " << line << "\n" << out.str();
   }
   for (const std::string& absent : c.absent) EXPECT_EQ(out.str().find(absent), std::string::npos) << absent;
+  static const char* const kWords[] = {"OK - ", "WARNING - ", "CRITICAL - ", "UNKNOWN - "};
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0].rfind(kWords[c.status], 0), 0u) << lines[0];
   for (const std::string& warning : c.warnings) EXPECT_NE(out.str().find("  ! " + warning), std::string::npos);
 }
 

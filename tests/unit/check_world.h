@@ -35,13 +35,14 @@ struct CheckWorld {
       const bool read = problem.empty() && !missing;
       return platform::OpenedProfile{fakes::IniText(read ? ini : std::string()), problem, missing};
     };
-    return check::CheckInputs{opener, path, *rules, processes, console, files, owners};
+    return check::CheckInputs{opener, path, *rules, processes, console, files, owners, serviceFolder};
   }
 
   std::string ini;
   std::string problem;
   bool missing = false;
   std::string path;
+  std::string serviceFolder;
   fakes::Cp1252CodePage codePage;
   std::unique_ptr<supervision::CommandLineRules> rules;
   fakes::FakeProcessTable processes;

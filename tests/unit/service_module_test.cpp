@@ -329,31 +329,89 @@ TEST_F(ServiceFixture, AConfigurationTheOpenerRefusesIsLoggedAndReadsEmpty) {
             std::vector<std::string>{"SVessik|c:\\Vessik\\Vessik.ini is not safe"});
 }
 
-// Securing the configuration's folder is a step of its own after the
-// registration: only a successful one takes it, and a failure is logged
-// without changing the outcome the operator sees.
-TEST_F(ServiceFixture, InstallSecuresTheConfigurationFolderAfterRegistering) {
+// The configuration's folder is secured before the service is registered,
+// also where it is registered already (an install repairs an older one). A
+// folder that could not be secured fails the install: nothing is registered,
+// the error box says why (also with /SILENT, like every failed install) and
+// one entry is logged. Without the manager nothing is touched.
+TEST_F(ServiceFixture, InstallSecuresTheConfigurationFolderBeforeRegistering) {
   using Kind = platform::HostResult::Kind;
-  for (const auto& [result, problem, secured, entries] :
-       std::vector<std::tuple<Kind, std::string, int, std::vector<std::string>>>{
-           {Kind::Ok, "", 1, {}},
-           {Kind::Ok, "cannot secure", 1, {"SVessik|cannot secure"}},
-           {Kind::Failed, "", 0, {}},
-           {Kind::ManagerUnavailable, "", 0, {}}}) {
+  const std::string exists = "Win32 Error.  Code: 1073.\nThe specified service already exists";
+  const struct {
+    Kind result;
+    std::vector<std::string> args;
+    std::string problem;
+    int secured;
+    std::size_t registered;
+    std::vector<std::string> entries;
+    std::vector<std::string> messages;
+  } runs[] = {
+      {Kind::Ok, {"/INSTALL", "/SILENT"}, "", 1, 1, {}, {}},
+      {Kind::Ok, {"/INSTALL"}, "", 1, 1, {}, {"Information|Service installed successfully"}},
+      {Kind::Ok, {"/INSTALL", "/SILENT"}, "cannot secure", 1, 0, {"SVessik|cannot secure"},
+       {"Error|Service \"Vessik\" failed to install with error: \"cannot secure\""}},
+      {Kind::Ok, {"/INSTALL"}, "cannot secure", 1, 0, {"SVessik|cannot secure"},
+       {"Error|Service \"Vessik\" failed to install with error: \"cannot secure\""}},
+      {Kind::Failed, {"/INSTALL"}, "", 1, 1, {},
+       {"Error|Service \"Vessik\" failed to install with error: \"" + exists + "\""}},
+      {Kind::ManagerUnavailable, {"/INSTALL"}, "", 0, 0, {}, {}},
+  };
+  for (const auto& run : runs) {
     fakes::FakeOs fresh{OpenerFor(kWatchPanel)};
     int calls = 0;
-    fresh.bindings.secureConfigurationFolder = [&, problem = problem] {
+    fresh.bindings.secureConfigurationFolder = [&, problem = run.problem] {
       ++calls;
       return problem;
     };
-    fresh.host->installResult = {result, 5};
+    fresh.host->installResult = {run.result, 1073};
     framework::TServiceApplication application(fresh.bindings);
     TSVessik* created = nullptr;
     application.CreateForm(created);
-    application.Run({"/INSTALL", "/SILENT"});
-    EXPECT_EQ(calls, secured);
-    EXPECT_EQ(fresh.eventLog->Entries(), entries);
+    const int status = application.Run(run.args);
+    const std::string label = run.args.back() + " " + run.problem;
+    EXPECT_EQ(status, run.result == Kind::ManagerUnavailable ? 1 : 0) << label;
+    EXPECT_EQ(calls, run.secured) << label;
+    EXPECT_EQ(fresh.host->installed.size(), run.registered) << label;
+    EXPECT_EQ(fresh.eventLog->Entries(), run.entries) << label;
+    EXPECT_EQ(fresh.host->messages, run.messages) << label;
   }
+}
+
+// A control character in the program's path would end up unescaped in the
+// service manager's configuration (a line feed ends systemd's ExecStart=
+// line): such a path fails the install, shown escaped, with nothing
+// registered and the folder left alone.
+TEST_F(ServiceFixture, InstallRefusesAProgramPathWithAControlCharacter) {
+  for (const std::string& path : {std::string("/opt/a\nExecStartPre=/bin/evil/vessik"),
+                                  std::string("/opt/tab\there/vessik"), std::string("/opt/esc\x1b[2J/vessik")}) {
+    fakes::FakeOs fresh{OpenerFor(kWatchPanel)};
+    fresh.host->executablePath = path;
+    int secured = 0;
+    fresh.bindings.secureConfigurationFolder = [&] {
+      ++secured;
+      return std::string();
+    };
+    framework::TServiceApplication application(fresh.bindings);
+    TSVessik* created = nullptr;
+    application.CreateForm(created);
+    EXPECT_EQ(application.Run({"/INSTALL", "/SILENT"}), 0);
+    EXPECT_TRUE(fresh.host->installed.empty());
+    EXPECT_EQ(secured, 0);
+    ASSERT_EQ(fresh.host->messages.size(), 1u);
+    const std::string& box = fresh.host->messages[0];
+    EXPECT_EQ(box.rfind("Error|Service \"Vessik\" failed to install with error: \"The program's path \"", 0), 0u)
+        << box;
+    EXPECT_NE(box.find("holds a control character"), std::string::npos) << box;
+    for (char c : box) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\n') << box;
+  }
+  fakes::FakeOs fresh{OpenerFor(kWatchPanel)};
+  fresh.host->executablePath = "/opt/a\nb\x1b/vessik";
+  framework::TServiceApplication application(fresh.bindings);
+  TSVessik* created = nullptr;
+  application.CreateForm(created);
+  application.Run({"/INSTALL"});
+  ASSERT_EQ(fresh.host->messages.size(), 1u);
+  EXPECT_NE(fresh.host->messages[0].find("\"/opt/a\\nb\\x1b/vessik\""), std::string::npos) << fresh.host->messages[0];
 }
 
 }  // namespace

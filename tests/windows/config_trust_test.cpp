@@ -14,6 +14,7 @@
 #include "check.h"
 #include "platform/win32/config_folder.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/trust_text.h"
 
 namespace {
 
@@ -304,6 +305,103 @@ void MessageNamesFix(wintest::T& t) {
         std::string::npos);
 }
 
+// How the command prompt, and then the program's own argument parsing, read
+// one line typed at the prompt: commands split at an unquoted "&&"; in each,
+// double quotes group and vanish, a caret outside them keeps the next
+// character, backslashes before a quote are halved, and %NAME% would be
+// expanded wherever it stands (so a % must follow a caret outside the
+// quotes). False when the line holds anything the prompt would act on
+// beyond running the commands: a lone &, |, <, >, an unescaped % or an
+// unclosed quote.
+bool PromptWords(const std::string& line, std::vector<std::vector<std::string>>& commands) {
+  commands.assign(1, {});
+  std::string word;
+  bool inWord = false, quoted = false;
+  const auto endWord = [&] {
+    if (inWord) commands.back().push_back(word);
+    word.clear();
+    inWord = false;
+  };
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == '%') return false;  // a caret outside the quotes takes it below
+    if (c == '\\') {
+      const std::size_t end = line.find_first_not_of('\\', i);
+      const std::size_t run = (end == std::string::npos ? line.size() : end) - i;
+      if (i + run < line.size() && line[i + run] == '"') {
+        if (run % 2 != 0) return false;  // an escaped quote: never meant here
+        word.append(run / 2, '\\');
+      } else {
+        word.append(run, '\\');
+      }
+      inWord = true;
+      i += run - 1;
+      continue;
+    }
+    if (c == '"') {
+      quoted = !quoted;
+      inWord = true;
+    } else if (quoted) {
+      word += c;
+    } else if (c == '^' && i + 1 < line.size()) {
+      word += line[++i];
+      inWord = true;
+    } else if (c == ' ') {
+      endWord();
+    } else if (c == '&' && i + 1 < line.size() && line[i + 1] == '&') {
+      endWord();
+      commands.emplace_back();
+      ++i;
+    } else if (std::string("&|<>^").find(c) != std::string::npos) {
+      return false;
+    } else {
+      word += c;
+      inWord = true;
+    }
+  }
+  endWord();
+  return !quoted;
+}
+
+// Every command of every fix can be pasted at the prompt as it stands: the
+// words it passes are the commands' own and the path itself, whatever the
+// path holds (blanks, &, |, parentheses, carets, percent signs).
+void FixCommandsAreSafeToPaste(wintest::T& t) {
+  const std::string paths[] = {
+      "c:\\Vessik\\Vessik.ini", "c:\\", "c:\\Program Files (x86)\\A & B\\app.exe",
+      "c:\\x\\100%PATH%done\\a.exe", "c:\\a|b>c<d^e\\f.exe", "c:\\%\\", "c:\\50%% off\\"};
+  const std::vector<std::string> sids = {"S-1-5-11", "S-1-5-21-1-2-3-1001"};
+  for (const std::string& path : paths) {
+    const std::string fixes[] = {
+        platform::win32::FixCommand(path, kFile, true, sids),
+        platform::win32::FixCommand(path, kFolder, true, sids),
+        platform::win32::FixCommand(path, kParent, true, sids),
+        platform::win32::ReparseFix(path, kFile),
+        platform::win32::ReparseFix(path, kFolder),
+        platform::win32::ReplaceFileFix(path),
+    };
+    for (const std::string& fix : fixes) {
+      std::vector<std::vector<std::string>> commands;
+      if (!CHECK(PromptWords(fix, commands))) {
+        CHECK_EQ(fix, "a line the prompt reads as it is meant");
+        continue;
+      }
+      for (const std::vector<std::string>& words : commands) {
+        const bool known = !words.empty() &&
+                           std::string(" icacls del rmdir mkdir type notepad ").find(" " + words[0] + " ") !=
+                               std::string::npos;
+        if (!CHECK(known)) CHECK_EQ(fix, "commands the fix means to run");
+        for (std::size_t i = 1; i < words.size(); ++i) {
+          const std::string& w = words[i];
+          // A path, or a switch or grant of the command's own (no path in it).
+          const bool own = w == path || ((w[0] == '/' || w[0] == '*') && w.find('\\') == std::string::npos);
+          if (!CHECK(own)) CHECK_EQ(w + "   in   " + fix, path);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -311,5 +409,6 @@ int main(int argc, char** argv) {
                            {{"descriptor_table", DescriptorTable},
                             {"raw_entry_table", RawEntryTable},
                             {"no_access_list_is_untrusted", NoAccessListIsUntrusted},
-                            {"message_names_fix", MessageNamesFix}});
+                            {"message_names_fix", MessageNamesFix},
+                            {"fix_commands_are_safe_to_paste", FixCommandsAreSafeToPaste}});
 }

@@ -158,6 +158,83 @@ void ReadsAsTheProfileFunctions(wintest::T& t) {
   }
 }
 
+// Notepad's three ways of saving: ANSI, UTF-8 (with a mark) and "Unicode"
+// (UTF-16 LE with a mark) give the same sections and values, both Unicode
+// forms in the ANSI code page, as the profile functions give them.
+platform::win32::KernelHandle OpenForReading(const std::string& path) {
+  return platform::win32::KernelHandle(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                                     nullptr, OPEN_EXISTING, 0, nullptr));
+}
+
+std::string Utf16Le(const std::wstring& text) {
+  std::string bytes = "\xFF\xFE";
+  for (wchar_t c : text) {
+    bytes += static_cast<char>(c & 0xFF);
+    bytes += static_cast<char>((c >> 8) & 0xFF);
+  }
+  return bytes;
+}
+
+void EveryEncodingReadsTheSame(wintest::T& t) {
+  wintest::TempDir dir;
+  // "Caf\xE9" is "Café" in code page 1252; the same word in UTF-8 and UTF-16.
+  const struct {
+    const char* name;
+    std::string bytes;
+  } forms[] = {
+      {"ansi.ini", "[OPTIONS]\r\nStartDelay=8\r\n[Caf\xE9]\r\nexe=C:\\Caf\xE9\\p.exe /x\r\n"},
+      {"utf8.ini", "\xEF\xBB\xBF[OPTIONS]\r\nStartDelay=8\r\n[Caf\xC3\xA9]\r\nexe=C:\\Caf\xC3\xA9\\p.exe /x\r\n"},
+      {"unicode.ini", Utf16Le(L"[OPTIONS]\r\nStartDelay=8\r\n[Caf\x00E9]\r\nexe=C:\\Caf\x00E9\\p.exe /x\r\n")},
+  };
+  for (const auto& form : forms) {
+    const std::string ini = dir.File(form.name);
+    wintest::WriteTextFile(ini, form.bytes);
+    const platform::OpenedProfile opened =
+        platform::win32::ReadConfiguration(OpenForReading(ini), ini);
+    const std::string label = std::string(form.name) + ": ";
+    CHECK_EQ(label + opened.problem, label);
+    CHECK_EQ(label + opened.reader->ReadString("OPTIONS", "StartDelay", ""), label + "8");
+    CHECK_EQ(label + Joined(opened.reader->ReadSections()), label + "[OPTIONS][Caf\xE9]");
+    CHECK_EQ(label + opened.reader->ReadString("Caf\xE9", "exe", ""), label + "C:\\Caf\xE9\\p.exe /x");
+    CHECK_EQ(label + OpenProfile(ini)->ReadString("Caf\xE9", "exe", ""),
+             label + SystemValue(ini, "Caf\xE9", "exe"));
+    CHECK_EQ(label + OpenProfile(ini)->ReadString("OPTIONS", "StartDelay", ""),
+             label + SystemValue(ini, "OPTIONS", "StartDelay"));
+  }
+}
+
+// A character the ANSI code page lacks would come back as "?" or a look-alike
+// letter, naming another program: the file reads as empty and says why.
+void UnconvertibleUnicodeIsAProblem(wintest::T& t) {
+  wintest::TempDir dir;
+  const std::string ini = dir.File("wide.ini");
+  wintest::WriteTextFile(ini, Utf16Le(L"[P]\r\nexe=C:\\\x4E2D\x6587\\p.exe\r\n[Q]\r\nexe=C:\\q.exe\r\n"));
+  const platform::OpenedProfile opened =
+      platform::win32::ReadConfiguration(OpenForReading(ini), ini);
+  CHECK(opened.unreadable);
+  CHECK(opened.reader->ReadSections().empty());
+  CHECK_EQ(opened.problem, "The configuration \"" + ini +
+                               "\" is not read: it is saved as UTF-16 (\"Unicode\") and holds characters "
+                               "that ANSI (code page 1252) does not have, so it is read as empty. Replace "
+                               "those characters and save it as ANSI (code page 1252)");
+}
+
+// UTF-8 that is not (a lone continuation byte), or holds what the code page
+// lacks, is a problem too.
+void UnconvertibleUtf8IsAProblem(wintest::T& t) {
+  wintest::TempDir dir;
+  for (const std::string& text : {std::string("\xEF\xBB\xBF[P]\r\nexe=C:\\\xE4\xB8\xAD\\p.exe\r\n"),
+                                   std::string("\xEF\xBB\xBF[P]\r\nexe=C:\\\x80\\p.exe\r\n")}) {
+    const std::string ini = dir.File("utf8.ini");
+    wintest::WriteTextFile(ini, text);
+    const platform::OpenedProfile opened = platform::win32::ReadConfiguration(OpenForReading(ini), ini);
+    CHECK(opened.unreadable);
+    CHECK(opened.reader->ReadSections().empty());
+    CHECK(opened.problem.find("is not read: it is saved as UTF-8 and holds characters that ANSI (code "
+                              "page 1252) does not have") != std::string::npos);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -167,5 +244,8 @@ int main(int argc, char** argv) {
                             {"missing_file_reads_empty", MissingFileReadsEmpty},
                             {"long_value_cut_at_2047", LongValueCutAt2047},
                             {"section_list_limit", SectionListLimit},
-                            {"reads_as_the_profile_functions", ReadsAsTheProfileFunctions}});
+                            {"reads_as_the_profile_functions", ReadsAsTheProfileFunctions},
+                            {"every_encoding_reads_the_same", EveryEncodingReadsTheSame},
+                            {"unconvertible_unicode_is_a_problem", UnconvertibleUnicodeIsAProblem},
+                            {"unconvertible_utf8_is_a_problem", UnconvertibleUtf8IsAProblem}});
 }

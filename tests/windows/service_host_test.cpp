@@ -125,7 +125,7 @@ void InstallWritesTheRegistration(wintest::T& t) {
     ServiceRegistration r = Registration(cleanup.name);
     r.interactive = v.interactive;
     r.dependencies = v.dependencies;
-    const HostResult result = WinServiceHost().Install(r);
+    const HostResult result = WinServiceHost().Install(r, {});
     CHECK(result.kind == HostResult::Kind::Ok);
     Config config;
     if (!CHECK(ReadConfig(cleanup.name, config))) continue;
@@ -147,8 +147,8 @@ void InstallTwiceAndUninstallTwice(wintest::T& t) {
   const Unregister cleanup{TestServiceName()};
   WinServiceHost host;
   const ServiceRegistration r = Registration(cleanup.name);
-  CHECK(host.Install(r).kind == HostResult::Kind::Ok);
-  const HostResult again = host.Install(r);
+  CHECK(host.Install(r, {}).kind == HostResult::Kind::Ok);
+  const HostResult again = host.Install(r, {});
   CHECK(again.kind == HostResult::Kind::Failed);
   CHECK_EQ(again.errorCode, static_cast<std::uint32_t>(ERROR_SERVICE_EXISTS));
   CHECK(host.Uninstall(cleanup.name).kind == HostResult::Kind::Ok);
@@ -184,7 +184,7 @@ void ServedThroughTheManager(wintest::T& t) {
   ServiceRegistration r = Registration(cleanup.name);
   r.binaryPath += " serve " + cleanup.name;
   r.autoStart = false;
-  if (!CHECK(WinServiceHost().Install(r).kind == HostResult::Kind::Ok)) return;
+  if (!CHECK(WinServiceHost().Install(r, {}).kind == HostResult::Kind::Ok)) return;
   const ServiceHandle manager(::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
   const ServiceHandle service(
       ::OpenServiceA(manager.Get(), cleanup.name.c_str(), SERVICE_ALL_ACCESS));

@@ -73,7 +73,7 @@ std::wstring Wide(const std::string& text) {
   return wide;
 }
 
-bool IsLink(const std::string& path) {
+bool IsLinkByName(const std::string& path) {
   const DWORD attributes = ::GetFileAttributesA(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
@@ -103,7 +103,7 @@ bool SetJunction(const std::string& link, const std::string& target) {
                                      nullptr);
 }
 
-bool MakeJunction(const std::string& link, const std::string& target) {
+bool MakeJunctionAt(const std::string& link, const std::string& target) {
   if (!::CreateDirectoryA(link.c_str(), nullptr)) return false;
   if (SetJunction(link, target)) return true;
   ::RemoveDirectoryA(link.c_str());
@@ -130,16 +130,6 @@ std::string HostPathOfEntry(const std::string& path) {
   return folder.empty() ? folder : folder + "/" + path.substr(cut + 1);
 }
 
-// Wine runs a host program named by its host path as a host process.
-bool MakeHostLink(const std::string& link, const std::string& target) {
-  const std::string from = HostPathOfEntry(link);
-  const std::string to = HostPath(target);
-  if (from.empty() || to.empty()) return false;
-  Child ln("/bin/ln -s " + to + " " + from);
-  // Generous: a host program started through Wine may be slow on a busy machine.
-  return ln.Started() && WaitForFile(link, 120);
-}
-
 bool RemoveHostLink(const std::string& path) {
   const std::string entry = HostPathOfEntry(path);
   if (entry.empty()) return false;
@@ -153,10 +143,11 @@ bool RemoveHostLink(const std::string& path) {
 
 }  // namespace
 
-bool MakeFolderLink(const std::string& link, const std::string& target) {
-  if (!MakeJunction(link, target)) MakeHostLink(link, target);
-  return IsLink(link);
+bool MakeJunction(const std::string& link, const std::string& target) {
+  return MakeJunctionAt(link, target) && IsLinkByName(link);
 }
+
+bool IsLink(const std::string& path) { return IsLinkByName(path); }
 
 std::string ReadTextFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

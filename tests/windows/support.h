@@ -26,10 +26,12 @@ class TempDir {
 };
 
 void WriteTextFile(const std::string& path, const std::string& text);
-// Makes `link` a junction to the folder `target`, or where the system cannot
-// (Wine), a symbolic link made by the host. True when `link` then reads as a
-// reparse point by its name.
-bool MakeFolderLink(const std::string& link, const std::string& target);
+// Makes `link` a junction to the folder `target`; false where the system
+// cannot (Wine), and nothing is left at `link` then.
+bool MakeJunction(const std::string& link, const std::string& target);
+// True when `path` reads as a reparse point by its name (a junction, or under
+// Wine a symbolic link the host made).
+bool IsLink(const std::string& path);
 // The file's text; empty when it cannot be read.
 std::string ReadTextFile(const std::string& path);
 // Waits up to `seconds` for the file to exist.

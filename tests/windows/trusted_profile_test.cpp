@@ -15,6 +15,7 @@
 #include <aclapi.h>
 #include <sddl.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,14 @@ void ChecksParentFolderAndFile(wintest::T& t) {
     const std::string named = "is not read: \"" + paths[order.refusedAt] + "\" is owned by";
     if (!CHECK(opened.problem.find(named) != std::string::npos)) CHECK_EQ(opened.problem, named);
     CHECK_EQ(label + opened.reader->ReadString("options", "StartDelay", "60"), label + "60");
+    // A file someone else owns is read and replaced, never repaired in place:
+    // its content is theirs, and so may be a handle they keep open.
+    const std::string quoted = "\"" + config.file + "\"";
+    const std::string replaced = "do not repair it in place: as an administrator, read it, then delete it and "
+                                 "write a new one: type " + quoted + " && del /f " + quoted + " && notepad " + quoted;
+    const bool replaces = opened.problem.find(replaced) != std::string::npos;
+    CHECK_EQ(label + (replaces ? "replaced" : "repaired"), label + (order.refusedAt == 2 ? "replaced" : "repaired"));
+    if (order.refusedAt == 2) CHECK(opened.problem.find("icacls") == std::string::npos);
   }
 }
 
@@ -159,17 +168,25 @@ void MissingFolderOrFileReadsEmpty(wintest::T& t) {
 }
 
 // A link at the folder is refused, by the opener and by the install, even
-// where it leads to a folder that administrators own.
+// where it leads to a folder that administrators own. The link is a junction
+// where the system makes one, else (Wine) the one the host made for the test
+// (with_host_link.sh).
 void LinkAtTheFolderIsRefused(wintest::T& t) {
   wintest::TempDir dir;
-  const std::string target = dir.File("elsewhere");
-  const std::string link = dir.File("Vessik");
+  std::string target = dir.File("elsewhere");
+  std::string link = dir.File("Vessik");
   ::CreateDirectoryA(target.c_str(), nullptr);
-  wintest::WriteTextFile(target + "\\Vessik.ini", "[OPTIONS]\r\nStartDelay=7\r\n");
-  if (!wintest::MakeFolderLink(link, target)) {
-    t.Skip("neither a junction nor a host symbolic link can be made here");
-    return;
+  if (!wintest::MakeJunction(link, target)) {
+    const char* hostLink = std::getenv("VESSIK_HOST_FOLDER_LINK");
+    const char* hostTarget = std::getenv("VESSIK_HOST_LINK_TARGET");
+    if (hostLink == nullptr || hostTarget == nullptr || !wintest::IsLink(hostLink)) {
+      t.Skip("no junction can be made here, and no host link was given (with_host_link.sh)");
+      return;
+    }
+    link = hostLink;
+    target = hostTarget;
   }
+  wintest::WriteTextFile(target + "\\Vessik.ini", "[OPTIONS]\r\nStartDelay=7\r\n");
   const platform::OpenedProfile opened = OpenGiven(link + "\\Vessik.ini", {});
   CHECK(opened.problem.find("\"" + link + "\" is a junction or symbolic link") !=
         std::string::npos);

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -71,6 +72,7 @@ TEST_F(CheckTool, ShowsARunningHelperWithItsPidAndHowAScriptIsRecognised) {
             std::string::npos);
   EXPECT_NE(out.find("  starts in     " + ProgramFolder() + "\n"), std::string::npos);
   EXPECT_NE(out.find("The program file of [Gone] does not exist: /opt/nowhere/gone"), std::string::npos);
+  EXPECT_EQ(out.rfind("WARNING - The program file of [Gone] does not exist: /opt/nowhere/gone", 0), 0u);
 
   std::string json;
   EXPECT_EQ(RunCheck({"--json"}, json, err), 1);
@@ -87,11 +89,67 @@ TEST_F(CheckTool, ALoginScreenIsNobodyAndAnUntrustedFileIsStatus2) {
   std::string out, err;
   EXPECT_EQ(RunCheck({}, out, err), 2);
   std::cout << out;
+  EXPECT_EQ(out.rfind("CRITICAL - /etc/vessik/Vessik.ini is untrusted: the service reads it as empty\n", 0), 0u);
   EXPECT_NE(out.find("  console       nobody counts: session c1 is a login screen (class greeter)\n"),
             std::string::npos);
   EXPECT_NE(out.find("  file          untrusted: the service reads it as empty\n"), std::string::npos);
   EXPECT_NE(out.find("is writable by others (mode 666)"), std::string::npos);
   EXPECT_EQ(out.find("[Clock]"), std::string::npos);
+}
+
+// The same configuration saved byte for byte, as UTF-8 with a mark and as
+// UTF-16 with a mark reads as the same entries; one that cannot be
+// converted is unreadable, with status 2 and the reason.
+TEST_F(CheckTool, EveryEncodingReadsTheSameAndAnUnconvertibleOneIsStatus2) {
+  const std::string text = "[OPTIONS]\r\nStartDelay=20\r\n[Caf\xC3\xA9]\r\nexe=/opt/caf\xC3\xA9/app --x\r\n";
+  std::string utf16 = "\xFF\xFE";
+  for (const char16_t c : u"[OPTIONS]\r\nStartDelay=20\r\n[Caf\u00e9]\r\nexe=/opt/caf\u00e9/app --x\r\n") {
+    if (c == u'\0') break;
+    utf16 += static_cast<char>(c & 0xFF);
+    utf16 += static_cast<char>(c >> 8);
+  }
+  std::string outputs[3];
+  const std::string forms[3] = {text, "\xEF\xBB\xBF" + text, utf16};
+  for (int i = 0; i < 3; ++i) {
+    WriteConfig(forms[i]);
+    std::string err;
+    EXPECT_EQ(RunCheck({"--json"}, outputs[i], err), 1) << err;  // the program does not exist
+  }
+  EXPECT_NE(outputs[0].find("\"name\":\"Caf\xC3\xA9\",\"hasExe\":true,\"commandLine\":\"/opt/caf\xC3\xA9/app --x\""),
+            std::string::npos)
+      << outputs[0];
+  EXPECT_EQ(outputs[1], outputs[0]);
+  EXPECT_EQ(outputs[2], outputs[0]);
+
+  WriteConfig(utf16 + "\x41");  // half a character at the end
+  std::string out, err;
+  EXPECT_EQ(RunCheck({}, out, err), 2);
+  std::cout << out;
+  EXPECT_NE(out.find("  file          unreadable: the service reads it as empty\n"), std::string::npos);
+  EXPECT_NE(out.find("it is saved as UTF-16 (\"Unicode\") and ends in half a character"), std::string::npos);
+  EXPECT_EQ(out.find("[Caf"), std::string::npos);
+}
+
+// A relative entry is found as the service finds it, from its current
+// folder "/" (systemd's), not from the operator's; the check says so, and
+// its first line sums up as monitoring plugins do.
+TEST_F(CheckTool, RelativeEntriesResolveFromTheServicesFolder) {
+  WriteConfig("[Shell]\nexe=bin/sh -c true\n");
+  // The operator works in a folder without bin/sh.
+  std::filesystem::create_directories(ProgramFolder());
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(ProgramFolder());
+  std::string out, err;
+  const int status = RunCheck({}, out, err);
+  std::filesystem::current_path(before);
+  std::cout << out;
+  EXPECT_EQ(status, 0) << err;
+  EXPECT_EQ(out.rfind("OK - 1 program, ", 0), 0u);
+  EXPECT_NE(out.find("  relative      programs without a full path are found as the service finds them, from "
+                     "the service's current folder (/)\n"),
+            std::string::npos);
+  EXPECT_EQ(out.find("(does not exist)"), std::string::npos);
+  EXPECT_NE(out.find("  file          /"), std::string::npos);
 }
 
 }  // namespace

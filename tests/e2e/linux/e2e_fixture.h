@@ -54,6 +54,9 @@ class LinuxServiceTest : public testing::Test {
   int RunVessik(const std::vector<std::string>& args, std::string& out, std::string& err) const;
   // The same for vessik-check.
   int RunCheck(const std::vector<std::string>& args, std::string& out, std::string& err) const;
+  // The same for another program (a copy of vessik, say).
+  int RunToEnd(const char* binary, const std::vector<std::string>& args, std::string& out,
+               std::string& err) const;
 
   // Records written so far, oldest first.
   std::vector<Record> Records() const;
@@ -61,8 +64,6 @@ class LinuxServiceTest : public testing::Test {
   bool WaitForRecords(std::size_t count, Seconds timeout) const;
 
  private:
-  int RunToEnd(const char* binary, const std::vector<std::string>& args, std::string& out,
-               std::string& err) const;
   void MountFixtures();
   void KillLeftovers();
 

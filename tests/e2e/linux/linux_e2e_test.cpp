@@ -164,6 +164,24 @@ TEST_F(Service, InstallAndUninstallTheUnit) {
   EXPECT_FALSE(std::filesystem::is_symlink(wanted));
 }
 
+// A line feed in the program's path would end the unit's ExecStart= line and
+// let the rest of the path add settings of its own: the install refuses it.
+TEST_F(Service, InstallRefusesAProgramPathWithALineFeed) {
+  const std::string folder = ProgramFolder() + "/odd\nExecStartPre=/bin/false";
+  std::filesystem::create_directories(folder);
+  const std::string copy = folder + "/vessik";
+  std::filesystem::copy_file(VESSIK_BINARY, copy);
+  ::chmod(copy.c_str(), 0755);
+  std::string out, err;
+  EXPECT_EQ(RunToEnd(copy.c_str(), {"/INSTALL", "/SILENT"}, out, err), 0);
+  EXPECT_EQ(out, "");
+  EXPECT_NE(err.find("failed to install with error: \"The program's path \"" + ProgramFolder() +
+                     "/odd\\nExecStartPre=/bin/false/vessik\" holds a control character"),
+            std::string::npos)
+      << err;
+  EXPECT_FALSE(std::filesystem::exists("/etc/systemd/system/SVessik.service"));
+}
+
 TEST_F(Service, ConfigurationOthersCanWriteIsIgnoredWithOneLogEntry) {
   CaptureSyslog();
   std::string recorder = InstallRecorder("vessik-recorder");
@@ -174,6 +192,24 @@ TEST_F(Service, ConfigurationOthersCanWriteIsIgnoredWithOneLogEntry) {
   EXPECT_NE(entry.find(" SVessik["), std::string::npos) << entry;
   EXPECT_NE(entry.find("\"/etc/vessik/Vessik.ini\" is ignored: \"/etc/vessik/Vessik.ini\" is "
                        "writable by others (mode 666)"),
+            std::string::npos)
+      << entry;
+  EXPECT_EQ(NextSyslog(Seconds(5)), "");
+}
+
+// A configuration saved as UTF-16 that cannot be converted (a surrogate
+// without its partner) is not silently read as empty: one entry says why.
+TEST_F(Service, Utf16ConfigurationThatCannotBeConvertedIsLoggedOnce) {
+  CaptureSyslog();
+  std::string text = "\xFF\xFE";
+  for (char c : std::string("[P]\r\nexe=/opt/x")) text += std::string{c, '\0'};
+  text += std::string("\x00\xD8", 2);  // U+D800 alone
+  WriteConfig(text);
+  StartService();
+  std::string entry = NextSyslog(Seconds(30));
+  EXPECT_NE(entry.find(" SVessik["), std::string::npos) << entry;
+  EXPECT_NE(entry.find("\"/etc/vessik/Vessik.ini\" is ignored: it is saved as UTF-16 (\"Unicode\") and holds "
+                       "characters that UTF-8 does not have"),
             std::string::npos)
       << entry;
   EXPECT_EQ(NextSyslog(Seconds(5)), "");

@@ -4,8 +4,11 @@
 # says so with status 2. The build that reads Wine's owner as Administrators
 # then shows a running watched helper as running with its pid, and a batch
 # file entry as a file no process runs (cmd.exe does), recognised by what
-# the service starts for it. The service is not installed: the check alone
-# looks, and starts nothing.
+# the service starts for it, and a relative entry found as the service finds
+# it, from the system folder. The first line sums up as monitoring plugins
+# do. The same configuration saved as ANSI, UTF-8 with a mark and Unicode
+# reads the same; one that cannot be converted is unreadable. The service is
+# not installed: the check alone looks, and starts nothing.
 #   check.sh CHECK_EXE WINE_OWNED_CHECK_EXE SVCCTL_EXE RECORDER_EXE
 source "$(dirname "$0")/harness.sh"
 source "$(dirname "$0")/recorder_steps.sh"
@@ -26,8 +29,13 @@ install_files() {
   cp "$3" "$(unix "$SVCCTL_EXE")"
   cp "$4" "$(unix "$APPS\\helper-rec.exe")"
   printf '%s\r\n' "@$APPS\\helper-rec.exe" >"$(unix "$APPS\\run.bat")"
+  ansi_configuration >"$(unix 'C:\Vessik\Vessik.ini')"
+}
+
+# The configuration in code page 1252: the last section's name is "Café".
+ansi_configuration() {
   printf '%s\r\n' '[OPTIONS]' 'StartDelay=8' '[Helper]' "exe=$APPS\\helper-rec.exe /x" \
-    '[Batch]' "exe=$APPS\\run.bat" >"$(unix 'C:\Vessik\Vessik.ini')"
+    '[Batch]' "exe=$APPS\\run.bat" '[Relative]' 'exe=.\notepad.exe' $'[Caf\xe9]' 'exe=notepad'
 }
 
 # check EXE ARGS...: the check's output in $OUT (carriage returns dropped)
@@ -48,6 +56,8 @@ holds() { printf '%s\n' "$OUT" | grep -qF -- "$1"; }
 real_check_refuses() {
   check "$CHECK_EXE"
   e2e_expect "the real check exits with 2" 2 "$STATUS"
+  e2e_expect "its first line sums up" \
+    'CRITICAL - c:\Vessik\Vessik.ini is untrusted: the service reads it as empty' "$(head -n 1 <<<"$OUT")"
   e2e_check "it says the service reads the file as empty" \
     has_line "  file          untrusted: the service reads it as empty"
   e2e_check "it names no entry" eval '! holds "[Helper]"'
@@ -67,6 +77,13 @@ owned_check_shows_the_helper() {
   e2e_check "the batch file is recognised by what the service starts" has_line \
     "  recognised    a process running $APPS\\run.bat; or while what the service started for it runs"
   e2e_check "it starts in its folder" has_line "  starts in     $APPS"
+  e2e_check "the first line sums up" eval '[[ "$(head -n 1 <<<"$OUT")" =~ ^(OK|WARNING)\ -\  ]]'
+  e2e_check "a relative entry is found from the system folder" \
+    has_line '  file          C:\windows\system32\notepad.exe'
+  e2e_check "and the check says so" has_line \
+    '  relative      programs without a full path are found as the service finds them, from the service'"'"'s current folder (C:\windows\system32)'
+  e2e_check "a bare name starts there" has_line \
+    '  starts in     the service'"'"'s current folder (C:\windows\system32)'
   check "$OWNED_EXE" --json
   e2e_check "--json names the helper's pid" holds "\"processes\":[{\"pid\":$pid,"
   e2e_check "--json has no colour" eval '! holds $'"'"'\e['"'"
@@ -74,7 +91,31 @@ owned_check_shows_the_helper() {
   e2e_check "pid $pid has ended" svcctl gone "$pid" 20
 }
 
+# ANSI, UTF-8 with a mark and Unicode give the same report; Unicode with a
+# character code page 1252 lacks is unreadable, with status 2.
+encodings_read_the_same() {
+  local ini json
+  ini=$(unix 'C:\Vessik\Vessik.ini')
+  ansi_configuration >"$ini"
+  check "$OWNED_EXE" --json
+  json=$OUT
+  e2e_check "the ANSI file names [Caf\xe9] (JSON writes it \\u00e9)" holds '"name":"Caf\u00e9"'
+  { printf '\xef\xbb\xbf'; ansi_configuration | iconv -f CP1252 -t UTF-8; } >"$ini"
+  check "$OWNED_EXE" --json
+  e2e_expect "UTF-8 with a mark reads the same" "$json" "$OUT"
+  { printf '\xff\xfe'; ansi_configuration | iconv -f CP1252 -t UTF-16LE; } >"$ini"
+  check "$OWNED_EXE" --json
+  e2e_expect "Unicode reads the same" "$json" "$OUT"
+  { printf '\xff\xfe'; printf '[P]\r\nexe=C:\\\xe4\xb8\xad\\p.exe\r\n' | iconv -f UTF-8 -t UTF-16LE; } >"$ini"
+  check "$OWNED_EXE"
+  e2e_expect "Unicode the code page cannot hold exits with 2" 2 "$STATUS"
+  e2e_check "it is unreadable" has_line "  file          unreadable: the service reads it as empty"
+  e2e_check "and says why" holds 'is not read: it is saved as UTF-16 ("Unicode") and holds characters that ANSI (code page 1252) does not have'
+  ansi_configuration >"$ini"
+}
+
 install_files "$1" "$2" "$3" "$4"
 real_check_refuses
 owned_check_shows_the_helper
+encodings_read_the_same
 e2e_finish

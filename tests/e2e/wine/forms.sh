@@ -5,7 +5,9 @@
 # followed by arguments are each started once and never again while they
 # run; the unquoted path runs the program it names, not C:\Program.exe; and
 # when the batch file's recorder is killed, the batch file ends with it and
-# is started again 25 to 30 seconds later.
+# is started again 25 to 30 seconds later. The configuration is saved as
+# Notepad's "Unicode" (UTF-16 LE with its mark), which the service reads as
+# the profile functions do.
 #   forms.sh VESSIK_EXE SVCCTL_EXE RECORDER_EXE
 # shellcheck source=tests/e2e/wine/harness.sh
 source "$(dirname "$0")/harness.sh"
@@ -40,10 +42,11 @@ install_files() {
   short=$(svcctl short "$SHORT_DIR\\short-rec.exe")
   e2e_say "8.3 form: $short"
   e2e_check "the short form differs from the long one" [ "$short" != "$SHORT_DIR\\short-rec.exe" ]
-  printf '%s\r\n' '[OPTIONS]' 'StartDelay=0' '[Batch]' "exe=$FORMS\\run.bat" \
-    '[Slashes]' 'exe=C:/Forms/slash-rec.exe' '[Short]' "exe=$short" \
-    '[Blanks]' "exe=$BLANK_DIR\\blank-rec.exe /arg one" \
-    >"$(unix 'C:\Vessik\Vessik.ini')"
+  { printf '\xff\xfe'
+    printf '%s\r\n' '[OPTIONS]' 'StartDelay=0' '[Batch]' "exe=$FORMS\\run.bat" \
+      '[Slashes]' 'exe=C:/Forms/slash-rec.exe' '[Short]' "exe=$short" \
+      '[Blanks]' "exe=$BLANK_DIR\\blank-rec.exe /arg one" | iconv -f CP1252 -t UTF-16LE
+  } >"$(unix 'C:\Vessik\Vessik.ini')"
 }
 
 log_of() { unix "$1.log"; }

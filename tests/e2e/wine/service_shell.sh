@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The service shell under Wine's service control manager, as an operator meets
-# it: install, a second install that fails with a dialog, start, pause,
-# interrogate, continue, stop, removal, and a start outside the manager; and,
-# since Wine keeps no file owners, the configuration refused with its fix.
+# it: install, a second install that fails with a dialog (and still secures
+# the configuration's folder first), start, pause, interrogate, continue,
+# stop, removal, an install refused because c:\Vessik is a link, and a start
+# outside the manager; and, since Wine keeps no file owners, the
+# configuration refused with its fix.
 #   service_shell.sh VESSIK_EXE SVCCTL_EXE RECORDER_EXE
 source "$(dirname "$0")/harness.sh"
 e2e_begin
@@ -17,7 +19,11 @@ install_files() {
     "$(wine_env_unix_path 'C:\Vessik')"
   cp "$1" "$(wine_env_unix_path "$VESSIK_EXE")"
   cp "$2" "$(wine_env_unix_path "$SVCCTL_EXE")"
-  # No program to watch: this run is about the shell alone.
+  write_configuration
+}
+
+# No program to watch: this run is about the shell alone.
+write_configuration() {
   printf '[OPTIONS]\r\nStartDelay=0\r\n' >"$(wine_env_unix_path 'C:\Vessik\Vessik.ini')"
 }
 
@@ -94,12 +100,45 @@ run_with_dialog() {
     <(log_since "$seen")
 }
 
-# Installing an installed service fails with error 1073, also when silent.
+# Installing an installed service fails with error 1073, also when silent;
+# but first it secures the configuration's folder, so an install repairs an
+# older one: a folder removed since the first install is made again.
 second_install_fails() {
-  local text
+  local text folder
+  folder=$(wine_env_unix_path 'C:\Vessik')
+  rm -rf "$folder"
   text="Service \"Vessik\" failed to install with error: \"Win32 Error.  Code: 1073."$'\n'"$(system_text 1073)\""
   run_with_dialog Error "$text" /INSTALL
+  e2e_check "the second install made c:\\Vessik again before it failed" [ -d "$folder" ]
   run_with_dialog Error "$text" -install /silent
+  write_configuration
+}
+
+# A link at c:\Vessik could lead anywhere: the install fails before it
+# registers anything, with the error box (also when silent) saying why.
+link_fails_install() {
+  local folder id status=0 seen text
+  folder=$(wine_env_unix_path 'C:\Vessik')
+  rm -rf "$folder" "$folder.elsewhere"
+  mkdir -p "$folder.elsewhere"
+  ln -s "$(basename "$folder").elsewhere" "$folder"
+  seen=$(log_lines)
+  wine_run32 "$VESSIK_EXE" /INSTALL /SILENT &
+  local pid=$!
+  if id=$(e2e_find_window Error 120); then
+    e2e_check "an install over a link shows the \"Error\" dialog, also when silent" true
+    e2e_press_return "$id" 2>/dev/null
+  else
+    e2e_check "an install over a link shows the \"Error\" dialog, also when silent" false
+  fi
+  e2e_wait_for "$pid" 60 || status=$?
+  e2e_expect "it exits with 0 like a failed registration" 0 "$status"
+  text='Service "Vessik" failed to install with error: "The folder "c:\Vessik" is a junction or symbolic link, which may lead anywhere, and was not made safe.'
+  e2e_check "the dialog says the folder is a link" \
+    grep -q -F -e "trace:msgbox:MSGBOX_OnInit L\"$(traced_paths "$text")" <(log_since "$seen")
+  service_is_gone
+  rm -f "$folder"
+  rm -rf "$folder.elsewhere"
 }
 
 # Without /SILENT a successful install and removal each say so.
@@ -189,5 +228,6 @@ stop_ends_process
 run_without_dialog /UNINSTALL /SILENT
 service_is_gone
 install_and_remove_with_boxes
+link_fails_install
 direct_run
 e2e_finish

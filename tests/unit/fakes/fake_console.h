@@ -21,7 +21,7 @@ class FakeConsole : public platform::ConsoleSession {
   // The OS error a failed create reports (2: the file was not found).
   std::uint32_t createError = 2;
   // What DescribeConsole says, its `counts` taken from userLoggedOn.
-  platform::ConsoleDescription description{true, "alice", "1", "", "", ""};
+  platform::ConsoleDescription description{true, "alice", "1", "", "", "", false};
   // Called with "QueryConsoleUser" or "Launch" before it runs; may throw.
   std::function<void(const std::string& call)> fault;
   std::function<void(const platform::LaunchOptions&)> onCreated;

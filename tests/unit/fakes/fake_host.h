@@ -41,7 +41,10 @@ class FakeHost : public platform::ServiceHost {
     changed_.notify_all();
     return 0;
   }
-  platform::HostResult Install(const platform::ServiceRegistration& r) override {
+  platform::HostResult Install(const platform::ServiceRegistration& r,
+                               const platform::InstallStep& beforeRegistering) override {
+    if (installResult.kind == platform::HostResult::Kind::ManagerUnavailable) return installResult;
+    if (beforeRegistering && !beforeRegistering()) return {platform::HostResult::Kind::Failed, 0};
     installed.push_back(r);
     return installResult;
   }
@@ -49,7 +52,8 @@ class FakeHost : public platform::ServiceHost {
   std::string SystemErrorText(std::uint32_t code) override {
     return code == 1073 ? "The specified service already exists.\r\n" : "System error " + std::to_string(code) + ".\r\n";
   }
-  std::string ExecutablePath() override { return "C:\\Program Files\\Vessik\\Vessik.exe"; }
+  std::string executablePath = "C:\\Program Files\\Vessik\\Vessik.exe";
+  std::string ExecutablePath() override { return executablePath; }
   void ShowMessage(const std::string& title, const std::string& text, bool) override {
     messages.push_back(title + "|" + text);
   }

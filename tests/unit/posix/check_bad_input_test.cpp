@@ -87,7 +87,8 @@ TEST(CheckBadInput, BinaryGarbageGivesAValidReport) {
     EXPECT_TRUE(json.status == 0 || json.status == 1);
     const Outcome text = RunCheckOn(world, readOnly, path, false);
     EXPECT_EQ(text.status, json.status);
-    EXPECT_EQ(text.out.rfind("Configuration ", 0), 0u);
+    EXPECT_NE(text.out.find("\n\nConfiguration "), std::string::npos);
+    EXPECT_EQ(text.out.rfind(text.status == 0 ? "OK - " : "WARNING - ", 0), 0u);
   }
   // Nothing the reader can take for a program: the report says so.
   const Outcome zeros = RunCheckOn(world, readOnly, dir.Write("Vessik.ini", std::string(4096, '\0')), false);

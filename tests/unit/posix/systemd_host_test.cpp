@@ -131,7 +131,7 @@ struct MaskGuard {
 TEST(SystemdHostTest, InstallWritesAndEnablesTheUnit) {
   MaskGuard mask;
   InstallFixture f;
-  HostResult result = f.Host().Install(Registration("/usr/sbin/vessik"));
+  HostResult result = f.Host().Install(Registration("/usr/sbin/vessik"), {});
   EXPECT_EQ(result.kind, HostResult::Kind::Ok);
   EXPECT_EQ(posix_test::ReadFile(f.Unit()),
             platform::posix::UnitFileText(Registration("/usr/sbin/vessik")));
@@ -145,7 +145,7 @@ TEST(SystemdHostTest, ExistingUnitIsTheInstallErrorAndStaysUntouched) {
   MaskGuard mask;
   InstallFixture f;
   f.units.Write("SVessik.service", "mine\n");
-  HostResult result = f.Host().Install(Registration("/usr/sbin/vessik"));
+  HostResult result = f.Host().Install(Registration("/usr/sbin/vessik"), {});
   EXPECT_EQ(result.kind, HostResult::Kind::Failed);
   EXPECT_EQ(result.errorCode, static_cast<std::uint32_t>(EEXIST));
   EXPECT_EQ(posix_test::ReadFile(f.Unit()), "mine\n");
@@ -158,7 +158,7 @@ TEST(SystemdHostTest, InstallWithoutTheProgramsPathFailsAndWritesNothing) {
   MaskGuard mask;
   for (const std::string& path : {std::string(), std::string("vessik")}) {
     InstallFixture f;
-    HostResult result = f.Host().Install(Registration(path));
+    HostResult result = f.Host().Install(Registration(path), {});
     EXPECT_EQ(result.kind, HostResult::Kind::Failed) << path;
     EXPECT_EQ(result.errorCode, static_cast<std::uint32_t>(ENOENT)) << path;
     EXPECT_NE(::access(f.Unit().c_str(), F_OK), 0) << path;
@@ -169,7 +169,7 @@ TEST(SystemdHostTest, InstallWithoutTheProgramsPathFailsAndWritesNothing) {
 TEST(SystemdHostTest, FailedEnableTakesTheUnitBackOut) {
   MaskGuard mask;
   InstallFixture f;
-  HostResult result = f.Host(1).Install(Registration("/usr/sbin/vessik"));
+  HostResult result = f.Host(1).Install(Registration("/usr/sbin/vessik"), {});
   EXPECT_EQ(result.kind, HostResult::Kind::Failed);
   EXPECT_NE(::access(f.Unit().c_str(), F_OK), 0);
 }
@@ -234,7 +234,7 @@ TEST(SystemdHostTest, UnitFolderOutOfReachIsManagerUnavailable) {
   MaskGuard mask;
   FakeSystemctl systemctl;
   SystemdHost host(SystemdPaths{"/nonexistent/units", systemctl.Write(0)});
-  EXPECT_EQ(host.Install(Registration("/x")).kind, HostResult::Kind::ManagerUnavailable);
+  EXPECT_EQ(host.Install(Registration("/x"), {}).kind, HostResult::Kind::ManagerUnavailable);
   EXPECT_EQ(host.Uninstall("SVessik").kind, HostResult::Kind::ManagerUnavailable);
 }
 

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Runs a Windows test with a folder link that the host makes in the test's
+# Wine prefix: Wine cannot make a junction, and a host program started from
+# inside Wine is not something every machine allows, so the link is made
+# here, before the test starts, and named to it in the environment:
+#   VESSIK_HOST_FOLDER_LINK  C:\vessik-host-link\link, a symbolic link to
+#   VESSIK_HOST_LINK_TARGET  C:\vessik-host-link\target, an empty folder
+#   with_host_link.sh EMULATOR PREFIX PROGRAM.exe [ARGS...]
+# PREFIX is the prefix the emulator uses (VESSIK_WINEPREFIX wins, as there).
+set -euo pipefail
+emulator=$1
+prefix=${VESSIK_WINEPREFIX:-$2}
+program=$3
+shift 3
+
+# The emulator and this step must agree on the prefix.
+export VESSIK_WINEPREFIX=$prefix
+"$emulator" --prepare
+root=$prefix/drive_c/vessik-host-link
+rm -rf "$root"
+mkdir -p "$root/target"
+ln -s target "$root/link"
+trap 'rm -rf "$root"' EXIT
+export VESSIK_HOST_FOLDER_LINK='C:\vessik-host-link\link'
+export VESSIK_HOST_LINK_TARGET='C:\vessik-host-link\target'
+status=0
+"$emulator" "$program" "$@" || status=$?
+exit "$status"
