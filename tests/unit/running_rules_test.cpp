@@ -30,7 +30,7 @@ enum class Own {
   None,      // nothing launched
   Alive,     // first process runs (or ended 0 and something of it runs)
   Ended,     // first process crashed or ended non-zero: over, whatever is left
-  FoundAgain // an earlier run's launch, found by name after a restart
+  FoundAgain  // an earlier run's launch, found by name after a restart
 };
 
 struct RuleCase {
@@ -70,8 +70,9 @@ struct World {
   // A launch of `entry` in the given state, holding `holds`; one found again
   // after a restart does not know its first process.
   void Launched(supervision::tRItem& entry, bool running, std::set<std::uint32_t> holds, bool foundAgain) {
-    entry.Launched = console.StartedFor(std::make_shared<fakes::FakeLaunch>(
-        fakes::FakeLaunch{running, std::move(holds), foundAgain ? 0u : 9u}));
+    const std::uint32_t firstPid = foundAgain || holds.empty() ? 0u : *holds.begin();
+    entry.Launched = console.StartedFor(
+        std::make_shared<fakes::FakeLaunch>(fakes::FakeLaunch{running, std::move(holds), firstPid}));
   }
 };
 
