@@ -34,11 +34,20 @@ void QuotesDropped(const EntryReport& entry, std::vector<Warning>& out) {
                                  entry.written.front() + entry.written + entry.written.front()});
 }
 
+// For an unquoted path with blanks none of whose spellings exists, the
+// service names the whole path to the system, so the launch fails as for a
+// missing file instead of running a shorter path somebody may put there.
 void FileMissing(const EntryReport& entry, std::vector<Warning>& out) {
   if (entry.programFile.empty() || entry.fileExists) return;
-  out.push_back({entry.name, "The program file of " + Bracketed(entry.name) + " does not exist: " +
-                                 entry.programFile + ". Install the program there, or correct the \"exe\" of " +
-                                 Bracketed(entry.name) + "."});
+  std::string text = "The program file of " + Bracketed(entry.name) + " does not exist: " + entry.programFile;
+  if (entry.unquotedBlanks) {
+    text += ". The path holds blanks and is not quoted, and no shorter path that ends before a blank is a "
+            "file either: each launch names the whole path and fails as for a missing file; the service "
+            "never runs a shorter one such as " + entry.shortestPrefix + ". Quote the path.";
+  } else {
+    text += ". Install the program there, or correct the \"exe\" of " + Bracketed(entry.name) + ".";
+  }
+  out.push_back({entry.name, std::move(text)});
 }
 
 // Only the Windows rules try more than one spelling: for an unquoted line
@@ -56,7 +65,9 @@ void UnquotedBlanks(const EntryReport& entry, const supervision::ProgramRef& pro
                                  ", with the arguments after the closing quote: \"" + entry.programFile + "\""});
 }
 
-// Two entries for one program: while either runs, both count as running.
+// Two entries for one program: each keeps its own launch running, but a
+// process of that program that the service did not start for one of them
+// counts for both.
 std::string ProgramKey(const EntryReport& entry, const supervision::CommandLineRules& rules) {
   if (!entry.programFile.empty()) return "file:" + rules.NameKey(entry.programFile);
   if (entry.byFileName) return "name:" + rules.NameKey(entry.matchName);
@@ -71,7 +82,9 @@ void SameProgram(const EntryReport& entry, const std::string& key,
   const std::string shown = entry.programFile.empty() ? entry.matchName : entry.programFile;
   out.push_back({entry.name, Bracketed(entry.name) + " names the same program as " +
                                  Bracketed(earlier->second) + " (" + shown +
-                                 "): while one runs, both count as running. Remove one of the two sections."});
+                                 "): each keeps what the service started for it, but a process of that program the "
+                                 "service did not start counts for both. Where one program should run once, remove "
+                                 "one of the two sections."});
 }
 
 }  // namespace

@@ -1,7 +1,14 @@
 #include "render.h"
 #include "report.h"
 
+#include <algorithm>
+
 namespace check {
+
+bool EntryReport::Running() const {
+  return startedRuns || std::any_of(processes.begin(), processes.end(),
+                                    [](const SeenProcess& process) { return process.Counts(); });
+}
 
 // What the service will do with the file is known even where the machine
 // could not be looked at, so a bad file outranks a check not made.

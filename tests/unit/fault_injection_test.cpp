@@ -210,12 +210,14 @@ void Count(const std::vector<Launch>& launches, Tally& tally) {
   }
 }
 
-supervision::tRList ListOf(const std::vector<std::string>& commandLines) {
+// The entries for `commandLines`, each program an existing file of `files`.
+supervision::tRList ListOf(const std::vector<std::string>& commandLines, fakes::FakeProgramFiles& files) {
   tRList list;
   for (const std::string& commandLine : commandLines) {
     auto item = std::make_unique<supervision::tRItem>();
     item->CommandLine = commandLine;
     item->Program = supervision::ParseProgram(commandLine, kWindows);
+    files.Exists(item->Program.candidates);
     list.Add(std::move(item));
   }
   return list;
@@ -344,7 +346,7 @@ TEST_F(FaultFixture, EachFailureHasTheEffectTheRulesGiveIt) {
            {"one failure does not spill over: panel fails, clock is started", kNeither,
             {{"Launch", 1, R::Failed}}, {5, 2, 5}, {0, 3, 5}, false, {panel, clock}}}) {
     SCOPED_TRACE(c.what);
-    tRList list = ListOf(kThree);
+    tRList list = ListOf(kThree, files);
     SetCounts(list, c.before);
     table.processes = c.processes;
     console.launches.clear();
@@ -377,7 +379,7 @@ bool OnlyEntriesAtFiveLaunched(const std::vector<std::string>& launched, const s
 
 TEST_F(FaultFixture, RandomFaultsBreakNoGuarantee) {
   std::mt19937 random{kSeed};
-  tRList list = ListOf(std::vector<std::string>(kWatched.begin(), kWatched.end()));
+  tRList list = ListOf(std::vector<std::string>(kWatched.begin(), kWatched.end()), files);
   FaultInjector faults(table, console, random);
   World world(random);
   Tally tally;
