@@ -17,12 +17,19 @@ std::wstring WideFromAnsi(const std::string& text) {
 std::string AnsiFromWide(const std::wstring& text) {
   if (text.empty()) return std::string();
   const int size = static_cast<int>(text.size());
-  const int bytes =
-      ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), size, nullptr, 0, "?", nullptr);
+  // A UTF-8 code page takes no flags and no default character, and needs
+  // neither: it holds every character.
+  DWORD flags = WC_NO_BEST_FIT_CHARS;
+  const char* unmapped = "?";
+  int bytes = ::WideCharToMultiByte(CP_ACP, flags, text.data(), size, nullptr, 0, unmapped, nullptr);
+  if (bytes <= 0 && ::GetACP() == CP_UTF8) {
+    flags = 0;
+    unmapped = nullptr;
+    bytes = ::WideCharToMultiByte(CP_ACP, flags, text.data(), size, nullptr, 0, nullptr, nullptr);
+  }
   if (bytes <= 0) return std::string();
   std::string ansi(static_cast<std::size_t>(bytes), '\0');
-  ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), size, ansi.data(), bytes, "?",
-                        nullptr);
+  ::WideCharToMultiByte(CP_ACP, flags, text.data(), size, ansi.data(), bytes, unmapped, nullptr);
   return ansi;
 }
 

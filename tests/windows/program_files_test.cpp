@@ -122,6 +122,48 @@ void ProcessesCountByTheFileTheyRun(wintest::T& t) {
   CHECK(!files.RunsFile(::GetCurrentProcessId(), unknown));
 }
 
+// A folder named with a fullwidth backslash (U+FF3C), which ANSI best-fit
+// conversion turns into a real one: the process table reads '?' there, and
+// the program at the look-alike path is not what the process runs.
+void LookAlikeFoldersAreNotThePath(wintest::T& t) {
+  wintest::TempDir dir;
+  const std::wstring base(dir.Path().begin(), dir.Path().end());  // ASCII
+  const std::wstring lookAlike = base + L"\\A\uFF3CB";
+  CHECK(::CreateDirectoryW(lookAlike.c_str(), nullptr));
+  const std::wstring image = lookAlike + L"\\helper.exe";
+  const std::string helperPath = wintest::HelperPath();
+  const std::wstring helper(helperPath.begin(), helperPath.end());
+  CHECK(::CopyFileW(helper.c_str(), image.c_str(), FALSE));
+  ::CreateDirectoryA(dir.File("A").c_str(), nullptr);
+  ::CreateDirectoryA(dir.File("A\\B").c_str(), nullptr);
+  const std::string real = dir.File("A\\B\\helper.exe");
+  CHECK(::CopyFileA(wintest::HelperPath().c_str(), real.c_str(), FALSE));
+  char bestFit[MAX_PATH] = {};
+  ::WideCharToMultiByte(CP_ACP, 0, image.c_str(), -1, bestFit, MAX_PATH, nullptr, nullptr);
+  std::printf("  best fit reads it as %s\n", bestFit);
+
+  const std::string ran = dir.File("ran");
+  std::wstring commandLine = L"\"" + image + L"\" wait \"" + std::wstring(ran.begin(), ran.end()) + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION created{};
+  if (!CHECK(::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                              nullptr, &startup, &created))) {
+    return;
+  }
+  const platform::win32::KernelHandle process(created.hProcess);
+  const platform::win32::KernelHandle thread(created.hThread);
+  if (CHECK(wintest::WaitForFile(ran, 120))) {
+    const std::string text = TableImagePath(created.dwProcessId);
+    std::printf("  the table reads %s\n", text.c_str());
+    CHECK_EQ(text, dir.Path() + "\\A?B\\helper.exe");
+    WinProgramFiles files;
+    CHECK(!files.RunsFile(created.dwProcessId, files.Resolve({real})));
+  }
+  ::TerminateProcess(process.Get(), 0);
+  ::WaitForSingleObject(process.Get(), 10000);
+}
+
 // Wine gives every file of the host user one ordinary account as owner, so a
 // program anywhere is one that account could change; the text says which
 // object and how to fix it.
@@ -144,5 +186,6 @@ int main(int argc, char** argv) {
       {{"spellings_resolve_to_the_long_full_path", SpellingsResolveToTheLongFullPath},
        {"candidates_longest_first_and_missing_files", CandidatesLongestFirstAndMissingFiles},
        {"programs_others_can_change_are_named", ProgramsOthersCanChangeAreNamed},
-       {"processes_count_by_the_file_they_run", ProcessesCountByTheFileTheyRun}});
+       {"processes_count_by_the_file_they_run", ProcessesCountByTheFileTheyRun},
+       {"look_alike_folders_are_not_the_path", LookAlikeFoldersAreNotThePath}});
 }
