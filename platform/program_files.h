@@ -10,7 +10,7 @@ namespace platform {
 
 // A program file as the system resolves it.
 struct ResolvedProgram {
-  // The file exists: `path` names it and `identity` (Linux) tells it apart
+  // The file exists: `path` names it and `device` and `inode` tell it apart
   // from a file that only has the same name.
   bool exists = false;
   // The canonical full path (Windows: full, long names; Linux: every symbolic
@@ -20,6 +20,8 @@ struct ResolvedProgram {
   // True when a launch must name the file itself because the command line
   // leaves the system to guess (a candidate other than the first was found).
   bool needsApplicationName = false;
+  // The file's identity (Linux: device and inode; Windows: volume serial
+  // number and file index); both 0 when it could not be read.
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
 };
@@ -32,8 +34,8 @@ class ProgramFiles {
   // looked for in the launch's search path.
   virtual ResolvedProgram Resolve(const std::vector<std::string>& candidates) = 0;
   // True when process `pid`, whose image path reads as `program.path`, runs
-  // that very file (Linux: the same device and inode; Windows: the path is
-  // proof enough).
+  // that very file (Linux: the same device and inode; Windows: the same
+  // volume serial number and file index).
   virtual bool RunsFile(std::uint32_t pid, const ResolvedProgram& program) = 0;
   // Why users other than the system's administrators could change what the
   // existing file at `path` runs — the file itself or a folder above it —

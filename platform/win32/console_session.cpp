@@ -9,6 +9,7 @@
 
 #include "platform/win32/entry_job.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/job_name.h"
 #include "platform/win32/system_text.h"
 #include "platform/win32/token_user.h"
 
@@ -40,12 +41,14 @@ class TokenUser final : public ConsoleUser {
 // Puts the suspended process into the job, then lets it run: nothing it
 // starts can escape the job, which allows no breakaway. A process that cannot
 // join (a system that does not nest jobs) is followed on its own.
-std::unique_ptr<StartedProgram> Run(const PROCESS_INFORMATION& created, KernelHandle job) {
+// `earlier`: what the job held before, left by an ended launch.
+std::unique_ptr<StartedProgram> Run(const PROCESS_INFORMATION& created, KernelHandle job,
+                                    std::vector<JobMember> earlier) {
   const KernelHandle thread(created.hThread);
   KernelHandle process(created.hProcess);
   if (job && ::AssignProcessToJobObject(job.Get(), process.Get()) == FALSE) job.Reset();
   ::ResumeThread(thread.Get());
-  return std::make_unique<JobProgram>(std::move(job), std::move(process));
+  return std::make_unique<JobProgram>(std::move(job), std::move(process), std::move(earlier));
 }
 
 // The console session's user token, as both QueryConsoleUser and
@@ -58,14 +61,6 @@ KernelHandle ConsoleToken(DWORD& session, DWORD& error) {
 }
 
 }  // namespace
-
-std::string JobName(const std::string& entryName) {
-  std::string name = "SVessik-" + entryName;
-  for (char& c : name) {
-    if (c == '\\') c = '/';
-  }
-  return name;
-}
 
 WinConsoleSession::WinConsoleSession(EventLog& log, std::string logSource)
     : log_(log), logSource_(std::move(logSource)) {}
@@ -128,14 +123,16 @@ StartAttempt WinConsoleSession::Launch(const ConsoleUser& user, const LaunchOpti
   const char* application = options.applicationName.empty() ? nullptr : options.applicationName.c_str();
   const char* directory = options.workingDirectory ? options.workingDirectory->c_str() : nullptr;
 
-  KernelHandle job = CreateEntryJob(JobName(options.entryName));
+  bool existed = false;
+  KernelHandle job = CreateEntryJob(JobName(options.entryName), &existed);
+  std::vector<JobMember> earlier = existed ? MembersOf(job.Get()) : std::vector<JobMember>();
   PROCESS_INFORMATION created{};
   if (::CreateProcessAsUserA(token, application, commandLine.data(), nullptr, nullptr, FALSE, flags,
                              environment.Get(), directory, &startup, &created) == FALSE) {
     const DWORD error = ::GetLastError();
     return {nullptr, error, SystemText(error)};
   }
-  return {Run(created, std::move(job)), 0, ""};
+  return {Run(created, std::move(job), std::move(earlier)), 0, ""};
 }
 
 std::unique_ptr<StartedProgram> WinConsoleSession::FindStarted(const std::string& entryName) {

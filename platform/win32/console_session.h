@@ -32,8 +32,4 @@ class WinConsoleSession final : public ConsoleSession {
   std::string logSource_;
 };
 
-// The job's name: the service's and the entry's ("SVessik-<entry>", any
-// backslash in the entry name made a slash, as object names require).
-std::string JobName(const std::string& entryName);
-
 }  // namespace platform::win32

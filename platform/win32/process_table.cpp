@@ -6,6 +6,7 @@
 #include "platform/limits.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/proc_address.h"
+#include "platform/win32/wide_text.h"
 
 namespace platform::win32 {
 
@@ -80,12 +81,12 @@ WinProcessTable::ModuleFileNameFn WinProcessTable::ModuleFileName() {
   return moduleFileName_;
 }
 
-// QueryFullProcessImageNameA (Vista and later), bound by name.
-WinProcessTable::ImageNameFn WinProcessTable::ImageName() {
+// QueryFullProcessImageNameW (Vista and later), bound by name.
+ImageNameFn WinProcessTable::ImageName() {
   if (!imageNameLookedUp_) {
     imageNameLookedUp_ = true;
     imageName_ = BindProc<ImageNameFn>(::GetModuleHandleA(libraries_.imageNameModule.c_str()),
-                                       "QueryFullProcessImageNameA");
+                                       "QueryFullProcessImageNameW");
   }
   return imageName_;
 }
@@ -96,16 +97,12 @@ WinProcessTable::ImageNameFn WinProcessTable::ImageName() {
 ImagePath WinProcessTable::ReadImagePath(DWORD pid) {
   const KernelHandle process(::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid));
   if (!process) return ImagePath{ImagePath::Outcome::NotOpened, {}, false};
+  const std::wstring kernelPath = KernelImagePath(process.Get(), ImageName());
+  if (!kernelPath.empty()) return ImagePath{ImagePath::Outcome::Read, AnsiFromWide(kernelPath), false};
+  const ModuleFileNameFn moduleFileName = ModuleFileName();
   char buffer[kPathBufferChars] = {};
-  const ImageNameFn imageName = ImageName();
-  DWORD size = kPathBufferChars;
-  if (imageName == nullptr || imageName(process.Get(), 0, buffer, &size) == FALSE) {
-    const ModuleFileNameFn moduleFileName = ModuleFileName();
-    std::memset(buffer, 0, sizeof(buffer));
-    if (moduleFileName == nullptr ||
-        moduleFileName(process.Get(), nullptr, buffer, kPathBufferChars) == 0) {
-      return ImagePath{ImagePath::Outcome::Unreadable, {}, false};
-    }
+  if (moduleFileName == nullptr || moduleFileName(process.Get(), nullptr, buffer, kPathBufferChars) == 0) {
+    return ImagePath{ImagePath::Outcome::Unreadable, {}, false};
   }
   return ImagePath{ImagePath::Outcome::Read, std::string(buffer, strnlen(buffer, sizeof(buffer))), false};
 }

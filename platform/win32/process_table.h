@@ -1,7 +1,10 @@
 // The process table over ToolHelp (bound by name from kernel32.dll), the
-// kernel's image name (QueryFullProcessImageNameA, bound by name from
-// kernel32.dll) and, where that cannot be had, PSAPI's GetModuleFileNameExA
-// (bound by name from PSAPI.dll, loaded on the first query that needs it).
+// kernel's image name (QueryFullProcessImageNameW, bound by name from
+// kernel32.dll, in the ANSI code page without best-fit look-alikes) and,
+// where that cannot be had, PSAPI's GetModuleFileNameExA (bound by name from
+// PSAPI.dll, loaded on the first query that needs it). A path read here only
+// finds the candidates of a match: ProgramFiles::RunsFile decides by the
+// kernel's image and the file's identity, never by this text.
 // One object per process; its bindings are made lazily on the thread that
 // uses it, without a lock.
 #pragma once
@@ -14,6 +17,7 @@
 #include <string>
 
 #include "platform/process_table.h"
+#include "platform/win32/process_image.h"
 
 namespace platform::win32 {
 
@@ -26,7 +30,7 @@ struct ProcessTableLibraries {
   // that needs it and never unloaded. A failed load is tried again on the
   // next query.
   std::string psapiLibrary = "PSAPI.dll";
-  // An already loaded module that exports QueryFullProcessImageNameA.
+  // An already loaded module that exports QueryFullProcessImageNameW.
   std::string imageNameModule = "kernel32.dll";
 };
 
@@ -42,7 +46,6 @@ class WinProcessTable final : public ProcessTable {
   using SnapshotFn = HANDLE(WINAPI*)(DWORD flags, DWORD processId);
   using WalkFn = BOOL(WINAPI*)(HANDLE snapshot, PROCESSENTRY32* entry);
   using ModuleFileNameFn = DWORD(WINAPI*)(HANDLE process, HMODULE module, LPSTR name, DWORD size);
-  using ImageNameFn = BOOL(WINAPI*)(HANDLE process, DWORD flags, LPSTR name, PDWORD size);
 
   bool ToolhelpAvailable();
   ImagePath ReadImagePath(DWORD pid);

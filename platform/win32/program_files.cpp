@@ -2,46 +2,60 @@
 
 #include <windows.h>
 
+#include "platform/win32/file_identity.h"
 #include "platform/win32/path_trust.h"
+#include "platform/win32/process_image.h"
+#include "platform/win32/wide_text.h"
 
 namespace platform::win32 {
 namespace {
 
 // A path from a call that fills a buffer and, when the buffer is too small,
-// answers with the size it needs (GetFullPathNameA, GetLongPathNameA);
+// answers with the size it needs (GetFullPathNameW, GetLongPathNameW);
 // empty when the call fails.
 template <typename Call>
-std::string PathFrom(Call call) {
-  std::string buffer(MAX_PATH, '\0');
+std::wstring PathFrom(Call call) {
+  std::wstring buffer(MAX_PATH, L'\0');
   for (int attempt = 0; attempt < 3; ++attempt) {
     const DWORD length = call(buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (length == 0) return std::string();
+    if (length == 0) return std::wstring();
     if (length < buffer.size()) {
       buffer.resize(length);
       return buffer;
     }
     buffer.resize(length);
   }
-  return std::string();
+  return std::wstring();
 }
 
-std::string FullPath(const std::string& spelling) {
-  return PathFrom([&](char* buffer, DWORD size) {
-    return ::GetFullPathNameA(spelling.c_str(), size, buffer, nullptr);
+std::wstring FullPath(const std::wstring& spelling) {
+  if (spelling.empty()) return std::wstring();
+  return PathFrom([&](wchar_t* buffer, DWORD size) {
+    return ::GetFullPathNameW(spelling.c_str(), size, buffer, nullptr);
   });
 }
 
 // The long form of an existing file's full path; the full path itself when
 // there is none.
-std::string LongPath(const std::string& full) {
-  std::string longPath =
-      PathFrom([&](char* buffer, DWORD size) { return ::GetLongPathNameA(full.c_str(), buffer, size); });
+std::wstring LongPath(const std::wstring& full) {
+  std::wstring longPath = PathFrom(
+      [&](wchar_t* buffer, DWORD size) { return ::GetLongPathNameW(full.c_str(), buffer, size); });
   return longPath.empty() ? full : longPath;
 }
 
-bool IsFile(const std::string& path) {
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+bool IsFile(const std::wstring& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// The identity of the image file the process runs, as the kernel names it.
+// The image is opened as it is, not through a link that may stand in its
+// place now; a process that cannot be asked has no identity.
+std::optional<FileIdentity> ImageIdentity(DWORD pid) {
+  KernelHandle process = OpenProcessToQuery(pid, QueryAccess::Limited);
+  if (!process) process = OpenProcessToQuery(pid, QueryAccess::Full);
+  if (!process) return std::nullopt;
+  return IdentityOf(KernelImagePath(process.Get()), ReparsePoints::Own);
 }
 
 }  // namespace
@@ -49,18 +63,29 @@ bool IsFile(const std::string& path) {
 ResolvedProgram WinProgramFiles::Resolve(const std::vector<std::string>& candidates) {
   ResolvedProgram resolved;
   for (std::size_t i = 0; i < candidates.size(); ++i) {
-    const std::string full = FullPath(candidates[i]);
+    const std::wstring full = FullPath(WideFromAnsi(candidates[i]));
     if (full.empty() || !IsFile(full)) continue;
+    const std::wstring path = LongPath(full);
     resolved.exists = true;
-    resolved.path = LongPath(full);
+    resolved.path = AnsiFromWide(path);
     resolved.needsApplicationName = i > 0;
+    // The file the system starts: a link at the path leads to it.
+    if (const std::optional<FileIdentity> identity = IdentityOf(path, ReparsePoints::Follow)) {
+      resolved.device = identity->volumeSerial;
+      resolved.inode = identity->fileIndex;
+    }
     return resolved;
   }
-  if (!candidates.empty()) resolved.path = FullPath(candidates.back());
+  if (!candidates.empty()) resolved.path = AnsiFromWide(FullPath(WideFromAnsi(candidates.back())));
   return resolved;
 }
 
-bool WinProgramFiles::RunsFile(std::uint32_t, const ResolvedProgram&) { return true; }
+// A file whose identity could not be read proves nothing, so nothing runs it.
+bool WinProgramFiles::RunsFile(std::uint32_t pid, const ResolvedProgram& program) {
+  if (!program.exists || (program.device == 0 && program.inode == 0)) return false;
+  const std::optional<FileIdentity> image = ImageIdentity(pid);
+  return image && image->volumeSerial == program.device && image->fileIndex == program.inode;
+}
 
 // The file, the folder it stands in (a user who may add files there could
 // plant a library beside it) and every folder above (a user who may rename

@@ -2,6 +2,8 @@
 // (given or the service's own), the user's environment, and failures.
 #include "platform/win32/console_session.h"
 
+#include "platform/win32/job_name.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -153,6 +155,108 @@ void ApplicationNameIsTheFileThatRuns(wintest::T& t) {
   CHECK(wintest::WaitForFile(record, 60));
 }
 
+// Waits for the helper's pid file to name a pid; 0 when it never does.
+DWORD WaitForHelperPid(const std::string& file) {
+  DWORD pid = 0;
+  Eventually([&] { return (pid = HelperPid(file)) != 0; }, 120);
+  return pid;
+}
+
+// The launch's first process starts a helper and ends: with exit code 0 it
+// handed over, and the launch lives while the helper does; with any other
+// code (a crash) the launch has ended, though the helper runs on in its job.
+void FirstProcessExitCodeDecides(wintest::T& t) {
+  struct Variant {
+    const char* code;
+    bool aliveWhileTheHelperRuns;
+  };
+  for (const Variant v : {Variant{"0", true}, Variant{"0xC0000005", false}, Variant{"3", false}}) {
+    std::printf("  first process ends with %s\n", v.code);
+    ConsoleToken console;
+    if (!CHECK(console.token != nullptr)) return;
+    wintest::TempDir dir;
+    const std::string running = dir.File("running.txt");
+    LaunchOptions options{wintest::Quoted(wintest::HelperPath()) + " spawn " + v.code + " " +
+                              wintest::Quoted(running),
+                          dir.Path(), std::string("Exit ") + v.code, "", ""};
+    const auto started = console.session.Launch(*console.token, options).started;
+    if (!CHECK(started != nullptr)) continue;
+    const DWORD first = started->FirstPid();
+    CHECK(first != 0);
+    const DWORD helper = WaitForHelperPid(running);
+    if (!CHECK(helper != 0)) continue;
+    const platform::win32::KernelHandle firstProcess(::OpenProcess(SYNCHRONIZE, FALSE, first));
+    CHECK(Eventually([&] { return ::WaitForSingleObject(firstProcess.Get(), 0) == WAIT_OBJECT_0; }, 120));
+    CHECK_EQ(started->Running(), v.aliveWhileTheHelperRuns);
+    CHECK(started->Holds(helper));
+    CHECK(!started->Holds(::GetCurrentProcessId()));
+    // A restarted service knows no first process: the job decides.
+    const auto found = console.session.FindStarted(options.entryName);
+    if (CHECK(found != nullptr)) CHECK(found->Running() && found->FirstPid() == 0);
+    Terminate(helper);
+    CHECK(Eventually([&] { return !started->Running(); }, 60));
+  }
+}
+
+// What a crashed launch left in the entry's job is not the next launch's:
+// the next one, once its own first process has handed over and nothing of
+// its own is left, has ended, and does not hold the leftover.
+void LeftoversOfAnEndedLaunchAreNotTheNextOnes(wintest::T& t) {
+  ConsoleToken console;
+  if (!CHECK(console.token != nullptr)) return;
+  wintest::TempDir dir;
+  const std::string running = dir.File("running.txt");
+  const std::string helper = wintest::Quoted(wintest::HelperPath());
+  LaunchOptions crash{helper + " spawn 0xC0000005 " + wintest::Quoted(running), dir.Path(), "Again", "", ""};
+  const auto crashed = console.session.Launch(*console.token, crash).started;
+  if (!CHECK(crashed != nullptr)) return;
+  const DWORD leftover = WaitForHelperPid(running);
+  if (!CHECK(leftover != 0)) return;
+  CHECK(Eventually([&] { return !crashed->Running(); }, 120));
+  const std::string record = dir.File("record.txt");
+  LaunchOptions handOver{helper + " record " + wintest::Quoted(record), dir.Path(), "Again", "", ""};
+  const auto next = console.session.Launch(*console.token, handOver).started;
+  if (!CHECK(next != nullptr)) return;
+  CHECK(wintest::WaitForFile(record, 120));
+  CHECK(Eventually([&] { return !next->Running(); }, 60));
+  CHECK(!next->Holds(leftover));
+  CHECK(crashed->Holds(leftover));
+  Terminate(leftover);
+}
+
+// One job per entry name, however alike two names are, and within the
+// length an object name may have.
+void JobNamesTellEveryEntryApart(wintest::T& t) {
+  using platform::win32::JobName;
+  const std::string longName(400, 'x');
+  const std::string otherLong = longName.substr(0, 399) + "y";
+  const std::string names[] = {"A\\B", "A/B", "A%5CB", "A%B", "a\\b", "A\xE9" "B", "A?B", longName, otherLong};
+  for (const std::string& a : names) {
+    CHECK(JobName(a).size() < MAX_PATH);
+    CHECK(JobName(a).find('\\') == std::string::npos);
+    for (const std::string& b : names) {
+      if (a != b && !CHECK(JobName(a) != JobName(b))) std::printf("  %s\n", JobName(a).c_str());
+    }
+  }
+  CHECK_EQ(JobName("Kiosk Screen"), std::string("SVessik-Kiosk Screen"));
+  CHECK_EQ(JobName("A\\B"), std::string("SVessik-A%5CB"));
+}
+
+// [A\B] and [A/B] are two jobs: each finds only its own launch.
+void EntriesWithAlikeNamesHaveTheirOwnJobs(wintest::T& t) {
+  ConsoleToken console;
+  if (!CHECK(console.token != nullptr)) return;
+  wintest::TempDir dir;
+  const std::string helper = wintest::Quoted(wintest::HelperPath()) + " wait ";
+  LaunchOptions backslash{helper + wintest::Quoted(dir.File("back.txt")), dir.Path(), "A\\B", "", ""};
+  const auto started = console.session.Launch(*console.token, backslash).started;
+  if (!CHECK(started != nullptr)) return;
+  const DWORD pid = WaitForHelperPid(dir.File("back.txt"));
+  CHECK(console.session.FindStarted("A\\B") != nullptr);
+  CHECK(console.session.FindStarted("A/B") == nullptr);
+  Terminate(pid);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -162,5 +266,11 @@ int main(int argc, char** argv) {
                             {"failed_launches_report_false", FailedLaunchesReportFalse},
                             {"batch_file_and_its_program_stay_in_the_job",
                              BatchFileAndItsProgramStayInTheJob},
-                            {"application_name_is_the_file_that_runs", ApplicationNameIsTheFileThatRuns}});
+                            {"application_name_is_the_file_that_runs", ApplicationNameIsTheFileThatRuns},
+                            {"first_process_exit_code_decides", FirstProcessExitCodeDecides},
+                            {"leftovers_of_an_ended_launch_are_not_the_next_ones",
+                             LeftoversOfAnEndedLaunchAreNotTheNextOnes},
+                            {"job_names_tell_every_entry_apart", JobNamesTellEveryEntryApart},
+                            {"entries_with_alike_names_have_their_own_jobs",
+                             EntriesWithAlikeNamesHaveTheirOwnJobs}});
 }

@@ -2,8 +2,9 @@
 # One instance whatever form the watched program takes, under Wine: a batch
 # file that runs a recorder (the running image is cmd.exe), a path written
 # with forward slashes, an 8.3 short path and an unquoted path with blanks
-# followed by arguments are each started once and never again while they
-# run; the unquoted path runs the program it names, not C:\Program.exe; and
+# followed by arguments, and one without arguments, are each started once
+# and never again while they run; the unquoted paths run the program they
+# name, never C:\Program.exe; and
 # when the batch file's recorder is killed, the batch file ends with it and
 # is started again 25 to 30 seconds later. The configuration is saved as
 # Notepad's "Unicode" (UTF-16 LE with its mark), which the service reads as
@@ -34,7 +35,7 @@ install_files() {
   cp "$1" "$(unix "$VESSIK_EXE")"
   cp "$2" "$(unix "$SVCCTL_EXE")"
   for dir in "$FORMS\\batch-rec.exe" "$FORMS\\slash-rec.exe" "$SHORT_DIR\\short-rec.exe" \
-    "$BLANK_DIR\\blank-rec.exe" "$DECOY"; do
+    "$BLANK_DIR\\blank-rec.exe" "$BLANK_DIR\\bare-rec.exe" "$DECOY"; do
     cp "$3" "$(unix "$dir")"
   done
   printf '%s\r\n' "@echo started>>$FORMS\\batch.starts" "@$FORMS\\batch-rec.exe" \
@@ -45,7 +46,8 @@ install_files() {
   { printf '\xff\xfe'
     printf '%s\r\n' '[OPTIONS]' 'StartDelay=0' '[Batch]' "exe=$FORMS\\run.bat" \
       '[Slashes]' 'exe=C:/Forms/slash-rec.exe' '[Short]' "exe=$short" \
-      '[Blanks]' "exe=$BLANK_DIR\\blank-rec.exe /arg one" | iconv -f CP1252 -t UTF-16LE
+      '[Blanks]' "exe=$BLANK_DIR\\blank-rec.exe /arg one" '[Bare]' "exe=$BLANK_DIR\\bare-rec.exe" |
+      iconv -f CP1252 -t UTF-16LE
   } >"$(unix 'C:\Vessik\Vessik.ini')"
 }
 
@@ -55,15 +57,15 @@ log_of() { unix "$1.log"; }
 each_started_once() {
   local log
   for log in "$FORMS\\batch-rec.exe" "$FORMS\\slash-rec.exe" "$SHORT_DIR\\short-rec.exe" \
-    "$BLANK_DIR\\blank-rec.exe"; do
+    "$BLANK_DIR\\blank-rec.exe" "$BLANK_DIR\\bare-rec.exe"; do
     e2e_check "$log is started" wait_starts "$(log_of "$log")" 1 90
   done
   local waited=$((($(e2e_now_ms) - SERVICE_STARTED_MS) / 1000))
   [ "$waited" -ge 90 ] || sleep $((90 - waited))
-  e2e_expect "each form has one instance after 90 s" "1 1 1 1 1" \
+  e2e_expect "each form has one instance after 90 s" "1 1 1 1 1 1" \
     "$(starts "$(log_of "$FORMS\\batch-rec.exe")") $(starts "$(log_of "$FORMS\\slash-rec.exe")") \
 $(starts "$(log_of "$SHORT_DIR\\short-rec.exe")") $(starts "$(log_of "$BLANK_DIR\\blank-rec.exe")") \
-$(grep -c started "$(unix "$FORMS\\batch.starts")")"
+$(starts "$(log_of "$BLANK_DIR\\bare-rec.exe")") $(grep -c started "$(unix "$FORMS\\batch.starts")")"
   e2e_expect "C:\\Program.exe never ran" 0 "$(starts "$(log_of "$DECOY")")"
   e2e_expect "the unquoted path runs in its own folder" "$BLANK_DIR" \
     "$(field "$(log_of "$BLANK_DIR\\blank-rec.exe")" 1 cwd)"

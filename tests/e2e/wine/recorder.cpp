@@ -7,6 +7,14 @@
 // launches without polling. The log is the first argument when it ends in
 // ".log" (and does not start with "/" or "-"); otherwise it lies next to the
 // program, named after it with ".log" added.
+//
+//   recorder /then CODE PROGRAM
+//
+// logs its start, starts PROGRAM and, 10 seconds later (so that a check sees
+// it run), ends instead of waiting: with exit code CODE, or for 0xC0000005 by
+// an unhandled access violation (as a crash ends a program, without a
+// debugger or an error box). Just before, it appends "ending<TAB>pid=N<TAB>time_ms=T" to
+// the log's name with ".ends" added.
 #include <windows.h>
 
 #include <cstdint>
@@ -67,9 +75,39 @@ bool Append(const std::string& path, const std::string& line) {
          written == line.size();
 }
 
+// Ends the process with the fault's own code.
+LONG WINAPI EndByTheFault(EXCEPTION_POINTERS*) { return EXCEPTION_EXECUTE_HANDLER; }
+
+[[noreturn]] void StartThenEnd(const std::string& log, const char* code, const char* program) {
+  std::string commandLine = std::string("\"") + program + "\"";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION created{};
+  if (::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                       &startup, &created) != FALSE) {
+    ::CloseHandle(created.hThread);
+    ::CloseHandle(created.hProcess);
+  }
+  const auto exitCode = static_cast<UINT>(std::strtoul(code, nullptr, 0));
+  ::Sleep(10000);
+  Append(log + ".ends", "ending\tpid=" + std::to_string(::GetCurrentProcessId()) +
+                            "\ttime_ms=" + std::to_string(UnixMilliseconds()) + "\n");
+  if (exitCode == EXCEPTION_ACCESS_VIOLATION) {
+    ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+    ::SetUnhandledExceptionFilter(EndByTheFault);
+    // The fault a write to address 0 raises, raised directly: where 32-bit
+    // code runs under emulation, a real one reaches Wine as another trap.
+    const ULONG_PTR writeToZero[] = {1, 0};
+    ::RaiseException(EXCEPTION_ACCESS_VIOLATION, EXCEPTION_NONCONTINUABLE, 2, writeToZero);
+  }
+  ::ExitProcess(exitCode);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!Append(LogPath(argc, argv), Record())) return 1;
+  const std::string log = LogPath(argc, argv);
+  if (!Append(log, Record())) return 1;
+  if (argc == 4 && std::string(argv[1]) == "/then") StartThenEnd(log, argv[2], argv[3]);
   for (;;) ::Sleep(INFINITE);
 }

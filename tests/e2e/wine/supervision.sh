@@ -4,7 +4,13 @@
 # service starts, one watched by its full path and one by a quoted path with an
 # argument; a killed program comes back 25 to 30 seconds later, also while the
 # service is paused; the quoted one stays a single instance; after a stop
-# nothing is started any more.
+# nothing is started any more. Whose process is it: a program that starts a
+# helper and crashes (0xC0000005) comes back 25 to 30 seconds later although
+# its helper runs on; a launcher ([A\B]) that starts a program and exits with
+# 0 is not started again while that program runs, and is once it is killed,
+# although the entry named [A/B] still runs; two entries for one file with
+# different arguments each come back on their own; and a program someone else
+# started through its 8.3 path counts as running.
 #   supervision.sh VESSIK_EXE SVCCTL_EXE RECORDER_EXE
 # VESSIK_EXE is the service built to read Wine's one file owner as
 # Administrators (wine_owned_service.cpp): the real one trusts no
@@ -19,24 +25,92 @@ readonly VESSIK_EXE='C:\Program Files\Vessik\Vessik.exe'
 readonly SVCCTL_EXE='C:\e2e\svcctl.exe'
 readonly PLAIN_DIR='C:\Rec'
 readonly QUOTED_DIR='C:\Program Files\Rec'
+readonly CRASH_DIR='C:\Crash' HAND_DIR='C:\Hand' SHORT_DIR='C:\Program Files\Rec Short'
 # Generous bounds around the 25 to 30 seconds of five missed 5-second ticks:
 # the machine may be busy, and the clocks are read from two sides.
 readonly EARLIEST=20 LATEST=45
 
 install_files() {
   local dir
-  for dir in 'C:\Program Files\Vessik' 'C:\e2e' 'C:\Vessik' "$PLAIN_DIR" "$QUOTED_DIR"; do
+  for dir in 'C:\Program Files\Vessik' 'C:\e2e' 'C:\Vessik' "$PLAIN_DIR" "$QUOTED_DIR" \
+    "$CRASH_DIR" "$HAND_DIR" "$SHORT_DIR"; do
     mkdir -p "$(wine_env_unix_path "$dir")"
   done
   cp "$1" "$(wine_env_unix_path "$VESSIK_EXE")"
   cp "$2" "$(wine_env_unix_path "$SVCCTL_EXE")"
-  cp "$3" "$(wine_env_unix_path "$PLAIN_DIR\\recorder.exe")"
-  cp "$3" "$(wine_env_unix_path "$QUOTED_DIR\\recorder.exe")"
+  for dir in "$PLAIN_DIR\\recorder.exe" "$QUOTED_DIR\\recorder.exe" "$PLAIN_DIR\\viewer.exe" \
+    "$CRASH_DIR\\crasher.exe" "$CRASH_DIR\\left.exe" "$HAND_DIR\\launcher.exe" \
+    "$HAND_DIR\\handed.exe" "$HAND_DIR\\other.exe" "$SHORT_DIR\\someone.exe"; do
+    cp "$3" "$(wine_env_unix_path "$dir")"
+  done
   printf '%s\r\n' '[OPTIONS]' 'StartDelay=0' '[Plain]' "exe=$PLAIN_DIR\\recorder.exe" \
     '[Quoted]' "exe=\"$QUOTED_DIR\\recorder.exe\" /x" \
+    '[Crash]' "exe=\"$CRASH_DIR\\crasher.exe\" /then 0xC0000005 $CRASH_DIR\\left.exe" \
+    '[A\B]' "exe=\"$HAND_DIR\\launcher.exe\" /then 0 $HAND_DIR\\handed.exe" \
+    '[A/B]' "exe=$HAND_DIR\\other.exe" \
+    '[Screen1]' "exe=\"$PLAIN_DIR\\viewer.exe\" $PLAIN_DIR\\screen1.log" \
+    '[Screen2]' "exe=\"$PLAIN_DIR\\viewer.exe\" $PLAIN_DIR\\screen2.log" \
+    '[Someone]' "exe=\"$SHORT_DIR\\someone.exe\"" \
     >"$(wine_env_unix_path 'C:\Vessik\Vessik.ini')"
   PLAIN_LOG=$(wine_env_unix_path "$PLAIN_DIR\\recorder.exe.log")
   QUOTED_LOG=$(wine_env_unix_path "$QUOTED_DIR\\recorder.exe.log")
+}
+
+log_of() { wine_env_unix_path "$1.log"; }
+
+# Someone else starts the watched program through its 8.3 path, with a log
+# of its own, before the service starts.
+someone_starts_it_short() {
+  local short
+  short=$(svcctl short "$SHORT_DIR\\someone.exe")
+  e2e_check "the 8.3 form differs from the long one" [ "$short" != "$SHORT_DIR\\someone.exe" ]
+  wine_run32 "$short" "$SHORT_DIR\\by-someone.log" &
+  e2e_check "someone's instance runs" wait_starts "$(log_of "$SHORT_DIR\\by-someone")" 1 120
+}
+
+# Each entry of the ownership cases is started once.
+owners_first_start() {
+  local program
+  for program in "$CRASH_DIR\\crasher.exe" "$CRASH_DIR\\left.exe" "$HAND_DIR\\launcher.exe" \
+    "$HAND_DIR\\handed.exe" "$HAND_DIR\\other.exe" "$PLAIN_DIR\\screen1" "$PLAIN_DIR\\screen2"; do
+    e2e_check "$program is started" wait_starts "$(log_of "$program")" 1 90
+  done
+}
+
+# Kills the program [A\B]'s launcher handed over to, and Screen1's viewer;
+# HANDED_KILLED_MS and SCREEN1_KILLED_MS say when.
+HANDED_KILLED_MS=0 SCREEN1_KILLED_MS=0
+kill_owned() {
+  kill_latest "$(log_of "$HAND_DIR\\handed.exe")"
+  HANDED_KILLED_MS=$KILLED_MS
+  kill_latest "$(log_of "$PLAIN_DIR\\screen1")"
+  SCREEN1_KILLED_MS=$KILLED_MS
+}
+
+# comes_back LOG NAME FROM_MS: a second start 25 to 30 s after FROM_MS.
+comes_back() {
+  e2e_check "$2 is started again" wait_starts "$1" 2 90
+  e2e_within "$2 comes back 25 to 30 s later" "$EARLIEST" "$LATEST" \
+    "$(seconds_between "$3" "$(field "$1" 2 time_ms)")"
+}
+
+# Whose process is it: what each entry's launch holds counts for that entry
+# alone, and a launch ends when its first process fails.
+owners_come_back() {
+  local crasher
+  crasher=$(log_of "$CRASH_DIR\\crasher.exe")
+  comes_back "$crasher" "the crashed program, its helper still running" \
+    "$(field "$crasher.ends" 1 time_ms)"
+  e2e_check "the crashed program's helper still runs" \
+    still_runs "$(field "$(log_of "$CRASH_DIR\\left.exe")" 1 pid)"
+  comes_back "$(log_of "$HAND_DIR\\launcher.exe")" "[A\\B]'s launcher, its program killed" \
+    "$HANDED_KILLED_MS"
+  comes_back "$(log_of "$PLAIN_DIR\\screen1")" "Screen1, killed while Screen2 runs the same file" \
+    "$SCREEN1_KILLED_MS"
+  e2e_expect "[A/B] and Screen2 were started once" "1 1" \
+    "$(starts "$(log_of "$HAND_DIR\\other.exe")") $(starts "$(log_of "$PLAIN_DIR\\screen2")")"
+  e2e_expect "someone's 8.3 instance counts: the service never started it" 0 \
+    "$(starts "$(log_of "$SHORT_DIR\\someone.exe")")"
 }
 
 # first_start LOG NAME DIR: started once, about 30 s after the service, in DIR,
@@ -95,13 +169,19 @@ nothing_after_stop() {
 }
 
 install_files "$1" "$2" "$3"
+someone_starts_it_short
 start_service
 first_start "$PLAIN_LOG" "the plain entry" "$PLAIN_DIR"
 first_start "$QUOTED_LOG" "the quoted entry" "$QUOTED_DIR"
+owners_first_start
 sleep 12
 e2e_expect "running programs are not started again" "1 1" \
   "$(starts "$PLAIN_LOG") $(starts "$QUOTED_LOG")"
+e2e_expect "a launcher that handed over is not started again" 1 \
+  "$(starts "$(log_of "$HAND_DIR\\launcher.exe")")"
+kill_owned
 killed_comes_back_while_paused
+owners_come_back
 quoted_stays_single
 nothing_after_stop
 e2e_finish
