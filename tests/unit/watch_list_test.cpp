@@ -69,7 +69,7 @@ TEST(WatchListTest, ReleaseLetsGoOfWhatEveryEntryStarted) {
   fakes::FakeConsole console;
   for (std::size_t i = 0; i < loaded.list->Count(); ++i) {
     tRItem& entry = loaded.list->Items(i);
-    console.earlier[entry.Name] = std::make_shared<bool>(true);
+    console.earlier[entry.Name] = std::make_shared<fakes::FakeLaunch>();
     entry.Launched = console.FindStarted(entry.Name);
   }
   ASSERT_EQ(console.StartedAlive(), 2);
