@@ -67,7 +67,9 @@ class FixtureConsole final : public platform::ConsoleSession {
 
  private:
   fakes::FakeEventLog log_;
-  LogindConsole real_{log_, "vessik"};
+  // This machine's cgroups are left alone: launches are followed by their
+  // sessions.
+  LogindConsole real_{log_, "vessik", {"/run/user", "/nonexistent-cgroup"}};
 };
 
 std::string OwnExecutable() {
