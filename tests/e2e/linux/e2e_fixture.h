@@ -38,6 +38,12 @@ class LinuxServiceTest : public testing::Test {
   std::string ProgramFolder() const { return scratch_ + "/app/bin"; }
   // Puts a datagram socket at /dev/log (in an overlay of /dev).
   void CaptureSyslog();
+  // Hides the cgroup hierarchies (a tmpfs over /sys/fs/cgroup), as on a
+  // machine without cgroups: launches are followed by their sessions.
+  void HideCgroups();
+  // True when the service runs in a cgroup of its own (the unified hierarchy
+  // is there to write), beneath which it makes its launches' cgroups.
+  bool ServiceHasCgroup() const { return !cgroup_.empty(); }
 
   // The service in the foreground, as systemd would start it.
   void StartService();
@@ -65,12 +71,17 @@ class LinuxServiceTest : public testing::Test {
                std::string& err) const;
   void MountFixtures();
   void KillLeftovers();
+  void MakeServiceCgroup();
+  void RemoveServiceCgroup();
 
   std::string scratch_;
   int originalNamespace_ = -1;
   int notify_ = -1;
   int syslog_ = -1;
   pid_t service_ = -1;
+  // The service's own cgroup folder, so that what it makes there is the
+  // test's alone; empty without a writable unified hierarchy.
+  std::string cgroup_;
 };
 
 }  // namespace e2e
