@@ -108,19 +108,37 @@ std::uint32_t CgroupProgram::FirstPid() const {
 }
 
 SessionProgram::SessionProgram(std::unique_ptr<FirstProcess> first, uid_t uid, std::string procRoot)
-    : first_(std::move(first)), session_(first_->Pid()), uid_(uid), procRoot_(std::move(procRoot)),
-      startTime_(StartTimeOf(procRoot_, session_)) {}
+    : first_(std::move(first)), procRoot_(std::move(procRoot)) {
+  mark_.session = first_->Pid();
+  mark_.startTime = StartTimeOf(procRoot_, mark_.session);
+  mark_.uid = uid;
+}
+
+SessionProgram::SessionProgram(const SessionMark& mark, std::string procRoot)
+    : mark_(mark), procRoot_(std::move(procRoot)) {}
+
+void SessionProgram::KeepRecord(std::shared_ptr<const SessionRecords> records, std::string entryName) {
+  records_ = std::move(records);
+  entryName_ = std::move(entryName);
+  records_->Write(entryName_, mark_);
+}
 
 bool SessionProgram::Running() {
-  switch (first_->Check()) {
-    case FirstProcess::State::Running: return true;
-    case FirstProcess::State::EndedOtherwise: break;
-    case FirstProcess::State::EndedSuccessfully:
-      if (SessionHasLaunchProcesses()) return true;
-      break;
-  }
-  first_->Reap();
+  if (Alive()) return true;
+  if (first_) first_->Reap();
+  if (records_) records_->Remove(entryName_);
   return false;
+}
+
+bool SessionProgram::Alive() {
+  if (first_) {
+    switch (first_->Check()) {
+      case FirstProcess::State::Running: return true;
+      case FirstProcess::State::EndedOtherwise: return false;
+      case FirstProcess::State::EndedSuccessfully: break;
+    }
+  }
+  return SessionHasLaunchProcesses();
 }
 
 bool SessionProgram::SessionHasLaunchProcesses() {
@@ -128,31 +146,32 @@ bool SessionProgram::SessionHasLaunchProcesses() {
   if (!proc) return false;
   while (const dirent* entry = ::readdir(proc.Get())) {
     if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-    if (std::atoll(entry->d_name) == session_) continue;  // the first process, which has ended
-    if (HoldsOther(::dirfd(proc.Get()), entry->d_name)) return true;
+    if (HoldsProcess(::dirfd(proc.Get()), static_cast<pid_t>(std::atoll(entry->d_name)))) return true;
   }
   return false;
 }
 
-// The session's identifier is the first process's pid, which no other
-// process holds while the first process is unreaped; the user and start time
-// keep out whatever might still take it later.
 bool SessionProgram::Holds(std::uint32_t pid) {
-  const auto process = static_cast<pid_t>(pid);
-  if (process == session_) return first_->Check() == FirstProcess::State::Running;
   const ScopedFd proc(::open(procRoot_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  return proc && HoldsOther(proc.Get(), std::to_string(pid));
+  return proc && HoldsProcess(proc.Get(), static_cast<pid_t>(pid));
 }
 
-// A process other than the first: in the session, started no earlier than
-// the first process, and run by the launched user.
-bool SessionProgram::HoldsOther(int proc, const std::string& pid) const {
-  const std::string stat = LiveStat(proc, pid);
-  if (stat.empty() || StatField(stat, kStatSession) != std::to_string(session_)) return false;
-  if (Number(StatField(stat, kStatStartTime)) < startTime_) return false;
-  return RealUidOf(proc, pid) == static_cast<long long>(uid_);
+// The session's identifier is the first process's pid: while this service
+// keeps the first process, no other process can have it; for a launch found
+// again, the process with that pid must have started when the first did.
+// The user and the start time keep out whatever joined otherwise.
+bool SessionProgram::HoldsProcess(int proc, pid_t pid) {
+  if (first_ && pid == mark_.session) return first_->Check() == FirstProcess::State::Running;
+  const std::string name = std::to_string(pid);
+  const std::string stat = LiveStat(proc, name);
+  if (stat.empty() || StatField(stat, kStatSession) != std::to_string(mark_.session)) return false;
+  const unsigned long long started = Number(StatField(stat, kStatStartTime));
+  if (pid == mark_.session ? started != mark_.startTime : started < mark_.startTime) return false;
+  return RealUidOf(proc, name) == static_cast<long long>(mark_.uid);
 }
 
-std::uint32_t SessionProgram::FirstPid() const { return static_cast<std::uint32_t>(session_); }
+std::uint32_t SessionProgram::FirstPid() const {
+  return first_ ? static_cast<std::uint32_t>(mark_.session) : 0;
+}
 
 }  // namespace platform::posix

@@ -10,6 +10,7 @@
 
 #include "first_process.h"
 #include "platform/console_session.h"
+#include "session_records.h"
 
 namespace platform::posix {
 
@@ -43,24 +44,33 @@ class CgroupProgram final : public StartedProgram {
 // a process of the launch is left in the session it led: one that runs as
 // the launched user and started no earlier than the first process. The
 // ended first process stays unreaped while the launch lives, so its pid,
-// which is the session's identifier, cannot be taken by another process.
-// A process that leaves the session is lost from sight.
+// which is the session's identifier, cannot be taken by another process;
+// for a launch found again after a restart, a process that took the
+// session's number is told apart by its start time. A process that leaves
+// the session is lost from sight. The entry's record (session_records.h)
+// is kept while the launch lives, for a restarted service, and removed when
+// it ends.
 class SessionProgram final : public StartedProgram {
  public:
-  // `first` leads session `first->Pid()` and runs as `uid`.
+  // A new launch: `first` leads session `first->Pid()` and runs as `uid`.
   SessionProgram(std::unique_ptr<FirstProcess> first, uid_t uid, std::string procRoot = "/proc");
+  // A launch found again from its record; its first process is unknown.
+  explicit SessionProgram(const SessionMark& mark, std::string procRoot = "/proc");
+  // Keeps `records`' entry for `entryName` up to date from here on.
+  void KeepRecord(std::shared_ptr<const SessionRecords> records, std::string entryName);
   bool Running() override;
   bool Holds(std::uint32_t pid) override;
   std::uint32_t FirstPid() const override;
 
  private:
+  bool Alive();
   bool SessionHasLaunchProcesses();
-  bool HoldsOther(int proc, const std::string& pid) const;
-  std::unique_ptr<FirstProcess> first_;
-  pid_t session_;
-  uid_t uid_;
+  bool HoldsProcess(int proc, pid_t pid);
+  std::unique_ptr<FirstProcess> first_;  // nullptr for a launch found again
+  SessionMark mark_;
   std::string procRoot_;
-  unsigned long long startTime_;  // of the first process, in clock ticks since boot
+  std::shared_ptr<const SessionRecords> records_;
+  std::string entryName_;
 };
 
 // Whether the cgroup at `folder` holds any process now.

@@ -29,7 +29,8 @@ LogindConsole::LogindConsole(EventLog& log, std::string logSource, ConsolePlaces
     : log_(log), logSource_(std::move(logSource)), runtimeBase_(std::move(places.runtimeBase)),
       cgroupRoot_(places.cgroupRoot), procRoot_(places.procRoot),
       systemdRuns_(IsFolder(places.systemdRuntime)), scopes_(places.cgroupRoot, places.procRoot),
-      cgroups_(places.cgroupRoot, places.procRoot) {}
+      cgroups_(places.cgroupRoot, places.procRoot),
+      records_(std::make_shared<SessionRecords>(places.sessionRecords)) {}
 
 std::unique_ptr<platform::ConsoleUser> LogindConsole::QueryConsoleUser() { return console_.Query(); }
 
@@ -61,7 +62,7 @@ StartAttempt LogindConsole::Launch(const platform::ConsoleUser& consoleUser,
     if (result.pidfd) reaper_->Adopt(std::move(result.pidfd));
     return Failed(result.error);
   }
-  return {Follow(result, cgroup, user.uid), 0, ""};
+  return {Follow(result, cgroup, user.uid, options.entryName), 0, ""};
 }
 
 std::string LogindConsole::Place(SdBus& bus, const std::string& entryName, uid_t uid, pid_t pid) {
@@ -73,14 +74,17 @@ std::string LogindConsole::Place(SdBus& bus, const std::string& entryName, uid_t
 }
 
 std::unique_ptr<StartedProgram> LogindConsole::Follow(LaunchResult& result, const std::string& cgroup,
-                                                      uid_t uid) {
+                                                      uid_t uid, const std::string& entryName) {
   auto first = std::make_unique<FirstProcess>(std::move(result.pidfd), result.pid, reaper_);
   if (!cgroup.empty()) {
+    records_->Remove(entryName);
     return std::make_unique<CgroupProgram>(UnifiedCgroupRoot(cgroupRoot_), cgroup, std::move(first),
                                            !systemdRuns_, procRoot_);
   }
   // The program's first process leads a session of its own.
-  return std::make_unique<SessionProgram>(std::move(first), uid, procRoot_);
+  auto program = std::make_unique<SessionProgram>(std::move(first), uid, procRoot_);
+  program->KeepRecord(records_, entryName);
+  return program;
 }
 
 void LogindConsole::SayOnce(const std::string& problem) {
@@ -92,9 +96,17 @@ void LogindConsole::SayOnce(const std::string& problem) {
 
 std::unique_ptr<StartedProgram> LogindConsole::FindStarted(const std::string& entryName) {
   const std::string path = systemdRuns_ ? scopes_.FindPopulated(entryName) : cgroups_.FindPopulated(entryName);
-  if (path.empty()) return nullptr;
-  return std::make_unique<CgroupProgram>(UnifiedCgroupRoot(cgroupRoot_), path, nullptr, !systemdRuns_,
-                                         procRoot_);
+  if (!path.empty()) {
+    return std::make_unique<CgroupProgram>(UnifiedCgroupRoot(cgroupRoot_), path, nullptr, !systemdRuns_,
+                                           procRoot_);
+  }
+  const std::optional<SessionMark> mark = records_->Read(entryName);
+  if (!mark) return nullptr;
+  auto program = std::make_unique<SessionProgram>(*mark, procRoot_);
+  // An ended launch's record goes here, as Running removes it.
+  program->KeepRecord(records_, entryName);
+  if (!program->Running()) return nullptr;
+  return program;
 }
 
 ConsoleDescription LogindConsole::DescribeConsole() { return LookUpConsoleUser(kConsoleSeat).description; }

@@ -12,6 +12,7 @@
 #include "console_user_cache.h"
 #include "detached_launch.h"
 #include "launch_cgroups.h"
+#include "session_records.h"
 #include "launch_scopes.h"
 #include "platform/console_session.h"
 #include "platform/event_log.h"
@@ -24,6 +25,7 @@ struct ConsolePlaces {
   std::string cgroupRoot = "/sys/fs/cgroup";
   std::string procRoot = "/proc";
   std::string systemdRuntime = "/run/systemd/system";  // there when systemd runs the machine
+  std::string sessionRecords = "/run/vessik";          // launches followed by their sessions
 };
 
 class LogindConsole final : public ConsoleSession {
@@ -46,7 +48,8 @@ class LogindConsole final : public ConsoleSession {
  private:
   // Puts the waiting process into a cgroup of its own; its path, or empty.
   std::string Place(SdBus& bus, const std::string& entryName, uid_t uid, pid_t pid);
-  std::unique_ptr<StartedProgram> Follow(LaunchResult& result, const std::string& cgroup, uid_t uid);
+  std::unique_ptr<StartedProgram> Follow(LaunchResult& result, const std::string& cgroup, uid_t uid,
+                                         const std::string& entryName);
   void SayOnce(const std::string& problem);
 
   EventLog& log_;
@@ -59,6 +62,7 @@ class LogindConsole final : public ConsoleSession {
   ConsoleUserCache console_;
   LaunchScopes scopes_;
   LaunchCgroups cgroups_;
+  std::shared_ptr<const SessionRecords> records_;
   // Shared with the first processes it may have to take over.
   std::shared_ptr<ChildReaper> reaper_ = std::make_shared<ChildReaper>();
 };

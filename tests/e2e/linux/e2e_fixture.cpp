@@ -108,6 +108,9 @@ void LinuxServiceTest::MountFixtures() {
   ::mkdir("/run/systemd/seats", 0755);
   ::mkdir("/run/systemd/sessions", 0755);
   Mount("vessik-runtime", "/run/user", "tmpfs", "mode=0755");
+  // The service's records of launches followed by their sessions.
+  ::mkdir("/run/vessik", 0700);
+  Mount("vessik-records", "/run/vessik", "tmpfs", "mode=0700");
   const passwd& nobody = Nobody();
   std::string runtime = "/run/user/" + std::to_string(nobody.pw_uid);
   Check(::mkdir(runtime.c_str(), 0700) == 0 && ::chown(runtime.c_str(), nobody.pw_uid, nobody.pw_gid) == 0,

@@ -140,20 +140,26 @@ TEST_P(Ownership, EachLaunchIsItsEntrysAndEndsWithItsFirstProcess) {
   EXPECT_EQ(RecordsOf("watched").size(), 1u);
   ::kill(decoy, SIGKILL);
   ::waitpid(decoy, nullptr, 0);
-  // A daemon that left the launcher's session is out of a session's sight.
-  if (!cgroups) return;
-  EXPECT_EQ(LineCount(Out() + "/launcher.starts"), 1u);
-  EXPECT_EQ(RecordsOf("daemon").size(), 1u);
+  // A daemon that left the launcher's session is out of a session's sight:
+  // only a cgroup keeps it.
+  if (cgroups) {
+    EXPECT_EQ(LineCount(Out() + "/launcher.starts"), 1u);
+    EXPECT_EQ(RecordsOf("daemon").size(), 1u);
+  }
 
-  // A restarted service finds the script's and the launcher's cgroups.
+  // A restarted service finds the script's launch again (its cgroup, or its
+  // session from the service's record).
+  const std::size_t launcherStarts = LineCount(Out() + "/launcher.starts");
   Signal(SIGTERM);
   ASSERT_EQ(WaitForExit(Seconds(60)), 0);
   StartService();
   std::this_thread::sleep_for(Seconds(45));  // past the sixth tick
   EXPECT_EQ(LineCount(Out() + "/script.starts"), 1u);
-  EXPECT_EQ(LineCount(Out() + "/launcher.starts"), 1u);
-  EXPECT_EQ(RecordsOf("daemon").size(), 1u);
   EXPECT_EQ(RecordsOf("viewer", "2").size(), 1u);
+  if (cgroups) {
+    EXPECT_EQ(LineCount(Out() + "/launcher.starts"), launcherStarts);
+    EXPECT_EQ(RecordsOf("daemon").size(), 1u);
+  }
 }
 
 std::string TrackingName(const testing::TestParamInfo<Tracking>& tracking) {

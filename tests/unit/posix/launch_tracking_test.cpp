@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include "platform/posix/child_reaper.h"
@@ -18,6 +20,7 @@
 #include "platform/posix/launch_cgroups.h"
 #include "platform/posix/launch_scopes.h"
 #include "platform/posix/launched_program.h"
+#include "platform/posix/session_records.h"
 #include "posix/posix_test_support.h"
 
 namespace {
@@ -29,7 +32,9 @@ using platform::posix::LaunchCgroups;
 using platform::posix::LaunchScopes;
 using platform::posix::ScopedFd;
 using platform::posix::ScopeUnitName;
+using platform::posix::SessionMark;
 using platform::posix::SessionProgram;
+using platform::posix::SessionRecords;
 using posix_test::TempDir;
 using Clock = std::chrono::steady_clock;
 
@@ -317,6 +322,56 @@ TEST(SessionProgramTest, AFirstProcessThatFailedEndsTheLaunchAtOnce) {
   ::waitid(P_PID, static_cast<id_t>(leader), &info, WEXITED | WNOWAIT);
   EXPECT_FALSE(program.Running());
   ::kill(-leader, SIGKILL);
+}
+
+unsigned long long StartTimeOf(pid_t pid) {
+  const std::string stat = posix_test::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  for (int i = 0; i <= 19; ++i) fields >> field;
+  return std::stoull(field);
+}
+
+// A restarted service finds a session launch again from its record: the
+// process that bears the session's number counts only when it started when
+// the first process did, so one that took the number later does not.
+TEST(SessionProgramTest, ALaunchFoundAgainCountsOnlyTheProcessThatStartedAsItsFirst) {
+  const pid_t leader = ::fork();
+  if (leader == 0) {
+    ::setsid();
+    ::execl("/bin/sleep", "sleep", "30", nullptr);
+    ::_exit(127);
+  }
+  ASSERT_TRUE(posix_test::WaitForExe(leader, std::filesystem::canonical("/bin/sleep")));
+  const unsigned long long started = StartTimeOf(leader);
+  SessionProgram same(SessionMark{leader, started, ::getuid()});
+  SessionProgram taken(SessionMark{leader, started - 1, ::getuid()});
+  SessionProgram otherUser(SessionMark{leader, started, ::getuid() + 1});
+  EXPECT_TRUE(same.Running());
+  EXPECT_TRUE(same.Holds(static_cast<std::uint32_t>(leader)));
+  EXPECT_EQ(same.FirstPid(), 0u);
+  EXPECT_FALSE(taken.Running());
+  EXPECT_FALSE(otherUser.Running());
+  ::kill(leader, SIGKILL);
+  ::waitpid(leader, nullptr, 0);
+  EXPECT_FALSE(same.Running());
+}
+
+// One record per section name, however alike the names; gone once removed.
+TEST(SessionRecordsTest, KeepsOneRecordPerEntry) {
+  TempDir dir;
+  const SessionRecords records(dir.File("records"));
+  ASSERT_TRUE(records.Write("A/B", SessionMark{41, 1000, 7}));
+  ASSERT_TRUE(records.Write("A\\B", SessionMark{42, 2000, 8}));
+  const auto slash = records.Read("A/B");
+  ASSERT_TRUE(slash);
+  EXPECT_EQ(slash->session, 41);
+  EXPECT_EQ(slash->startTime, 1000u);
+  EXPECT_EQ(slash->uid, 7u);
+  EXPECT_EQ(records.Read("A\\B")->session, 42);
+  records.Remove("A/B");
+  EXPECT_FALSE(records.Read("A/B"));
+  EXPECT_TRUE(records.Read("A\\B"));
 }
 
 }  // namespace

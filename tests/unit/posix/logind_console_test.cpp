@@ -54,9 +54,10 @@ std::string ProgramFile(const std::string& commandLine) {
   return file.exists ? file.path : std::string();
 }
 
-// No runtime folders, and no cgroups: this machine's own hierarchy is left
-// alone, and launches are followed by their sessions.
-const platform::posix::ConsolePlaces kPlaces{"/nonexistent-runtime", "/nonexistent-cgroup"};
+// No runtime folders, cgroups or session records: this machine's own are
+// left alone, and launches are followed by their sessions.
+const platform::posix::ConsolePlaces kPlaces{"/nonexistent-runtime", "/nonexistent-cgroup", "/proc",
+                                             "/run/systemd/system", "/nonexistent-records"};
 
 // Launches through the real binding and releases the user, as a tick does.
 platform::StartAttempt Attempt(const std::string& commandLine,

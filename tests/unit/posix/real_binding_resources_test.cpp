@@ -67,9 +67,10 @@ class FixtureConsole final : public platform::ConsoleSession {
 
  private:
   fakes::FakeEventLog log_;
-  // This machine's cgroups are left alone: launches are followed by their
-  // sessions.
-  LogindConsole real_{log_, "vessik", {"/run/user", "/nonexistent-cgroup"}};
+  // This machine's cgroups and session records are left alone: launches are
+  // followed by their sessions.
+  LogindConsole real_{log_, "vessik",
+                      {"/run/user", "/nonexistent-cgroup", "/proc", "/run/systemd/system", "/nonexistent-records"}};
 };
 
 std::string OwnExecutable() {
