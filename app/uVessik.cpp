@@ -20,7 +20,8 @@ TSVessik::TSVessik(framework::TServiceApplication& owner)
       Timer1(owner.Loop()),
       os_(owner.Os()),
       rules_(supervision::RulesOf(os_)),
-      tickBindings_{*os_.processes, *os_.console, *os_.programFiles, *rules_} {
+      tickBindings_{*os_.processes, *os_.console, *os_.programFiles, *rules_, os_.eventLog.get(),
+                    os_.executableFileName} {
   Name = "SVessik";
   DisplayName = "Vessik";
   OnCreate = [this](framework::TService* sender) { ServiceCreate(sender); };
