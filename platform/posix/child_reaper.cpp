@@ -26,6 +26,8 @@ bool ReapIfEnded(int pidfd) {
   return result < 0 || info.si_pid != 0;
 }
 
+ChildReaper::ChildReaper() : wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
 ChildReaper::~ChildReaper() {
   if (!thread_.joinable()) return;
   {
@@ -41,7 +43,6 @@ void ChildReaper::Adopt(ScopedFd pidfd) {
   const std::lock_guard<std::mutex> lock(mutex_);
   children_.push_back(std::move(pidfd));
   if (!thread_.joinable()) {
-    wake_.Reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     thread_ = std::thread(&ChildReaper::Run, this);
   } else {
     Wake();

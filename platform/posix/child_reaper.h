@@ -14,7 +14,7 @@ namespace platform::posix {
 
 class ChildReaper {
  public:
-  ChildReaper() = default;
+  ChildReaper();
   // Stops the reaping thread; a child still running then is left to init,
   // which reaps it once the service has gone.
   ~ChildReaper();
