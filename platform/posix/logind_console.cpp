@@ -1,5 +1,6 @@
 #include "logind_console.h"
 
+#include <poll.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -13,6 +14,8 @@
 
 namespace platform::posix {
 namespace {
+
+constexpr int kFailedChildWaitMs = 200;
 
 StartAttempt Failed(int error) {
   return {nullptr, static_cast<std::uint32_t>(error), std::strerror(error)};
@@ -59,7 +62,13 @@ StartAttempt LogindConsole::Launch(const platform::ConsoleUser& consoleUser,
     cgroup = Place(bus, options.entryName, user.uid, pid);
   });
   if (result.error != 0) {
-    if (result.pidfd) reaper_->Adopt(std::move(result.pidfd));
+    // The child exits right after its report: reaped here after a short,
+    // bounded wait, or by the reaper when its user holds it.
+    if (result.pidfd) {
+      pollfd ended{result.pidfd.Get(), POLLIN, 0};
+      ::poll(&ended, 1, kFailedChildWaitMs);
+      reaper_->Adopt(std::move(result.pidfd));
+    }
     return Failed(result.error);
   }
   return {Follow(result, cgroup, user.uid, options.entryName), 0, ""};

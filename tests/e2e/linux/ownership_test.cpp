@@ -100,7 +100,11 @@ TEST_P(Ownership, EachLaunchIsItsEntrysAndEndsWithItsFirstProcess) {
   InstallRecorder("daemon");
   const std::string watched = InstallRecorder("watched");
   const std::string bin = ProgramFolder();
-  WriteScript(bin + "/crasher.sh", "echo $$ >> \"$out/crasher.starts\"\n\"$(dirname \"$0\")/helper\" &\nkill -SEGV $$\n");
+  // It runs past a check before it crashes: a program counts as back only
+  // once a check has seen it.
+  WriteScript(bin + "/crasher.sh",
+              "echo $$ >> \"$out/crasher.starts\"\n\"$(dirname \"$0\")/helper\" &\nsleep 8\n"
+              "echo $$ >> \"$out/crasher.crashes\"\nkill -SEGV $$\n");
   WriteScript(bin + "/launcher.sh",
               "echo $$ >> \"$out/launcher.starts\"\nsetsid \"$(dirname \"$0\")/daemon\" &\nexit 0\n");
   WriteScript(bin + "/loop.sh", "echo $$ >> \"$out/script.starts\"\nwhile :; do sleep 1; done\n");
@@ -112,7 +116,6 @@ TEST_P(Ownership, EachLaunchIsItsEntrysAndEndsWithItsFirstProcess) {
   if (cgroups && !ServiceHasCgroup()) GTEST_SKIP() << "no writable unified cgroup hierarchy here";
 
   ASSERT_TRUE(WaitUntil([&] { return LineCount(Out() + "/crasher.starts") >= 1; }, kLaunchWait));
-  const auto crashed = Clock::now();
   ASSERT_TRUE(WaitUntil(
       [&] {
         return RecordsOf("viewer", "1").size() == 1 && RecordsOf("viewer", "2").size() == 1 &&
@@ -121,6 +124,9 @@ TEST_P(Ownership, EachLaunchIsItsEntrysAndEndsWithItsFirstProcess) {
       },
       Seconds(30)));
   EXPECT_EQ(RecordsOf("watched").size(), 1u) << "the decoy stopped no launch";
+  ASSERT_TRUE(WaitUntil([&] { return LineCount(Out() + "/crasher.crashes") >= 1; }, Seconds(20)));
+  const auto crashed = Clock::now();
+  std::this_thread::sleep_for(Seconds(6));  // a check sees the viewers running
   const auto viewerKilled = Clock::now();
   ASSERT_EQ(::kill(std::stoi(RecordsOf("viewer", "1").front().values["pid"]), SIGKILL), 0);
 

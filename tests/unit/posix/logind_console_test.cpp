@@ -67,7 +67,16 @@ platform::StartAttempt Attempt(const std::string& commandLine,
   LogindConsole console(log, "vessik", kPlaces);
   std::unique_ptr<ConsoleUser> user(NewToken());
   if (!user) return {};
-  return console.Launch(*user, LaunchOptions{commandLine, workingDirectory, "Test", "", programFile});
+  platform::StartAttempt attempt =
+      console.Launch(*user, LaunchOptions{commandLine, workingDirectory, "Test", "", programFile});
+  // The short programs of these tests end before the console goes, so each
+  // is reaped here and none is left to the tests that count children.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (attempt.started && attempt.started->Running() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (attempt.started) attempt.started->Running();
+  return attempt;
 }
 
 bool Launch(const std::string& commandLine, std::optional<std::string> workingDirectory) {
