@@ -63,7 +63,7 @@ std::string LaunchCgroups::Place(const std::string& entryName, pid_t pid, std::s
   }
   // The entry's cgroups that emptied after their launch was let go (a
   // crashed program's leftovers ended later) go now.
-  FindPopulated(entryName);
+  RemoveEmpty(entryName);
   const std::string path = launches + "/" + ScopeUnitName(entryName, pid);
   // A folder left by an earlier launch with the same pid holds nothing: it
   // is reused.
@@ -75,25 +75,37 @@ std::string LaunchCgroups::Place(const std::string& entryName, pid_t pid, std::s
   return path;
 }
 
-std::string LaunchCgroups::FindPopulated(const std::string& entryName) const {
+// Calls `visit` with the folder and path of each cgroup made for the entry.
+template <typename Visit>
+void LaunchCgroups::ForEachOfEntry(const std::string& entryName, Visit visit) const {
   const std::string launches = LaunchesPath();
-  if (launches.empty()) return {};
+  if (launches.empty()) return;
   const std::string folder = UnifiedCgroupRoot(cgroupRoot_) + launches;
   const std::string prefix = ScopeUnitPrefix(entryName);
   const ScopedDir cgroups(::opendir(folder.c_str()));
-  if (!cgroups) return {};
-  std::string found;
+  if (!cgroups) return;
   while (const dirent* cgroup = ::readdir(cgroups.Get())) {
     const std::string name = cgroup->d_name;
     if (!name.starts_with(prefix) || !name.ends_with(".scope")) continue;
     if (!IsDigits(name.substr(prefix.size(), name.size() - prefix.size() - 6))) continue;
-    if (found.empty() && CgroupPopulated(folder + "/" + name)) {
-      found = launches + "/" + name;
-    } else {
-      ::rmdir((folder + "/" + name).c_str());  // refused while it holds a process
-    }
+    if (!visit(folder + "/" + name, launches + "/" + name)) return;
   }
+}
+
+std::string LaunchCgroups::FindPopulated(const std::string& entryName) const {
+  std::string found;
+  ForEachOfEntry(entryName, [&](const std::string& folder, const std::string& path) {
+    if (CgroupPopulated(folder)) found = path;
+    return found.empty();
+  });
   return found;
+}
+
+void LaunchCgroups::RemoveEmpty(const std::string& entryName) const {
+  ForEachOfEntry(entryName, [](const std::string& folder, const std::string&) {
+    ::rmdir(folder.c_str());  // refused while it holds a process
+    return true;
+  });
 }
 
 }  // namespace platform::posix

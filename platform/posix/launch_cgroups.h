@@ -23,10 +23,14 @@ class LaunchCgroups {
   // the hierarchy, or empty with `problem` set when that cannot be done.
   std::string Place(const std::string& entryName, pid_t pid, std::string& problem) const;
   // The path of a cgroup made for the entry that still holds a process, or
-  // empty. The entry's cgroups that hold nothing any more are removed.
+  // empty. Changes nothing.
   std::string FindPopulated(const std::string& entryName) const;
 
  private:
+  template <typename Visit>
+  void ForEachOfEntry(const std::string& entryName, Visit visit) const;
+  // Removes the entry's cgroups that hold nothing any more.
+  void RemoveEmpty(const std::string& entryName) const;
   // The folder that holds the launches' cgroups, beneath the service's own
   // cgroup; its path in the hierarchy, empty without a unified hierarchy.
   std::string LaunchesPath() const;

@@ -80,12 +80,6 @@ CgroupProgram::CgroupProgram(const std::string& unifiedRoot, std::string path,
     : folder_(unifiedRoot + path), path_(std::move(path)), first_(std::move(first)),
       removeWhenEmpty_(removeWhenEmpty), procRoot_(std::move(procRoot)) {}
 
-// A cgroup the service made goes with the record of it once empty; while a
-// process runs in it, it stays for a restarted service to find.
-CgroupProgram::~CgroupProgram() {
-  if (removeWhenEmpty_ && !CgroupPopulated(folder_)) ::rmdir(folder_.c_str());
-}
-
 bool CgroupProgram::Running() {
   if (first_) {
     const FirstProcess::State state = first_->Check();
@@ -94,7 +88,11 @@ bool CgroupProgram::Running() {
     first_->Reap();
     if (state == FirstProcess::State::EndedOtherwise) return false;
   }
-  return CgroupPopulated(folder_);
+  if (CgroupPopulated(folder_)) return true;
+  // A cgroup the service made goes once it is seen empty; one that still
+  // holds a crashed program's leftovers goes at the entry's next launch.
+  if (removeWhenEmpty_) ::rmdir(folder_.c_str());
+  return false;
 }
 
 bool CgroupProgram::Holds(std::uint32_t pid) {
@@ -118,9 +116,13 @@ SessionProgram::SessionProgram(const SessionMark& mark, std::string procRoot)
     : mark_(mark), procRoot_(std::move(procRoot)) {}
 
 void SessionProgram::KeepRecord(std::shared_ptr<const SessionRecords> records, std::string entryName) {
+  FollowRecord(std::move(records), std::move(entryName));
+  records_->Write(entryName_, mark_);
+}
+
+void SessionProgram::FollowRecord(std::shared_ptr<const SessionRecords> records, std::string entryName) {
   records_ = std::move(records);
   entryName_ = std::move(entryName);
-  records_->Write(entryName_, mark_);
 }
 
 bool SessionProgram::Running() {

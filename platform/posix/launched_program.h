@@ -22,12 +22,11 @@ class CgroupProgram final : public StartedProgram {
  public:
   // `unifiedRoot`: where the unified hierarchy is mounted; `path`: the
   // cgroup's path in it, as /proc/<pid>/cgroup shows it. `removeWhenEmpty`:
-  // the service made the cgroup and removes it once nothing runs in it
-  // (systemd removes its scopes itself). `first`: nullptr for a launch found
+  // the service made the cgroup, and Running removes it once it sees nothing
+  // run in it (systemd removes its scopes itself). `first`: nullptr for a launch found
   // again.
   CgroupProgram(const std::string& unifiedRoot, std::string path, std::unique_ptr<FirstProcess> first,
                 bool removeWhenEmpty, std::string procRoot = "/proc");
-  ~CgroupProgram() override;
   bool Running() override;
   bool Holds(std::uint32_t pid) override;
   std::uint32_t FirstPid() const override;
@@ -56,8 +55,11 @@ class SessionProgram final : public StartedProgram {
   SessionProgram(std::unique_ptr<FirstProcess> first, uid_t uid, std::string procRoot = "/proc");
   // A launch found again from its record; its first process is unknown.
   explicit SessionProgram(const SessionMark& mark, std::string procRoot = "/proc");
-  // Keeps `records`' entry for `entryName` up to date from here on.
+  // Records the launch in `records` under `entryName`, and removes the
+  // record when Running sees the launch end.
   void KeepRecord(std::shared_ptr<const SessionRecords> records, std::string entryName);
+  // The same for a launch found again from its record, which is there.
+  void FollowRecord(std::shared_ptr<const SessionRecords> records, std::string entryName);
   bool Running() override;
   bool Holds(std::uint32_t pid) override;
   std::uint32_t FirstPid() const override;

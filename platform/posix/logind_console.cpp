@@ -111,10 +111,11 @@ std::unique_ptr<StartedProgram> LogindConsole::FindStarted(const std::string& en
   }
   const std::optional<SessionMark> mark = records_->Read(entryName);
   if (!mark) return nullptr;
+  // Finding changes nothing (the check program asks too): a record of a
+  // launch that has ended is replaced at the entry's next launch.
   auto program = std::make_unique<SessionProgram>(*mark, procRoot_);
-  // An ended launch's record goes here, as Running removes it.
-  program->KeepRecord(records_, entryName);
   if (!program->Running()) return nullptr;
+  program->FollowRecord(records_, entryName);
   return program;
 }
 
