@@ -14,9 +14,9 @@
 namespace platform::posix {
 namespace {
 
-// How long a report is awaited. The intermediate child answers at once; the
-// program's process may be stopped by its user once it is theirs, and a check
-// must never wait on what the user controls.
+// How long a report is awaited. The program's process may be stopped by its
+// user once it is theirs, and a check must never wait on what the user
+// controls.
 constexpr int kReportBoundMs = 1000;
 
 std::vector<char*> Pointers(const std::vector<std::string>& strings) {
@@ -57,11 +57,6 @@ int HighestDescriptor() {
   rlimit limit{};
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur > 65536) return 65535;
   return static_cast<int>(limit.rlim_cur) - 1;
-}
-
-void Reap(pid_t pid) {
-  while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-  }
 }
 
 ScopedFd OpenPidfd(pid_t pid) {
@@ -123,18 +118,16 @@ LaunchResult LaunchDetached(const DetachedLaunch& launch, const BeforeProgramRun
                  launch.uid, launch.gid, launch.groups.data(), launch.groups.size(),
                  devNull.Get(), launch.outputFd >= 0 ? launch.outputFd : devNull.Get(),
                  HighestDescriptor(), reportWrite.Get(), goRead.Get(), goWrite.Get()};
-  const pid_t intermediate = ::fork();
-  if (intermediate < 0) return LaunchResult{errno, -1, {}};
-  if (intermediate == 0) RunIntermediate(plan);
+  // fork, not a clone with CLONE_PIDFD: the pidfd is opened at once below,
+  // and the child cannot be reaped (so its pid cannot be reused) before.
+  const pid_t program = ::fork();
+  if (program < 0) return LaunchResult{errno, -1, {}};
+  if (program == 0) RunProgram(plan);
   reportWrite.Reset();
   goRead.Reset();
-  Reap(intermediate);
-  ChildReport report;
-  if (AwaitReport(reportRead.Get(), -1, report) != Wait::Report) return LaunchResult{EIO, -1, {}};
-  if (report.kind != ChildReport::kProgramPid) return LaunchResult{report.value, -1, {}};
-  result.pid = report.value;
-  result.pidfd = OpenPidfd(result.pid);
-  if (beforeRuns) beforeRuns(result.pid);
+  result.pid = program;
+  result.pidfd = OpenPidfd(program);
+  if (beforeRuns) beforeRuns(program);
   Release(goWrite);
   result.error = ProgramOutcome(reportRead.Get(), result.pidfd.Get());
   return result;

@@ -15,8 +15,7 @@ namespace platform::posix {
 struct DetachedLaunch {
   // The program's arguments, the program token first.
   std::vector<std::string> argv;
-  // Paths tried in order with execve: the token itself when it holds a '/',
-  // else the token in each folder of the search path.
+  // Paths tried in order with execve.
   std::vector<std::string> candidates;
   // The whole environment, "NAME=value" each.
   std::vector<std::string> environment;
@@ -34,8 +33,8 @@ struct LaunchResult {
   // 0 when the program's process was created (its exec succeeded, or had not
   // failed within the bound), else the errno of the step that failed.
   int error = 0;
-  pid_t pid = -1;
-  ScopedFd pidfd;  // of the program's process; invalid where pidfds are not
+  pid_t pid = -1;  // the child, when one was forked
+  ScopedFd pidfd;  // of the child; invalid where pidfds are not
 };
 
 // Called with the new process's identifier while that process waits, still
@@ -51,10 +50,11 @@ std::vector<std::string> ExecCandidates(const std::string& token, const std::str
 // an empty signal mask, umask 022, the soft resource limits of a login,
 // standard input from /dev/null, no descriptor of the service, the identity
 // of `launch` (which it cannot leave again) and its working directory and
-// environment. The program is a grandchild: the intermediate child is reaped
-// here at once and the program belongs to init, so the service never waits
-// for it and leaves no zombie. No wait on the program is unbounded: once the
-// program's process is the user's, its report is awaited for about a second.
+// environment. The program's process is the service's own child, so how it
+// ends can be read through `pidfd`: the caller owns it and must reap the
+// child (also when `error` is set and a pid was given). No wait on the
+// program is unbounded: once the program's process is the user's, its
+// report is awaited for about a second.
 LaunchResult LaunchDetached(const DetachedLaunch& launch, const BeforeProgramRuns& beforeRuns);
 
 }  // namespace platform::posix

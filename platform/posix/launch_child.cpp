@@ -24,7 +24,7 @@ void Report(const ChildPlan& plan, ChildReport::Kind kind, int value) {
 }
 
 // Waits for the service's word; without it (the service went away or gave
-// up on the launch) the program is not run.
+// up on the launch) the program is not run, and the exit is no hand-over.
 void AwaitGo(const ChildPlan& plan) {
   ::close(plan.goWriteFd);
   char go = 0;
@@ -32,7 +32,7 @@ void AwaitGo(const ChildPlan& plan) {
   do {
     got = ::read(plan.goFd, &go, 1);
   } while (got < 0 && errno == EINTR);
-  if (got != 1) ::_exit(0);
+  if (got != 1) ::_exit(127);
 }
 
 // The service blocks its control signals in every thread; the program must
@@ -111,7 +111,9 @@ void BecomeUser(const ChildPlan& plan) {
   Fail(plan, error);
 }
 
-[[noreturn]] void RunProgram(const ChildPlan& plan) {
+}  // namespace
+
+void RunProgram(const ChildPlan& plan) {
   AwaitGo(plan);
   if (::setsid() < 0) Fail(plan, errno);
   ResetSignals();
@@ -120,16 +122,6 @@ void BecomeUser(const ChildPlan& plan) {
   BecomeUser(plan);
   if (plan.workingDirectory && ::chdir(plan.workingDirectory) != 0) Fail(plan, errno);
   Exec(plan);
-}
-
-}  // namespace
-
-void RunIntermediate(const ChildPlan& plan) {
-  pid_t program = ::_Fork();
-  if (program < 0) Fail(plan, errno);
-  if (program == 0) RunProgram(plan);
-  Report(plan, ChildReport::kProgramPid, program);
-  ::_exit(0);
 }
 
 }  // namespace platform::posix

@@ -1,5 +1,5 @@
-// The forked side of a detached launch. Runs between fork and exec of a
-// process that may have had other threads, so it uses only async-signal-safe
+// The forked side of a launch. Runs between fork and exec of a process that
+// may have had other threads, so it uses only async-signal-safe
 // calls on data prepared before the fork.
 #pragma once
 
@@ -10,11 +10,11 @@
 
 namespace platform::posix {
 
-// What the children tell the service through the report pipe.
+// What the child tells the service through the report pipe.
 struct ChildReport {
-  enum Kind : std::int32_t { kProgramPid = 1, kFailed = 2 };
+  enum Kind : std::int32_t { kFailed = 2 };
   std::int32_t kind = 0;
-  std::int32_t value = 0;  // the program's pid, or the errno of the failed step
+  std::int32_t value = 0;  // the errno of the failed step
 };
 
 struct ChildPlan {
@@ -34,8 +34,8 @@ struct ChildPlan {
   int goWriteFd = -1; // the service's end, closed in the program's process
 };
 
-// Forks the program's process, reports its pid and exits; a failed fork's
-// errno goes to the report instead.
-[[noreturn]] void RunIntermediate(const ChildPlan& plan);
+// Waits for the go-ahead, sets up the process and runs the program; the
+// errno of a step that fails goes to the report and the process exits 127.
+[[noreturn]] void RunProgram(const ChildPlan& plan);
 
 }  // namespace platform::posix

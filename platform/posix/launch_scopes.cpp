@@ -1,14 +1,13 @@
 #include "launch_scopes.h"
 
 #include <dirent.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
-#include <fstream>
 #include <thread>
 
+#include "launch_cgroups.h"
 #include "launched_program.h"
 #include "scoped_fd.h"
 
@@ -54,14 +53,6 @@ bool IsDigits(const std::string& text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
-std::string ReadLineStartingWith(const std::string& path, const std::string& start) {
-  std::ifstream file(path);
-  for (std::string line; std::getline(file, line);) {
-    if (line.starts_with(start)) return line.substr(start.size());
-  }
-  return std::string();
-}
-
 }  // namespace
 
 std::string ScopeUnitPrefix(const std::string& entryName) {
@@ -74,55 +65,37 @@ std::string ScopeUnitName(const std::string& entryName, pid_t pid) {
   return ScopeUnitPrefix(entryName) + std::to_string(pid) + ".scope";
 }
 
-LaunchScopes::LaunchScopes(EventLog& log, std::string source, std::string cgroupRoot,
-                           std::string procRoot)
-    : log_(log), source_(std::move(source)), cgroupRoot_(std::move(cgroupRoot)),
-      procRoot_(std::move(procRoot)) {}
+LaunchScopes::LaunchScopes(std::string cgroupRoot, std::string procRoot)
+    : cgroupRoot_(std::move(cgroupRoot)), procRoot_(std::move(procRoot)) {}
 
-// Where the unified hierarchy is: the cgroup root itself on a machine with
-// cgroup v2 only, its "unified" folder on a hybrid one.
-std::string LaunchScopes::UnifiedRoot() const {
-  struct stat info {};
-  if (::stat((cgroupRoot_ + "/cgroup.controllers").c_str(), &info) == 0) return cgroupRoot_;
-  return cgroupRoot_ + "/unified";
-}
-
-std::string LaunchScopes::Place(SdBus& bus, const std::string& entryName, uid_t uid, pid_t pid) {
+std::string LaunchScopes::Place(SdBus& bus, const std::string& entryName, uid_t uid, pid_t pid,
+                                std::string& problem) const {
   const std::string unit = ScopeUnitName(entryName, pid);
   const std::string slice = "user-" + std::to_string(uid) + ".slice";
-  std::string problem = bus.StartScope(unit, slice, "Vessik: " + entryName, pid);
-  if (problem.empty()) {
-    const std::string folder = WaitUntilInScope(pid, unit);
-    if (!folder.empty()) return folder;
-    problem = "the program did not arrive in " + unit;
-  }
-  SayOnce(problem);
-  return std::string();
+  problem = bus.StartScope(unit, slice, "Vessik: " + entryName, pid);
+  if (!problem.empty()) return {};
+  std::string path = WaitUntilInScope(pid, unit);
+  if (path.empty()) problem = "the program did not arrive in " + unit;
+  return path;
 }
 
 // systemd moves the process when the scope's start job runs; the process
 // waits (still as root) until then, so it is polled for, with a bound.
 std::string LaunchScopes::WaitUntilInScope(pid_t pid, const std::string& unit) const {
-  const std::string cgroupFile = procRoot_ + "/" + std::to_string(pid) + "/cgroup";
   const auto deadline = std::chrono::steady_clock::now() + kPlacementBound;
   do {
-    const std::string path = ReadLineStartingWith(cgroupFile, "0::");
-    if (path.ends_with("/" + unit)) return UnifiedRoot() + path;
+    const std::string path = CgroupPathOf(procRoot_, pid);
+    if (path.ends_with("/" + unit)) return path;
     std::this_thread::sleep_for(kPlacementPoll);
   } while (std::chrono::steady_clock::now() < deadline);
   return std::string();
 }
 
-void LaunchScopes::SayOnce(const std::string& problem) {
-  if (said_) return;
-  said_ = true;
-  log_.ReportError(source_, "Started programs cannot be given scopes of their own (" + problem +
-                                "); each is followed by its first process instead.");
-}
-
 std::string LaunchScopes::FindPopulated(const std::string& entryName) const {
   const std::string prefix = ScopeUnitPrefix(entryName);
-  const std::string users = UnifiedRoot() + "/user.slice";
+  const std::string root = UnifiedCgroupRoot(cgroupRoot_);
+  if (root.empty()) return std::string();
+  const std::string users = root + "/user.slice";
   const ScopedDir slices(::opendir(users.c_str()));
   if (!slices) return std::string();
   while (const dirent* slice = ::readdir(slices.Get())) {
@@ -136,7 +109,7 @@ std::string LaunchScopes::FindPopulated(const std::string& entryName) const {
       if (!name.starts_with(prefix) || !name.ends_with(".scope")) continue;
       const std::string pid = name.substr(prefix.size(), name.size() - prefix.size() - 6);
       const std::string folder = sliceFolder + "/" + name;
-      if (IsDigits(pid) && CgroupPopulated(folder)) return folder;
+      if (IsDigits(pid) && CgroupPopulated(folder)) return folder.substr(root.size());
     }
   }
   return std::string();

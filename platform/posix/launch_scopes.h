@@ -9,7 +9,6 @@
 
 #include <string>
 
-#include "platform/event_log.h"
 #include "sd_bus.h"
 
 namespace platform::posix {
@@ -24,30 +23,24 @@ std::string ScopeUnitName(const std::string& entryName, pid_t pid);
 
 class LaunchScopes {
  public:
-  // `log` and `source`: where the one entry about missing scopes goes.
   // `cgroupRoot`: where the cgroup file systems are mounted.
-  LaunchScopes(EventLog& log, std::string source, std::string cgroupRoot = "/sys/fs/cgroup",
-               std::string procRoot = "/proc");
+  explicit LaunchScopes(std::string cgroupRoot = "/sys/fs/cgroup", std::string procRoot = "/proc");
 
   // Puts `pid` into a new scope of user-<uid>.slice and waits, at most two
-  // seconds, until it is there. The scope's cgroup folder, or empty when no
-  // scope could be made: the first such failure is written to the log.
-  std::string Place(SdBus& bus, const std::string& entryName, uid_t uid, pid_t pid);
+  // seconds, until it is there. The scope's path in the unified hierarchy,
+  // or empty with `problem` set when no scope could be made.
+  std::string Place(SdBus& bus, const std::string& entryName, uid_t uid, pid_t pid,
+                    std::string& problem) const;
 
-  // The cgroup folder of a scope made for the entry that still holds a
-  // process, or empty.
+  // The path of a scope made for the entry that still holds a process, or
+  // empty.
   std::string FindPopulated(const std::string& entryName) const;
 
  private:
-  std::string UnifiedRoot() const;
   std::string WaitUntilInScope(pid_t pid, const std::string& unit) const;
-  void SayOnce(const std::string& problem);
 
-  EventLog& log_;
-  std::string source_;
   std::string cgroupRoot_;
   std::string procRoot_;
-  bool said_ = false;
 };
 
 }  // namespace platform::posix

@@ -47,10 +47,26 @@ ResolvedProgram ProcProgramFiles::Resolve(const std::vector<std::string>& candid
 
 bool ProcProgramFiles::RunsFile(std::uint32_t pid, const ResolvedProgram& program) {
   if (!program.exists) return false;
-  struct stat info {};
-  const std::string exe = procRoot_ + "/" + std::to_string(pid) + "/exe";
-  return ::stat(exe.c_str(), &info) == 0 && info.st_dev == program.device &&
-         info.st_ino == program.inode;
+  struct stat image {};
+  const std::string process = procRoot_ + "/" + std::to_string(pid);
+  if (::stat((process + "/exe").c_str(), &image) != 0) return false;
+  if (image.st_dev == program.device && image.st_ino == program.inode) return true;
+  return IsReplacedProgram(process, image, program);
+}
+
+// A program upgraded while it runs: its image is a file with no name left,
+// on the watched file's device, owned as the watched file is, and seen
+// through the service's own mounts. A file of the same name merely deleted
+// in a namespace of someone else's, or on another file system, is not it.
+bool ProcProgramFiles::IsReplacedProgram(const std::string& process, const struct stat& image,
+                                         const ResolvedProgram& program) const {
+  if (image.st_nlink != 0 || image.st_dev != program.device) return false;
+  struct stat watched {};
+  if (::stat(program.path.c_str(), &watched) != 0 || watched.st_uid != image.st_uid) return false;
+  struct stat theirs {}, ours {};
+  return ::stat((process + "/ns/mnt").c_str(), &theirs) == 0 &&
+         ::stat((procRoot_ + "/self/ns/mnt").c_str(), &ours) == 0 && theirs.st_dev == ours.st_dev &&
+         theirs.st_ino == ours.st_ino;
 }
 
 std::string ProcProgramFiles::ChangeableByUsers(const std::string& path) {

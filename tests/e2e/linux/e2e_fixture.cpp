@@ -14,11 +14,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -106,6 +108,9 @@ void LinuxServiceTest::MountFixtures() {
   ::mkdir("/run/systemd/seats", 0755);
   ::mkdir("/run/systemd/sessions", 0755);
   Mount("vessik-runtime", "/run/user", "tmpfs", "mode=0755");
+  // The service's records of launches followed by their sessions.
+  ::mkdir("/run/vessik", 0700);
+  Mount("vessik-records", "/run/vessik", "tmpfs", "mode=0700");
   const passwd& nobody = Nobody();
   std::string runtime = "/run/user/" + std::to_string(nobody.pw_uid);
   Check(::mkdir(runtime.c_str(), 0700) == 0 && ::chown(runtime.c_str(), nobody.pw_uid, nobody.pw_gid) == 0,
@@ -117,6 +122,7 @@ void LinuxServiceTest::MountFixtures() {
 void LinuxServiceTest::TearDown() {
   if (scratch_.empty()) return;
   KillLeftovers();
+  RemoveServiceCgroup();
   if (notify_ >= 0) ::close(notify_);
   if (syslog_ >= 0) ::close(syslog_);
   // Leaving the namespace drops every mount made in it.
@@ -168,6 +174,42 @@ std::string LinuxServiceTest::InstallRecorder(const std::string& name, mode_t mo
   return path;
 }
 
+void LinuxServiceTest::HideCgroups() { Mount("vessik-no-cgroups", "/sys/fs/cgroup", "tmpfs", "mode=0755"); }
+
+// The service's cgroup is made when it first starts, after the test has
+// chosen whether cgroups are there, and kept for a restarted service.
+void LinuxServiceTest::MakeServiceCgroup() {
+  if (!cgroup_.empty()) return;
+  std::string unified;
+  for (const char* root : {"/sys/fs/cgroup", "/sys/fs/cgroup/unified"}) {
+    if (unified.empty() && std::filesystem::exists(std::string(root) + "/cgroup.controllers")) unified = root;
+  }
+  if (unified.empty()) return;
+  const std::string folder = unified + "/" + scratch_.substr(scratch_.rfind('/') + 1);
+  if (::mkdir(folder.c_str(), 0755) == 0) cgroup_ = folder;
+}
+
+// Kills whatever is left in the service's cgroup and beneath it, then removes
+// the folders, deepest first.
+void LinuxServiceTest::RemoveServiceCgroup() {
+  if (cgroup_.empty()) return;
+  std::ofstream(cgroup_ + "/cgroup.kill") << "1";
+  std::vector<std::string> folders{cgroup_};
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(cgroup_, error);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    if (it->is_directory(error)) folders.push_back(it->path().string());
+  }
+  std::sort(folders.begin(), folders.end(),
+            [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  for (const std::string& folder : folders) {
+    for (int i = 0; i < 100 && ::rmdir(folder.c_str()) != 0 && errno == EBUSY; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  cgroup_.clear();
+}
+
 void LinuxServiceTest::CaptureSyslog() {
   for (const char* folder : {"/dev-upper", "/dev-work"}) {
     Check(::mkdir((scratch_ + folder).c_str(), 0755) == 0, std::string("mkdir ") + folder);
@@ -188,8 +230,15 @@ void LinuxServiceTest::StartService() {
   for (std::string& entry : env) envp.push_back(entry.data());
   envp.push_back(nullptr);
   std::string log = scratch_ + "/vessik.log";
+  MakeServiceCgroup();
+  const std::string procs = cgroup_.empty() ? std::string() : cgroup_ + "/cgroup.procs";
   service_ = ::fork();
   if (service_ == 0) {
+    if (!procs.empty()) {
+      const int fd = ::open(procs.c_str(), O_WRONLY);
+      if (fd < 0 || ::write(fd, "0", 1) != 1) ::_exit(126);
+      ::close(fd);
+    }
     int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     ::dup2(out, 1);
     ::dup2(out, 2);

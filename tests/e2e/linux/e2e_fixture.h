@@ -1,5 +1,6 @@
 // A private world for one run of the real vessik: a mount namespace in which
-// /etc (overlay), /run/systemd (logind), /run/user, /etc/systemd/system and,
+// /etc (overlay), /run/systemd (logind), /run/user, /run/vessik,
+// /etc/systemd/system and,
 // when asked, /dev (for a syslog socket) are the test's own. The host sees
 // none of it, and all of it goes when the test ends.
 #pragma once
@@ -38,6 +39,12 @@ class LinuxServiceTest : public testing::Test {
   std::string ProgramFolder() const { return scratch_ + "/app/bin"; }
   // Puts a datagram socket at /dev/log (in an overlay of /dev).
   void CaptureSyslog();
+  // Hides the cgroup hierarchies (a tmpfs over /sys/fs/cgroup), as on a
+  // machine without cgroups: launches are followed by their sessions.
+  void HideCgroups();
+  // True when the service runs in a cgroup of its own (the unified hierarchy
+  // is there to write), beneath which it makes its launches' cgroups.
+  bool ServiceHasCgroup() const { return !cgroup_.empty(); }
 
   // The service in the foreground, as systemd would start it.
   void StartService();
@@ -66,12 +73,17 @@ class LinuxServiceTest : public testing::Test {
  private:
   void MountFixtures();
   void KillLeftovers();
+  void MakeServiceCgroup();
+  void RemoveServiceCgroup();
 
   std::string scratch_;
   int originalNamespace_ = -1;
   int notify_ = -1;
   int syslog_ = -1;
   pid_t service_ = -1;
+  // The service's own cgroup folder, so that what it makes there is the
+  // test's alone; empty without a writable unified hierarchy.
+  std::string cgroup_;
 };
 
 }  // namespace e2e

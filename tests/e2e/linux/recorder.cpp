@@ -30,7 +30,7 @@ std::string Groups() {
   return text;
 }
 
-std::string Record(const std::string& exe) {
+std::string Record(const std::string& exe, int argc, char** argv) {
   char cwd[PATH_MAX] = "";
   if (!::getcwd(cwd, sizeof cwd)) cwd[0] = '\0';
   std::string text = "exe=" + exe + "\n";
@@ -40,6 +40,9 @@ std::string Record(const std::string& exe) {
   text += "gid=" + std::to_string(::getgid()) + " " + std::to_string(::getegid()) + "\n";
   text += "groups=" + Groups() + "\n";
   text += "cwd=" + std::string(cwd) + "\n";
+  std::string args;
+  for (int i = 1; i < argc; ++i) args += (i > 1 ? " " : "") + std::string(argv[i]);
+  text += "args=" + args + "\n";
   // A program started for the console user must not be able to become root.
   text += std::string("regain=") + (::setuid(0) == 0 ? "yes" : "no") + "\n";
   for (char** entry = environ; *entry; ++entry) text += "env=" + std::string(*entry) + "\n";
@@ -48,10 +51,10 @@ std::string Record(const std::string& exe) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   std::string exe = OwnPath();
   std::string out = exe.substr(0, exe.rfind('/')) + "/../out/record-" + std::to_string(::getpid());
-  std::string text = Record(exe);
+  std::string text = Record(exe, argc, argv);
   std::FILE* file = std::fopen((out + ".tmp").c_str(), "w");
   if (!file) return 1;
   bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();

@@ -2,6 +2,7 @@
 // process is the user's, its report is awaited for about a second.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <chrono>
 
@@ -39,6 +40,7 @@ TEST(DetachedLaunchTest, AProcessStoppedBeforeItsExecDoesNotHoldTheLaunch) {
   const auto waited = std::chrono::steady_clock::now() - start;
   ASSERT_GT(stopped, 0);
   ::kill(stopped, SIGKILL);
+  ::waitpid(stopped, nullptr, 0);  // the program is the caller's child
   EXPECT_EQ(result.error, 0);
   EXPECT_EQ(result.pid, stopped);
   EXPECT_LT(waited, std::chrono::seconds(5));
@@ -59,6 +61,7 @@ TEST(DetachedLaunchTest, TheProgramWaitsForTheGoAheadAndRunsAfterIt) {
   EXPECT_TRUE(seenWaiting) << "still root while waiting";
   EXPECT_TRUE(posix_test::WaitForExe(result.pid, "/usr/bin/sleep"));
   ::kill(result.pid, SIGKILL);
+  ::waitpid(result.pid, nullptr, 0);
 }
 
 }  // namespace

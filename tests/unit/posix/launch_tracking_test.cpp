@@ -1,6 +1,8 @@
-// What a Linux launch is followed by: its scope's cgroup while it holds a
-// process, or the session its first process leads; and the scope names a
-// restarted service looks for.
+// What a Linux launch is followed by: its first process, kept as the
+// service's child so that how it ended is known, then its cgroup (a scope's
+// or one of the service's own) or the session it leads; which processes a
+// launch holds; the cgroup names a restarted service looks for; and that no
+// first process is left a zombie.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -9,23 +11,41 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <sstream>
 #include <thread>
 
-#include "fakes/fake_event_log.h"
+#include "platform/posix/child_reaper.h"
+#include "platform/posix/first_process.h"
+#include "platform/posix/launch_cgroups.h"
 #include "platform/posix/launch_scopes.h"
 #include "platform/posix/launched_program.h"
+#include "platform/posix/session_records.h"
 #include "posix/posix_test_support.h"
 
 namespace {
 
+using platform::posix::CgroupProgram;
+using platform::posix::ChildReaper;
+using platform::posix::FirstProcess;
+using platform::posix::LaunchCgroups;
 using platform::posix::LaunchScopes;
+using platform::posix::ScopedFd;
 using platform::posix::ScopeUnitName;
+using platform::posix::SessionMark;
+using platform::posix::SessionProgram;
+using platform::posix::SessionRecords;
 using posix_test::TempDir;
+using Clock = std::chrono::steady_clock;
 
 TEST(ScopeNamesTest, EntryNamesAreEscapedAsUnitNamesRequire) {
   EXPECT_EQ(ScopeUnitName("Panel", 42), "vessik-Panel-42.scope");
   EXPECT_EQ(ScopeUnitName("My Panel-2/x", 7), "vessik-My\\x20Panel\\x2d2\\x2fx-7.scope");
   EXPECT_EQ(ScopeUnitName(".hidden", 1), "vessik-\\x2ehidden-1.scope");
+  // Every section name has a name of its own, separators included.
+  EXPECT_NE(ScopeUnitName("A\\B", 1), ScopeUnitName("A/B", 1));
+  EXPECT_NE(ScopeUnitName("A-B", 1), ScopeUnitName("A_B", 1));
+  EXPECT_NE(ScopeUnitName("A\\x2dB", 1), ScopeUnitName("A-B", 1));
   const std::string longName(300, 'p');
   const std::string unit = ScopeUnitName(longName, 99999);
   EXPECT_LE(unit.size(), 255u);
@@ -41,10 +61,10 @@ struct CgroupFixture {
     ::mkdir(root.File("user.slice/user-1000.slice").c_str(), 0755);
   }
   std::string Scope(const std::string& unit, const std::string& events) {
-    const std::string folder = "user.slice/user-1000.slice/" + unit;
-    ::mkdir(root.File(folder).c_str(), 0755);
-    root.Write(folder + "/cgroup.events", events);
-    return root.File(folder);
+    const std::string path = "/user.slice/user-1000.slice/" + unit;
+    ::mkdir(root.File(path).c_str(), 0755);
+    root.Write(path + "/cgroup.events", events);
+    return path;
   }
 };
 
@@ -54,15 +74,189 @@ TEST(LaunchScopesTest, ARestartedServiceFindsOnlyItsEntrysPopulatedScope) {
   const std::string live = cgroups.Scope("vessik-Panel-12.scope", "populated 1\nfrozen 0\n");
   cgroups.Scope("vessik-Panel\\x2dOld-13.scope", "populated 1\nfrozen 0\n");
   cgroups.Scope("vessik-Clock-14.scope", "populated 1\nfrozen 0\n");
-  fakes::FakeEventLog log;
-  LaunchScopes scopes(log, "vessik", cgroups.root.Path());
+  LaunchScopes scopes(cgroups.root.Path());
   EXPECT_EQ(scopes.FindPopulated("Panel"), live);
   EXPECT_EQ(scopes.FindPopulated("Mail"), "");
-  platform::posix::ScopeProgram program(live);
+  CgroupProgram program(cgroups.root.Path(), live, nullptr, false);
   EXPECT_TRUE(program.Running());
-  cgroups.root.Write("user.slice/user-1000.slice/vessik-Panel-12.scope/cgroup.events", "populated 0\n");
+  EXPECT_EQ(program.FirstPid(), 0u);
+  cgroups.root.Write(live + "/cgroup.events", "populated 0\n");
   EXPECT_FALSE(program.Running());
-  EXPECT_FALSE(platform::posix::ScopeProgram(cgroups.root.File("gone")).Running());
+  EXPECT_FALSE(CgroupProgram(cgroups.root.Path(), "/gone", nullptr, false).Running());
+}
+
+// Without systemd, the launches' cgroups go beneath the service's own: the
+// cgroup hierarchy beside version 1 (as on this kind of build machine), and
+// the service's place in it from /proc/<pid>/cgroup.
+TEST(LaunchCgroupsTest, PlacesEachLaunchBeneathTheServicesOwnCgroupAndFindsItAgain) {
+  TempDir cgroups, proc;
+  ::mkdir(cgroups.File("unified").c_str(), 0755);
+  cgroups.Write("unified/cgroup.controllers", "");
+  ::mkdir(cgroups.File("unified/service").c_str(), 0755);
+  ::mkdir(proc.File(std::to_string(::getpid())).c_str(), 0755);
+  proc.Write(std::to_string(::getpid()) + "/cgroup", "1:name=systemd:/\n0::/service\n");
+  EXPECT_EQ(platform::posix::UnifiedCgroupRoot(cgroups.Path()), cgroups.File("unified"));
+  LaunchCgroups launches(cgroups.Path(), proc.Path());
+  std::string problem;
+  ::mkdir(cgroups.File("unified/service/vessik-launches").c_str(), 0755);
+  ::mkdir(cgroups.File("unified/service/vessik-launches/vessik-Panel-77.scope").c_str(), 0755);
+  cgroups.Write("unified/service/vessik-launches/vessik-Panel-77.scope/cgroup.procs", "");
+  const std::string path = launches.Place("Panel", 77, problem);
+  EXPECT_EQ(path, "/service/vessik-launches/vessik-Panel-77.scope") << problem;
+  EXPECT_EQ(posix_test::ReadFile(cgroups.File("unified" + path + "/cgroup.procs")), "77");
+  EXPECT_EQ(launches.FindPopulated("Panel"), "");
+  cgroups.Write("unified" + path + "/cgroup.events", "populated 1\nfrozen 0\n");
+  EXPECT_EQ(launches.FindPopulated("Panel"), path);
+  EXPECT_EQ(launches.FindPopulated("Pane"), "");
+  // Without a unified hierarchy there is nothing to place into.
+  TempDir legacy;
+  EXPECT_EQ(LaunchCgroups(legacy.Path(), proc.Path()).Place("Panel", 78, problem), "");
+  EXPECT_FALSE(problem.empty());
+}
+
+// A process of the test's that ends as told once it is let go: it waits
+// for a byte (or the end of the pipe) first, so the test can look at it
+// while it runs.
+class TestChild {
+ public:
+  enum class Ending { Exit0, Exit3, Crash, Killed };
+  explicit TestChild(Ending end) {
+    int fds[2];
+    EXPECT_EQ(::pipe(fds), 0);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(fds[1]);
+      char byte;
+      while (::read(fds[0], &byte, 1) < 0) {
+      }
+      if (end == Ending::Exit3) ::_exit(3);
+      if (end == Ending::Crash) {
+        ::signal(SIGSEGV, SIG_DFL);
+        ::raise(SIGSEGV);
+      }
+      if (end == Ending::Killed) ::raise(SIGKILL);
+      ::_exit(0);
+    }
+    ::close(fds[0]);
+    go_ = fds[1];
+  }
+  ~TestChild() {
+    if (go_ >= 0) ::close(go_);
+  }
+  pid_t Pid() const { return pid_; }
+  ScopedFd Pidfd() const { return ScopedFd(static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0))); }
+  // Lets it end and waits until it has, leaving it unreaped.
+  void End() {
+    ::close(go_);
+    go_ = -1;
+    siginfo_t info{};
+    ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT);
+  }
+  std::unique_ptr<FirstProcess> First(std::shared_ptr<ChildReaper> reaper = nullptr) const {
+    return std::make_unique<FirstProcess>(Pidfd(), pid_, std::move(reaper));
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int go_ = -1;
+};
+
+// "Z" while a process has ended unreaped, "" once it is gone.
+std::string StateOf(pid_t pid) {
+  const std::string stat = posix_test::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::string::size_type close = stat.rfind(')');
+  return close == std::string::npos ? std::string() : stat.substr(close + 2, 1);
+}
+
+bool GoneWithin(pid_t pid, std::chrono::seconds bound) {
+  const auto deadline = Clock::now() + bound;
+  while (!StateOf(pid).empty()) {
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// The launch-alive rule as a launch followed by its cgroup keeps it: how the
+// first process ended decides whether what it left behind counts.
+struct AliveCase {
+  const char* name;
+  bool ends;            // the first process has ended
+  TestChild::Ending end;  // how
+  bool populated;       // something of the launch still runs
+  bool alive;
+};
+
+class LaunchAliveTest : public testing::TestWithParam<AliveCase> {};
+
+TEST_P(LaunchAliveTest, FollowsTheFirstProcessThenTheCgroup) {
+  const AliveCase& c = GetParam();
+  CgroupFixture cgroups;
+  const std::string path = cgroups.Scope("vessik-Panel-1.scope", c.populated ? "populated 1\n" : "populated 0\n");
+  TestChild child(c.end);
+  CgroupProgram program(cgroups.root.Path(), path, child.First(), false);
+  if (c.ends) child.End();
+  EXPECT_EQ(program.Running(), c.alive);
+  EXPECT_EQ(program.FirstPid(), static_cast<std::uint32_t>(child.Pid()));
+  if (c.ends) {
+    EXPECT_EQ(StateOf(child.Pid()), "") << "reaped once seen ended";
+  } else {
+    child.End();  // the program then reaps it as it goes
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LaunchAliveTest,
+    testing::Values(AliveCase{"FirstProcessRuns", false, TestChild::Ending::Exit0, false, true},
+                    AliveCase{"HandedOverAndLeftoversRun", true, TestChild::Ending::Exit0, true, true},
+                    AliveCase{"HandedOverAndNothingRuns", true, TestChild::Ending::Exit0, false, false},
+                    AliveCase{"CrashedWithLeftovers", true, TestChild::Ending::Crash, true, false},
+                    AliveCase{"KilledWithLeftovers", true, TestChild::Ending::Killed, true, false},
+                    AliveCase{"FailedWithLeftovers", true, TestChild::Ending::Exit3, true, false}),
+    [](const testing::TestParamInfo<AliveCase>& c) { return std::string(c.param.name); });
+
+// Which processes a launch in a cgroup holds: the first process, and every
+// process in its cgroup or one beneath it, read from /proc/<pid>/cgroup.
+TEST(CgroupProgramTest, HoldsTheProcessesInItsCgroupAndBeneathIt) {
+  TempDir proc;
+  const struct {
+    std::uint32_t pid;
+    const char* cgroup;
+    bool held;
+  } kCases[] = {{11, "0::/l/vessik-A-1.scope\n", true},
+                {12, "1:name=systemd:/x\n0::/l/vessik-A-1.scope/inner\n", true},
+                {13, "0::/l/vessik-A-1.scope2\n", false},
+                {14, "0::/l\n", false},
+                {15, "0::/l/vessik-B-1.scope\n", false}};
+  for (const auto& c : kCases) {
+    ::mkdir(proc.File(std::to_string(c.pid)).c_str(), 0755);
+    proc.Write(std::to_string(c.pid) + "/cgroup", c.cgroup);
+  }
+  CgroupFixture cgroups;
+  CgroupProgram program(cgroups.root.Path(), "/l/vessik-A-1.scope", nullptr, false, proc.Path());
+  for (const auto& c : kCases) EXPECT_EQ(program.Holds(c.pid), c.held) << c.pid;
+  EXPECT_FALSE(program.Holds(99)) << "a process that has gone";
+}
+
+// A program dropped while its first process runs leaves no zombie: the
+// reaper takes the child over and reaps it once it ends. One dropped after
+// the end is reaped at once.
+TEST(FirstProcessTest, LeavesNoZombieWhetherDroppedBeforeOrAfterItsEnd) {
+  auto reaper = std::make_shared<ChildReaper>();
+  TestChild running(TestChild::Ending::Exit3);
+  TestChild ended(TestChild::Ending::Crash);
+  {
+    FirstProcess dropped(running.Pidfd(), running.Pid(), reaper);
+    EXPECT_EQ(dropped.Check(), FirstProcess::State::Running);
+  }
+  {
+    FirstProcess dropped(ended.Pidfd(), ended.Pid(), reaper);
+    ended.End();
+    EXPECT_EQ(StateOf(ended.Pid()), "Z");
+  }
+  EXPECT_EQ(StateOf(ended.Pid()), "");
+  running.End();
+  EXPECT_TRUE(GoneWithin(running.Pid(), std::chrono::seconds(10)));
 }
 
 pid_t ForkLeaderWithChild(int seconds) {
@@ -78,20 +272,106 @@ pid_t ForkLeaderWithChild(int seconds) {
   return leader;
 }
 
+std::unique_ptr<FirstProcess> FirstOf(pid_t pid) {
+  return std::make_unique<FirstProcess>(ScopedFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))),
+                                        pid, nullptr);
+}
+
 // A launcher that starts the real program and exits is still running while
-// that program runs in its session.
-TEST(SessionProgramTest, RunsWhileTheSessionHasALiveProcess) {
+// that program runs in its session; the launcher stays unreaped meanwhile,
+// so nobody else can get its pid and with it the session's number.
+TEST(SessionProgramTest, RunsWhileTheSessionHasALiveProcessOfTheLaunch) {
   const pid_t leader = ForkLeaderWithChild(1);
-  platform::posix::ScopedFd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, leader, 0)));
-  ASSERT_TRUE(pidfd);
-  platform::posix::SessionProgram program(std::move(pidfd), leader);
-  ::waitpid(leader, nullptr, 0);
+  SessionProgram program(FirstOf(leader), ::getuid());
+  siginfo_t info{};
+  ::waitid(P_PID, static_cast<id_t>(leader), &info, WEXITED | WNOWAIT);
   EXPECT_TRUE(program.Running());
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (program.Running() && std::chrono::steady_clock::now() < deadline) {
+  EXPECT_EQ(StateOf(leader), "Z");
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  while (program.Running() && Clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_FALSE(program.Running());
+  EXPECT_EQ(StateOf(leader), "") << "reaped once the launch ended";
+}
+
+// The session's processes count only when they run as the launched user.
+TEST(SessionProgramTest, ProcessesOfAnotherUserInTheSessionDoNotCount) {
+  const pid_t leader = ForkLeaderWithChild(30);
+  SessionProgram program(FirstOf(leader), ::getuid() + 1);
+  siginfo_t info{};
+  ::waitid(P_PID, static_cast<id_t>(leader), &info, WEXITED | WNOWAIT);
+  EXPECT_FALSE(program.Running());
+  ::kill(-leader, SIGKILL);
+}
+
+// A launcher that crashed ends its launch at once, whatever it left in its
+// session.
+TEST(SessionProgramTest, AFirstProcessThatFailedEndsTheLaunchAtOnce) {
+  const pid_t leader = ::fork();
+  if (leader == 0) {
+    ::setsid();
+    if (::fork() == 0) {
+      ::execl("/bin/sleep", "sleep", "30", nullptr);
+      ::_exit(127);
+    }
+    ::_exit(1);
+  }
+  SessionProgram program(FirstOf(leader), ::getuid());
+  siginfo_t info{};
+  ::waitid(P_PID, static_cast<id_t>(leader), &info, WEXITED | WNOWAIT);
+  EXPECT_FALSE(program.Running());
+  ::kill(-leader, SIGKILL);
+}
+
+unsigned long long StartTimeOf(pid_t pid) {
+  const std::string stat = posix_test::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  for (int i = 0; i <= 19; ++i) fields >> field;
+  return std::stoull(field);
+}
+
+// A restarted service finds a session launch again from its record: the
+// process that bears the session's number counts only when it started when
+// the first process did, so one that took the number later does not.
+TEST(SessionProgramTest, ALaunchFoundAgainCountsOnlyTheProcessThatStartedAsItsFirst) {
+  const pid_t leader = ::fork();
+  if (leader == 0) {
+    ::setsid();
+    ::execl("/bin/sleep", "sleep", "30", nullptr);
+    ::_exit(127);
+  }
+  ASSERT_TRUE(posix_test::WaitForExe(leader, std::filesystem::canonical("/bin/sleep")));
+  const unsigned long long started = StartTimeOf(leader);
+  SessionProgram same(SessionMark{leader, started, ::getuid()});
+  SessionProgram taken(SessionMark{leader, started - 1, ::getuid()});
+  SessionProgram otherUser(SessionMark{leader, started, ::getuid() + 1});
+  EXPECT_TRUE(same.Running());
+  EXPECT_TRUE(same.Holds(static_cast<std::uint32_t>(leader)));
+  EXPECT_EQ(same.FirstPid(), 0u);
+  EXPECT_FALSE(taken.Running());
+  EXPECT_FALSE(otherUser.Running());
+  ::kill(leader, SIGKILL);
+  ::waitpid(leader, nullptr, 0);
+  EXPECT_FALSE(same.Running());
+}
+
+// One record per section name, however alike the names; gone once removed.
+TEST(SessionRecordsTest, KeepsOneRecordPerEntry) {
+  TempDir dir;
+  const SessionRecords records(dir.File("records"));
+  ASSERT_TRUE(records.Write("A/B", SessionMark{41, 1000, 7}));
+  ASSERT_TRUE(records.Write("A\\B", SessionMark{42, 2000, 8}));
+  const auto slash = records.Read("A/B");
+  ASSERT_TRUE(slash);
+  EXPECT_EQ(slash->session, 41);
+  EXPECT_EQ(slash->startTime, 1000u);
+  EXPECT_EQ(slash->uid, 7u);
+  EXPECT_EQ(records.Read("A\\B")->session, 42);
+  records.Remove("A/B");
+  EXPECT_FALSE(records.Read("A/B"));
+  EXPECT_TRUE(records.Read("A\\B"));
 }
 
 }  // namespace

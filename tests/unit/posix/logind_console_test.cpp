@@ -8,13 +8,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "fakes/fake_event_log.h"
 #include "platform/posix/console_user.h"
+#include "platform/posix/launch_environment.h"
 #include "platform/posix/logind_console.h"
+#include "platform/posix/proc_program_files.h"
+#include "platform/shell_words.h"
 #include "posix/posix_test_support.h"
 
 namespace {
@@ -37,13 +44,43 @@ ConsoleUser* NewToken() {
   return user;
 }
 
+// The program file as the check resolves it: the first word, found as the
+// launch would find it; empty when it cannot be resolved.
+std::string ProgramFile(const std::string& commandLine) {
+  const auto words = platform::SplitShellWords(commandLine);
+  if (!words || words->empty()) return {};
+  platform::posix::ProcProgramFiles files(platform::posix::kLaunchPath);
+  const platform::ResolvedProgram file = files.Resolve({words->front()});
+  return file.exists ? file.path : std::string();
+}
+
+// No runtime folders, cgroups or session records: this machine's own are
+// left alone, and launches are followed by their sessions.
+const platform::posix::ConsolePlaces kPlaces{"/nonexistent-runtime", "/nonexistent-cgroup", "/proc",
+                                             "/run/systemd/system", "/nonexistent-records"};
+
 // Launches through the real binding and releases the user, as a tick does.
-bool Launch(const std::string& commandLine, std::optional<std::string> workingDirectory) {
+platform::StartAttempt Attempt(const std::string& commandLine,
+                               std::optional<std::string> workingDirectory,
+                               const std::string& programFile) {
   fakes::FakeEventLog log;
-  LogindConsole console(log, "vessik", {"/nonexistent-runtime"});
+  LogindConsole console(log, "vessik", kPlaces);
   std::unique_ptr<ConsoleUser> user(NewToken());
-  if (!user) return false;
-  return console.Launch(*user, LaunchOptions{commandLine, workingDirectory, "Test", "", ""}).started != nullptr;
+  if (!user) return {};
+  platform::StartAttempt attempt =
+      console.Launch(*user, LaunchOptions{commandLine, workingDirectory, "Test", "", programFile});
+  // The short programs of these tests end before the console goes, so each
+  // is reaped here and none is left to the tests that count children.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (attempt.started && attempt.started->Running() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (attempt.started) attempt.started->Running();
+  return attempt;
+}
+
+bool Launch(const std::string& commandLine, std::optional<std::string> workingDirectory) {
+  return Attempt(commandLine, std::move(workingDirectory), ProgramFile(commandLine)).started != nullptr;
 }
 
 // A folder the launched user may write its findings to.
@@ -185,19 +222,64 @@ TEST(LogindConsoleTest, ArgumentsArriveAsTheShellSplitsThem) {
   EXPECT_EQ(posix_test::ReadFile(out.File("a")), "a b|c\"d|e f|$HOME|");
 }
 
-// The program is not the service's child, and nothing is left to reap.
-TEST(LogindConsoleTest, LeavesNoChildBehind) {
+// The program's first process is the service's own child, so how it ended
+// can be read; once the launch's record is let go, nothing is left to reap,
+// whether the program ended before or after.
+TEST(LogindConsoleTest, LeavesNoZombieBehind) {
   Outbox out;
-  ASSERT_TRUE(Launch("/bin/sh -c 'echo $PPID > " + out.File("pp.tmp") + "; mv " +
-                         out.File("pp.tmp") + " " + out.File("pp") + "'",
-                     out.Path()));
+  fakes::FakeEventLog log;
+  LogindConsole console(log, "vessik", kPlaces);
+  std::unique_ptr<ConsoleUser> user(NewToken());
+  ASSERT_TRUE(user);
+  const std::string line = "/bin/sh -c 'echo $PPID > " + out.File("pp.tmp") + "; mv " + out.File("pp.tmp") +
+                           " " + out.File("pp") + "; sleep 1'";
+  // One let go while it runs, one after it has ended.
+  platform::StartAttempt early = console.Launch(*user, LaunchOptions{line, out.Path(), "Early", "", "/bin/sh"});
+  platform::StartAttempt late = console.Launch(*user, LaunchOptions{"/bin/true", out.Path(), "Late", "", "/bin/true"});
+  ASSERT_TRUE(early.started && late.started);
   ASSERT_TRUE(posix_test::WaitForFile(out.File("pp")));
-  EXPECT_NE(posix_test::ReadFile(out.File("pp")), std::to_string(::getpid()) + "\n");
-  std::string mine = "PPid:\t" + std::to_string(::getpid()) + "\n";
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    std::string status = posix_test::ReadFile(entry.path().string() + "/status");
-    EXPECT_EQ(status.find(mine), std::string::npos) << entry.path() << " is still our child";
+  EXPECT_EQ(posix_test::ReadFile(out.File("pp")), std::to_string(::getpid()) + "\n");
+  const std::uint32_t earlyPid = early.started->FirstPid(), latePid = late.started->FirstPid();
+  early.started.reset();
+  while (late.started->Running()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  late.started.reset();
+  EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(latePid)));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::filesystem::exists("/proc/" + std::to_string(earlyPid)) &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(earlyPid)));
+}
+
+// The launch runs exactly the file the check resolved, not the word searched
+// for again from the working directory: "bin/app" with "bin" as working
+// directory runs bin/app, not bin/bin/app.
+TEST(LogindConsoleTest, RunsExactlyTheResolvedProgramFile) {
+  Outbox out;
+  ::mkdir(out.File("bin").c_str(), 0755);
+  ::mkdir(out.File("bin/bin").c_str(), 0755);
+  out.Write("bin/app", "#!/bin/sh\necho right > " + out.File("r.tmp") + "; mv " + out.File("r.tmp") + " " +
+                           out.File("ran") + "\n", 0755);
+  out.Write("bin/bin/app", "#!/bin/sh\necho wrong > " + out.File("r.tmp") + "; mv " + out.File("r.tmp") +
+                               " " + out.File("ran") + "\n", 0755);
+  ASSERT_TRUE(Attempt("bin/app", out.File("bin"), out.File("bin/app")).started);
+  ASSERT_TRUE(posix_test::WaitForFile(out.File("ran")));
+  EXPECT_EQ(posix_test::ReadFile(out.File("ran")), "right\n");
+}
+
+// A failed launch says why, in the system's words; with nothing resolved
+// nothing is searched for.
+TEST(LogindConsoleTest, AFailedLaunchKeepsTheOsError) {
+  TempDir dir;
+  dir.Write("plain-file", "#!/bin/sh\n", 0644);
+  const platform::StartAttempt notExecutable = Attempt(dir.File("plain-file"), dir.Path(), dir.File("plain-file"));
+  EXPECT_FALSE(notExecutable.started);
+  EXPECT_EQ(notExecutable.osError, static_cast<std::uint32_t>(EACCES));
+  EXPECT_EQ(notExecutable.osErrorText, std::strerror(EACCES));
+  const platform::StartAttempt unresolved = Attempt("true", dir.Path(), "");
+  EXPECT_FALSE(unresolved.started);
+  EXPECT_EQ(unresolved.osError, static_cast<std::uint32_t>(ENOENT));
 }
 
 TEST(LogindConsoleTest, ProgramOnTheSearchPathIsFound) {

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "fakes/fake_event_log.h"
 #include "platform/posix/console_user.h"
@@ -67,7 +69,10 @@ class FixtureConsole final : public platform::ConsoleSession {
 
  private:
   fakes::FakeEventLog log_;
-  LogindConsole real_{log_, "vessik"};
+  // This machine's cgroups and session records are left alone: launches are
+  // followed by their sessions.
+  LogindConsole real_{log_, "vessik",
+                      {"/run/user", "/nonexistent-cgroup", "/proc", "/run/systemd/system", "/nonexistent-records"}};
 };
 
 std::string OwnExecutable() {
@@ -115,9 +120,11 @@ struct RealTickFixture : testing::Test {
     for (int i = 0; i < count; ++i) supervision::SupervisionTick(countdown, list, os);
   }
   // What the entries keep of their launches (a descriptor while one runs),
-  // let go so that only leaks are left to count.
+  // let go so that only leaks are left to count; a program let go while it
+  // ran is reaped (and its descriptor closed) once it ends, a moment later.
   void ReleaseLaunches() {
     for (std::size_t i = 0; i < list.Count(); ++i) list.Items(i).Launched.reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
   }
 };
 

@@ -1,0 +1,37 @@
+// What a restarted service needs to find a launch that is followed by its
+// session: one small file per entry, written when the launch starts and
+// removed when it ends, in a folder only root may write.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+
+namespace platform::posix {
+
+// A launch's session as the first process left it.
+struct SessionMark {
+  pid_t session = 0;                // the first process's pid, which its session bears
+  unsigned long long startTime = 0;  // the first process's start, in clock ticks since boot
+  uid_t uid = 0;                    // the launched user
+};
+
+class SessionRecords {
+ public:
+  // `folder` is made (mode 0700) on the first Write.
+  explicit SessionRecords(std::string folder = "/run/vessik");
+
+  // Records the launch of the entry, replacing an earlier record; false when
+  // it cannot be written.
+  bool Write(const std::string& entryName, const SessionMark& mark) const;
+  // The entry's record, or nullopt.
+  std::optional<SessionMark> Read(const std::string& entryName) const;
+  void Remove(const std::string& entryName) const;
+
+ private:
+  std::string FileOf(const std::string& entryName) const;
+  std::string folder_;
+};
+
+}  // namespace platform::posix
