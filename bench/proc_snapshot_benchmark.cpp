@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/first_process.h"
 #include "platform/posix/launch_environment.h"
 #include "platform/posix/launched_program.h"
 #include "platform/posix/proc_process_table.h"
@@ -125,8 +126,11 @@ void BM_CheckAllTrackedByScope(benchmark::State& state) {
       std::fclose(events);
     }
   }
+  // Launches found again after a restart: alive while their cgroup holds a
+  // process, which only cgroup.events tells.
   CheckAllTracked(state, [&](int i) {
-    return std::make_unique<platform::posix::ScopeProgram>(folders[static_cast<std::size_t>(i)]);
+    const std::string path = "/vessik-app" + std::to_string(i) + ".scope";
+    return std::make_unique<platform::posix::CgroupProgram>(root, path, nullptr, false);
   });
   for (const std::string& folder : folders) {
     std::remove((folder + "/cgroup.events").c_str());
@@ -146,7 +150,10 @@ void BM_CheckAllTrackedByPidfd(benchmark::State& state) {
   CheckAllTracked(state, [](int i) {
     const pid_t pid = (*trackedPids)[static_cast<std::size_t>(i)];
     platform::posix::ScopedFd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
-    return std::make_unique<platform::posix::SessionProgram>(std::move(pidfd), pid);
+    // The sleepers are this process's children, as a launch's first process
+    // is the service's; they reap them themselves.
+    auto first = std::make_unique<platform::posix::FirstProcess>(std::move(pidfd), pid, nullptr);
+    return std::make_unique<platform::posix::SessionProgram>(std::move(first), ::getuid());
   });
 }
 BENCHMARK(BM_CheckAllTrackedByPidfd)->Unit(benchmark::kMicrosecond);
