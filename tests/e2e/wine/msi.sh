@@ -15,6 +15,8 @@
 # keeps no owners), in two versions.
 # shellcheck source=tests/e2e/wine/harness.sh
 source "$(dirname "$0")/harness.sh"
+# shellcheck source=tests/e2e/wine/service_key.sh
+source "$(dirname "$0")/service_key.sh"
 # shellcheck source=tests/e2e/wine/recorder_steps.sh
 source "$(dirname "$0")/recorder_steps.sh"
 e2e_begin
@@ -24,7 +26,6 @@ readonly VESSIK_EXE="$PROGRAM_DIR\\Vessik.exe"
 readonly SVCCTL_EXE='C:\e2e\svcctl.exe'
 readonly REC_DIR='C:\Rec'
 readonly FLEET_INI='C:\e2e\fleet.ini'
-readonly SERVICE_KEY='HKLM\System\CurrentControlSet\Services\SVessik'
 # Where a 32-bit package's product is listed on a 64-bit system.
 readonly UNINSTALL_KEY='HKLM\Software\Wow6432Node\Microsoft\Windows\CurrentVersion\Uninstall'
 
@@ -58,11 +59,6 @@ msiexec_ok() {
   e2e_expect "$name exits with 0" 0 "$status"
 }
 
-reg_value() {
-  printf '%s\n' "$REG_OUTPUT" | tr -d '\r' |
-    awk -v name="$1" '$1 == name { $1 = ""; $2 = ""; sub(/^ +/, ""); print }'
-}
-
 # The service key as reg lists it, without the WOW64 value: the service
 # manager notes there that a 32-bit program registered the service, which
 # Vessik.exe is and the installer's own (64-bit) service is not.
@@ -84,14 +80,7 @@ registration_by_install() {
 # The service key holds what Vessik.exe /INSTALL writes, value for value.
 registered_as_install_does() {
   e2e_expect "the service key holds what /INSTALL writes" "$BY_INSTALL" "$(service_key)"
-  REG_OUTPUT=$(wine_tool reg query "$SERVICE_KEY" || true)
-  e2e_expect "image path is the quoted executable path" "\"$VESSIK_EXE\"" "$(reg_value ImagePath)"
-  e2e_expect "type is own process" 0x10 "$(reg_value Type)"
-  e2e_expect "start is automatic" 0x2 "$(reg_value Start)"
-  e2e_expect "error control is normal" 0x1 "$(reg_value ErrorControl)"
-  e2e_expect "account is the local system" LocalSystem "$(reg_value ObjectName)"
-  e2e_expect "display name" Vessik "$(reg_value DisplayName)"
-  e2e_expect "no description" "" "$(reg_value Description)"
+  check_registration
   e2e_expect "no dependencies" "" "$(reg_value DependOnService)"
 }
 

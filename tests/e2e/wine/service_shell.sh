@@ -7,12 +7,13 @@
 # configuration refused with its fix.
 #   service_shell.sh VESSIK_EXE SVCCTL_EXE RECORDER_EXE
 source "$(dirname "$0")/harness.sh"
+# shellcheck source=tests/e2e/wine/service_key.sh
+source "$(dirname "$0")/service_key.sh"
 e2e_begin
 shopt -s extglob
 
 readonly VESSIK_EXE='C:\Program Files\Vessik\Vessik.exe'
 readonly SVCCTL_EXE='C:\e2e\svcctl.exe'
-readonly SERVICE_KEY='HKLM\System\CurrentControlSet\Services\SVessik'
 
 install_files() {
   mkdir -p "$(wine_env_unix_path 'C:\Program Files\Vessik')" "$(wine_env_unix_path 'C:\e2e')" \
@@ -28,23 +29,6 @@ write_configuration() {
 }
 
 svcctl() { wine_run32 "$SVCCTL_EXE" "$@" | tr -d '\r'; }
-
-# The value of one registry value of the service key, as reg prints it.
-reg_value() {
-  printf '%s\n' "$REG_OUTPUT" | tr -d '\r' |
-    awk -v name="$1" '$1 == name { $1 = ""; $2 = ""; sub(/^ +/, ""); print }'
-}
-
-check_registration() {
-  REG_OUTPUT=$(wine_tool reg query "$SERVICE_KEY" || true)
-  e2e_expect "image path is the quoted executable path" "\"$VESSIK_EXE\"" "$(reg_value ImagePath)"
-  e2e_expect "type is own process" 0x10 "$(reg_value Type)"
-  e2e_expect "start is automatic" 0x2 "$(reg_value Start)"
-  e2e_expect "error control is normal" 0x1 "$(reg_value ErrorControl)"
-  e2e_expect "account is the local system" LocalSystem "$(reg_value ObjectName)"
-  e2e_expect "display name" Vessik "$(reg_value DisplayName)"
-  e2e_expect "no description" "" "$(reg_value Description)"
-}
 
 # Runs the executable with ARGS and expects no dialog at all.
 run_without_dialog() {
