@@ -9,6 +9,8 @@
 namespace supervision {
 namespace {
 
+std::int64_t NowOf(const TickBindings& os) { return os.now ? os.now() : 0; }
+
 // True while what the entry's last launch started runs; one that has ended
 // is let go.
 bool LaunchRuns(tRItem& entry) {
@@ -19,12 +21,15 @@ bool LaunchRuns(tRItem& entry) {
 }
 
 // `file`: the program file as this check resolved it, if it did.
-void SuperviseEntry(tRItem& entry, bool running, const std::optional<platform::ResolvedProgram>& file,
-                    const TickBindings& os) {
+// `launchRuns`: what its own launch started runs.
+void SuperviseEntry(tRItem& entry, bool launchRuns, bool running,
+                    const std::optional<platform::ResolvedProgram>& file, const TickBindings& os) {
   if (running) {
     entry.MissCount = 0;
+    entry.Status.SawRunning(launchRuns, launchRuns ? entry.Launched->FirstPid() : 0, NowOf(os));
   } else if (entry.MissCount < kLaunchThreshold) {
     ++entry.MissCount;
+    entry.Status.Missed(entry.MissCount, NowOf(os));
   } else if (LaunchInConsoleSession(entry, os, file) == LaunchOutcome::NotCreated) {
     entry.MissCount = 0;
   }
@@ -59,18 +64,25 @@ void SupervisionTick(std::uint16_t& countdown, tRList& watchList, const TickBind
     tRItem& entry = watchList.Items(i);
     std::optional<platform::ResolvedProgram> file;
     const bool running = launchRuns[i] || index.Runs(entry.Program, os.files, file);
-    SuperviseEntry(entry, running, file, os);
+    SuperviseEntry(entry, launchRuns[i], running, file, os);
   }
 }
 
 LaunchOutcome LaunchInConsoleSession(tRItem& entry, const TickBindings& os,
                                      const std::optional<platform::ResolvedProgram>& file) {
   const std::unique_ptr<platform::ConsoleUser> user = os.console.QueryConsoleUser();
-  if (!user) return LaunchOutcome::NoToken;
+  if (!user) {
+    entry.Status.NobodyAtConsole(NowOf(os));
+    return LaunchOutcome::NoToken;
+  }
   const platform::LaunchOptions options = LaunchOptionsFor(entry, os.files, os.rules, file);
   platform::StartAttempt attempt = os.console.Launch(*user, options);
-  if (!attempt.started) return LaunchOutcome::NotCreated;
+  if (!attempt.started) {
+    entry.Status.LaunchNotCreated(attempt.osError, attempt.osErrorText, NowOf(os));
+    return LaunchOutcome::NotCreated;
+  }
   entry.Launched = std::move(attempt.started);
+  entry.Status.LaunchCreated(entry.Launched->FirstPid(), NowOf(os));
   return LaunchOutcome::Created;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "command_line_rules.h"
+#include "entry_status.h"
 #include "platform/console_session.h"
 #include "platform/process_table.h"
 #include "platform/program_files.h"
@@ -32,6 +33,8 @@ struct TickBindings {
   platform::ConsoleSession& console;
   platform::ProgramFiles& files;
   const CommandLineRules& rules;
+  // The time each entry's status records; unset records 0.
+  WallClock now = nullptr;
 };
 
 // While `countdown` is above 0 it is decremented and nothing else happens.
@@ -41,12 +44,14 @@ struct TickBindings {
 // token: unchanged, tried again next tick). An entry runs while what its
 // last launch started runs, or while some process runs its program file; a
 // process snapshot is taken only when some entry needs the second answer.
+// Each entry's Status is told what its check found and how a launch went.
 // An error ends the tick; changes made to earlier entries stay.
 void SupervisionTick(std::uint16_t& countdown, tRList& watchList, const TickBindings& os);
 
 // Starts the entry's program as the console user, in the directory of its
 // program token; what was created replaces the entry's Launched. The console
-// user is released before this returns.
+// user is released before this returns. The entry's Status records the
+// outcome.
 // `file`: the entry's program file as this check resolved it, if it did.
 LaunchOutcome LaunchInConsoleSession(tRItem& entry, const TickBindings& os,
                                      const std::optional<platform::ResolvedProgram>& file = std::nullopt);

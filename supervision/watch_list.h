@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "command_line_rules.h"
+#include "entry_status.h"
 #include "platform/console_session.h"
 #include "platform/profile.h"
 #include "program_ref.h"
@@ -31,6 +32,8 @@ class tRItem {
   // What the last launch created (or an earlier run of the service did),
   // kept while it runs; replaced by the next launch.
   std::unique_ptr<platform::StartedProgram> Launched;
+  // What the checks and launches found, for the operator and monitoring.
+  EntryStatus Status;
 };
 
 // Owns its entries; nothing is added, removed or reordered after loading.

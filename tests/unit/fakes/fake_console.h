@@ -48,12 +48,12 @@ class FakeConsole : public platform::ConsoleSession {
     if (!createSucceeds) return {nullptr, createError, "The system cannot find the file specified."};
     if (onCreated) onCreated(options);
     running.push_back(std::make_shared<bool>(launchesKeepRunning));
-    return {std::make_unique<Started>(startedAlive_, running.back()), 0, ""};
+    return {std::make_unique<Started>(startedAlive_, running.back(), kFirstPid + running.size() - 1), 0, ""};
   }
   std::unique_ptr<platform::StartedProgram> FindStarted(const std::string& entryName) override {
     const auto found = earlier.find(entryName);
     if (found == earlier.end() || !*found->second) return nullptr;
-    return std::make_unique<Started>(startedAlive_, found->second);
+    return std::make_unique<Started>(startedAlive_, found->second, 0);
   }
   platform::ConsoleDescription DescribeConsole() override {
     platform::ConsoleDescription seen = description;
@@ -64,6 +64,8 @@ class FakeConsole : public platform::ConsoleSession {
   // otherwise; off, they end at once (the usual fake world, where only the
   // process table tells what runs).
   bool launchesKeepRunning = false;
+  // The first process of the first launch; each later launch's is one more.
+  static constexpr std::uint32_t kFirstPid = 7000;
   // Started programs alive; they may outlive the console, as the entries
   // that keep them may.
   int StartedAlive() const { return *startedAlive_; }
@@ -85,18 +87,19 @@ class FakeConsole : public platform::ConsoleSession {
   };
   class Started final : public platform::StartedProgram {
    public:
-    Started(std::shared_ptr<int> count, std::shared_ptr<bool> running)
-        : count_(std::move(count)), running_(std::move(running)) {
+    Started(std::shared_ptr<int> count, std::shared_ptr<bool> running, std::size_t pid)
+        : count_(std::move(count)), running_(std::move(running)), pid_(static_cast<std::uint32_t>(pid)) {
       ++*count_;
     }
     ~Started() override { --*count_; }
     bool Running() override { return *running_; }
     bool Holds(std::uint32_t) override { return false; }
-    std::uint32_t FirstPid() const override { return 0; }
+    std::uint32_t FirstPid() const override { return pid_; }
 
    private:
     std::shared_ptr<int> count_;
     std::shared_ptr<bool> running_;
+    std::uint32_t pid_;
   };
   std::shared_ptr<int> startedAlive_ = std::make_shared<int>(0);
 
