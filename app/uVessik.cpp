@@ -8,6 +8,17 @@ TSVessik* SVessik = nullptr;
 
 namespace {
 
+// Launch attempts so far, counting a wait for a console user as one: when
+// this changes, the console was asked during the tick.
+std::uint64_t LaunchAttempts(const supervision::tRList& list) {
+  std::uint64_t attempts = 0;
+  for (std::size_t i = 0; i < list.Count(); ++i) {
+    const supervision::EntryStatus& status = list.Items(i).Status;
+    attempts += status.Launches() + (status.State() == supervision::EntryState::Waiting ? 1u : 0u);
+  }
+  return attempts;
+}
+
 // The host calls this on its own thread with each control code.
 void ServiceController(std::uint32_t code) {
   if (SVessik != nullptr) SVessik->Controller(code);
@@ -20,7 +31,8 @@ TSVessik::TSVessik(framework::TServiceApplication& owner)
       Timer1(owner.Loop()),
       os_(owner.Os()),
       rules_(supervision::RulesOf(os_)),
-      tickBindings_{*os_.processes, *os_.console, *os_.programFiles, *rules_} {
+      tickBindings_{*os_.processes, *os_.console, *os_.programFiles, *rules_, &supervision::SystemSeconds},
+      publisher_(os_.publishedFiles.get(), [this](const std::string& text) { LogError(text); }) {
   Name = "SVessik";
   DisplayName = "Vessik";
   OnCreate = [this](framework::TService* sender) { ServiceCreate(sender); };
@@ -46,6 +58,10 @@ void TSVessik::ServiceCreate(framework::TService*) {
   platform::OpenedProfile ini = os_.openProfile(os_.configurationPath);
   if (!ini.problem.empty()) LogError(ini.problem);
   supervision::LoadWatchList(*ini.reader, *rules_, FWatchList, FDelayTicks);
+  facts_.configurationPath = os_.configurationPath;
+  facts_.configurationTrusted = ini.problem.empty();
+  facts_.configurationProblem = ini.problem;
+  metricsPath_ = ini.reader->ReadString(supervision::kOptionsSection, kMetricsFileKey, "");
 }
 
 // What an earlier run started and still runs counts as running from the
@@ -58,6 +74,14 @@ void TSVessik::ServiceStart(framework::TService*, bool&) {
     }
   }
   FCountdown = FDelayTicks;
+  if (FWatchList) {
+    facts_.running = true;
+    facts_.startedAt = supervision::SystemSeconds();
+    facts_.pid = os_.publishedFiles ? os_.publishedFiles->PublisherPid() : 0;
+    facts_.consoleUserKnown = false;
+    publisher_.Start(metricsPath_);
+    publisher_.Publish(facts_, *FWatchList);
+  }
   Timer1.SetEnabled(true);
 }
 
@@ -65,6 +89,10 @@ void TSVessik::ServiceStart(framework::TService*, bool&) {
 // list once it is released.
 void TSVessik::ServiceStop(framework::TService*, bool&) {
   Timer1.SetEnabled(false);
+  if (FWatchList) {
+    facts_.running = false;
+    publisher_.Publish(facts_, *FWatchList);
+  }
   supervision::ReleaseWatchList(FWatchList);
 }
 
@@ -91,6 +119,21 @@ void TSVessik::ServiceAfterInstall(framework::TService*) {
   if (!problem.empty()) LogError(problem);
 }
 
+// Only a supervision tick can change the view; the console is asked on the
+// first one and after a tick that tried a launch, never on a quiet one.
 void TSVessik::Timer1Timer() {
-  if (FWatchList) supervision::SupervisionTick(FCountdown, *FWatchList, tickBindings_);
+  if (!FWatchList) return;
+  const bool supervising = FCountdown == 0;
+  const std::uint64_t attempts = LaunchAttempts(*FWatchList);
+  supervision::SupervisionTick(FCountdown, *FWatchList, tickBindings_);
+  if (!supervising) return;
+  if (!facts_.consoleUserKnown || LaunchAttempts(*FWatchList) != attempts) RefreshConsole();
+  publisher_.Publish(facts_, *FWatchList);
+}
+
+void TSVessik::RefreshConsole() {
+  const platform::ConsoleDescription console = os_.console->DescribeConsole();
+  facts_.consoleUserKnown = true;
+  facts_.consoleUserPresent = console.counts;
+  facts_.consoleUser = console.user;
 }

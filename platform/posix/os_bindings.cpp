@@ -8,6 +8,7 @@
 #include "proc_process_owners.h"
 #include "proc_process_table.h"
 #include "proc_program_files.h"
+#include "published_files.h"
 #include "syslog_event_log.h"
 #include "systemd_host.h"
 #include "trusted_profile.h"
@@ -37,6 +38,7 @@ OsBindings CreateOsBindings() {
   os.host = std::move(host);
   AddSharedBindings(os);
   os.sound = std::make_unique<posix::PcSpeakerSound>(posix::FindPcSpeaker());
+  os.publishedFiles = std::make_unique<posix::PosixPublishedFiles>();
   return os;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/win32/process_owners.h"
 #include "platform/win32/process_table.h"
 #include "platform/win32/program_files.h"
+#include "platform/win32/published_files.h"
 #include "platform/win32/trusted_profile.h"
 #include "platform/win32/service_host.h"
 #include "platform/win32/sound.h"
@@ -37,6 +38,7 @@ OsBindings CreateOsBindings() {
   AddSharedBindings(os);
   os.host = std::make_unique<win32::WinServiceHost>();
   os.sound = std::make_unique<win32::WinSound>();
+  os.publishedFiles = std::make_unique<win32::WinPublishedFiles>();
   os.secureConfigurationFolder = &win32::SecureConfigurationFolderStep;
   return os;
 }
