@@ -24,6 +24,8 @@ struct CheckInputs {
   platform::ConsoleSession& console;
   platform::ProgramFiles& files;
   platform::ProcessOwners& owners;
+  // The service's status file; empty: not looked at.
+  std::string statusPath = std::string();
 };
 
 Report GatherReport(const CheckInputs& in);

@@ -11,6 +11,7 @@
 
 #include "platform/console_session.h"
 #include "platform/process_owners.h"
+#include "service_view.h"
 
 namespace check {
 
@@ -68,6 +69,8 @@ struct Report {
   std::vector<EntryReport> entries;
   platform::ConsoleDescription console;
   std::vector<Warning> warnings;
+  // The service's own view, when its status file is there.
+  std::optional<ServiceView> service;
 
   // 2 for a missing or untrusted file, else 1 when there are warnings, else 0.
   ExitStatus Status() const;

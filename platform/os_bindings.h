@@ -30,8 +30,8 @@ struct OsBindings {
   std::unique_ptr<ProgramFiles> programFiles;
   std::unique_ptr<EventLog> eventLog;
   std::unique_ptr<Sound> sound;
-  // Where the service publishes its status and metrics; set for the
-  // service alone.
+  // Where the service publishes its status and metrics (a looking tool
+  // reads the status there).
   std::unique_ptr<PublishedFiles> publishedFiles;
   // Set only for a tool that looks (CreateLookingOsBindings).
   std::unique_ptr<ProcessOwners> processOwners;

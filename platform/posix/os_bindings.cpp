@@ -23,6 +23,7 @@ void AddSharedBindings(OsBindings& os) {
   os.console = std::make_unique<posix::LogindConsole>(*os.eventLog, os.executableFileName);
   os.programFiles = std::make_unique<posix::ProcProgramFiles>(posix::kLaunchPath);
   os.commandLineStyle = CommandLineStyle::Posix;
+  os.publishedFiles = std::make_unique<posix::PosixPublishedFiles>();
   os.openProfile = &posix::OpenTrustedProfile;
   os.configurationPath = "/etc/vessik/Vessik.ini";
 }
@@ -38,7 +39,6 @@ OsBindings CreateOsBindings() {
   os.host = std::move(host);
   AddSharedBindings(os);
   os.sound = std::make_unique<posix::PcSpeakerSound>(posix::FindPcSpeaker());
-  os.publishedFiles = std::make_unique<posix::PosixPublishedFiles>();
   return os;
 }
 

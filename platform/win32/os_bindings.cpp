@@ -27,6 +27,7 @@ void AddSharedBindings(OsBindings& os) {
   os.programFiles = std::make_unique<win32::WinProgramFiles>();
   os.commandLineStyle = CommandLineStyle::Windows;
   os.ansiCodePage = std::make_unique<win32::WinAnsiCodePage>();
+  os.publishedFiles = std::make_unique<win32::WinPublishedFiles>();
   os.openProfile = &win32::OpenTrustedProfile;
   os.configurationPath = "c:\\Vessik\\Vessik.ini";
 }
@@ -38,7 +39,6 @@ OsBindings CreateOsBindings() {
   AddSharedBindings(os);
   os.host = std::make_unique<win32::WinServiceHost>();
   os.sound = std::make_unique<win32::WinSound>();
-  os.publishedFiles = std::make_unique<win32::WinPublishedFiles>();
   os.secureConfigurationFolder = &win32::SecureConfigurationFolderStep;
   return os;
 }
