@@ -31,7 +31,8 @@ TSVessik::TSVessik(framework::TServiceApplication& owner)
       Timer1(owner.Loop()),
       os_(owner.Os()),
       rules_(supervision::RulesOf(os_)),
-      tickBindings_{*os_.processes, *os_.console, *os_.programFiles, *rules_, &supervision::SystemSeconds},
+      tickBindings_{*os_.processes, *os_.console, *os_.programFiles, *rules_, os_.eventLog.get(),
+                    os_.executableFileName, &supervision::SystemSeconds},
       publisher_(os_.publishedFiles.get(), [this](const std::string& text) { LogError(text); }) {
   Name = "SVessik";
   DisplayName = "Vessik";

@@ -20,13 +20,14 @@ class AsciiCodePage final : public platform::AnsiCodePage {
   std::string NameKey(const std::string& name) const override { return platform::AsciiLower(name); }
 };
 
-// Every spelling stands for itself: the benchmark measures the index, not
-// the file system.
+// Every spelling is an existing file of its own: the benchmark measures the
+// index, not the file system.
 class TextProgramFiles final : public platform::ProgramFiles {
  public:
   platform::ResolvedProgram Resolve(const std::vector<std::string>& candidates) override {
     platform::ResolvedProgram resolved;
-    if (!candidates.empty()) resolved.path = candidates.front();
+    if (!candidates.empty()) resolved.path = candidates.back();
+    resolved.exists = !candidates.empty();
     return resolved;
   }
   bool RunsFile(std::uint32_t, const platform::ResolvedProgram&) override { return true; }

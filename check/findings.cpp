@@ -31,10 +31,18 @@ void QuotesDropped(const EntryReport& entry, std::vector<Warning>& out) {
                                  entry.written.front() + entry.written + entry.written.front()});
 }
 
+// For an unquoted path with blanks none of whose spellings exists, the
+// service names the whole path to the system, so the launch fails as for a
+// missing file instead of running a shorter path somebody may put there.
 void FileMissing(const EntryReport& entry, std::vector<Warning>& out) {
   if (entry.programFile.empty() || entry.fileExists) return;
-  out.push_back({entry.name, "The program file of " + Bracketed(entry.name) +
-                                 " does not exist: " + entry.programFile});
+  std::string text = "The program file of " + Bracketed(entry.name) + " does not exist: " + entry.programFile;
+  if (entry.unquotedBlanks) {
+    text += ". The path holds blanks and is not quoted, and no shorter path that ends before a blank is a "
+            "file either: each launch names the whole path and fails as for a missing file; the service "
+            "never runs a shorter one such as " + entry.shortestPrefix + ". Quote the path.";
+  }
+  out.push_back({entry.name, std::move(text)});
 }
 
 // Only the Windows rules try more than one spelling: for an unquoted line
@@ -51,7 +59,9 @@ void UnquotedBlanks(const EntryReport& entry, const supervision::ProgramRef& pro
                                  entry.programFile + ". Quote the path."});
 }
 
-// Two entries for one program: while either runs, both count as running.
+// Two entries for one program: each keeps its own launch running, but a
+// process of that program that the service did not start for one of them
+// counts for both.
 std::string ProgramKey(const EntryReport& entry, const supervision::CommandLineRules& rules) {
   if (!entry.programFile.empty()) return "file:" + rules.NameKey(entry.programFile);
   if (entry.byFileName) return "name:" + rules.NameKey(entry.matchName);
@@ -66,7 +76,8 @@ void SameProgram(const EntryReport& entry, const std::string& key,
   const std::string shown = entry.programFile.empty() ? entry.matchName : entry.programFile;
   out.push_back({entry.name, Bracketed(entry.name) + " names the same program as " +
                                  Bracketed(earlier->second) + " (" + shown +
-                                 "): while one runs, both count as running."});
+                                 "): each keeps what the service started for it, but a process of that program the service "
+                                 "did not start counts for both."});
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "findings.h"
 #include "service_view_report.h"
+#include "supervision/launch_claims.h"
 #include "supervision/process_index.h"
 #include "supervision/process_list.h"
 #include "supervision/start_delay.h"
@@ -33,22 +36,28 @@ EntryReport DescribeEntry(const supervision::tRItem& item, platform::ProfileRead
   entry.token = program.token;
   entry.byFileName = !program.token.empty() && !program.hasDirectory;
   entry.matchName = program.matchName;
+  std::optional<platform::ResolvedProgram> file;
   if (!program.candidates.empty()) {
-    const platform::ResolvedProgram file = in.files.Resolve(program.candidates);
-    entry.programFile = file.path;
-    entry.fileExists = file.exists;
+    file = supervision::ResolveProgramFile(program, in.files);
+    entry.programFile = file->path;
+    entry.fileExists = file->exists;
+    entry.unquotedBlanks = supervision::NeedsApplicationName(program);
+    if (entry.unquotedBlanks) entry.shortestPrefix = program.candidates.back();
   }
-  const platform::LaunchOptions launch = supervision::LaunchOptionsFor(item, in.files, in.rules);
+  const platform::LaunchOptions launch = supervision::LaunchOptionsFor(item, in.files, in.rules, file);
   entry.workingDirectory = launch.workingDirectory;
   entry.applicationName = launch.applicationName;
-  entry.startedRuns = in.console.FindStarted(item.Name) != nullptr;
   return entry;
 }
 
-void AddProcesses(EntryReport& entry, const supervision::ProgramRef& program,
+// Every process that runs the program, each with the entry whose launch
+// holds it, if another's does: the tick does not count those for this one.
+void AddProcesses(EntryReport& entry, supervision::tRList& list, std::size_t self,
                   supervision::ProcessIndex& index, const CheckInputs& in) {
-  for (const supervision::ProcessItem* process : index.Matches(program, in.files)) {
-    entry.processes.push_back({process->pid, process->name, in.owners.Of(process->pid)});
+  for (const supervision::ProcessItem* process : index.Matches(list.Items(self).Program, in.files)) {
+    const supervision::tRItem* holder = supervision::HeldByAnotherEntry(list, self, process->pid);
+    entry.processes.push_back({process->pid, process->name, in.owners.Of(process->pid),
+                               holder != nullptr ? holder->Name : std::string()});
   }
 }
 
@@ -86,10 +95,13 @@ Report GatherReport(const CheckInputs& in) {
   supervision::ProcessList processes;
   supervision::BuildProcessList(in.processes, processes);
   supervision::ProcessIndex index(processes, in.rules);
+  // What the service started for each entry and still runs, as a restarted
+  // service would take it over.
+  supervision::AdoptStartedPrograms(*list, in.console);
   for (std::size_t i = 0; i < list->Count(); ++i) {
-    const supervision::tRItem& item = list->Items(i);
-    report.entries.push_back(DescribeEntry(item, *opened.reader, in));
-    AddProcesses(report.entries.back(), item.Program, index, in);
+    report.entries.push_back(DescribeEntry(list->Items(i), *opened.reader, in));
+    report.entries.back().startedRuns = list->Items(i).Launched != nullptr;
+    AddProcesses(report.entries.back(), *list, i, index, in);
   }
   report.console = in.console.DescribeConsole();
   report.warnings = FindWarnings(*list, report, in.files, in.rules);

@@ -54,7 +54,8 @@ std::string ProcessesJson(const EntryReport& e) {
   for (const SeenProcess& p : e.processes) {
     if (out.size() > 1) out += ',';
     out += "{\"pid\":" + std::to_string(p.pid) + ",\"name\":" + Quoted(p.name) +
-           ",\"user\":" + Quoted(p.owner.user) + ",\"session\":" + Quoted(p.owner.session) + "}";
+           ",\"user\":" + Quoted(p.owner.user) + ",\"session\":" + Quoted(p.owner.session) +
+           ",\"heldBy\":" + Quoted(p.heldBy) + "}";
   }
   return out + "]";
 }

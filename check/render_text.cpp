@@ -73,17 +73,23 @@ std::string Recognised(const EntryReport& e) {
   return how + "; or while what the service started for it runs";
 }
 
+std::string ProcessText(const SeenProcess& p) {
+  const std::string user = p.owner.user.empty() ? "?" : p.owner.user;
+  const std::string session = p.owner.session.empty() ? "-" : p.owner.session;
+  return "pid " + std::to_string(p.pid) + ", user " + user + ", session " + session + ", " + p.name;
+}
+
+// A process another entry's launch holds is shown, but counts only for that
+// entry.
 void RunningRows(std::ostringstream& out, const EntryReport& e, const Painter& paint) {
-  if (!e.Running()) {
-    Row(out, "running", paint("no", Paint::Bad));
-    return;
-  }
+  if (!e.Running()) Row(out, "running", paint("no", Paint::Bad));
   if (e.startedRuns) Row(out, "running", paint("yes: what the service started for it still runs", Paint::Good));
   for (const SeenProcess& p : e.processes) {
-    const std::string user = p.owner.user.empty() ? "?" : p.owner.user;
-    const std::string session = p.owner.session.empty() ? "-" : p.owner.session;
-    Row(out, "running", paint("yes", Paint::Good) + ": pid " + std::to_string(p.pid) + ", user " + user +
-                            ", session " + session + ", " + p.name);
+    if (p.Counts()) {
+      Row(out, "running", paint("yes", Paint::Good) + ": " + ProcessText(p));
+    } else {
+      Row(out, "not counted", ProcessText(p) + ": started by the service for [" + p.heldBy + "]");
+    }
   }
 }
 

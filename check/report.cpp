@@ -1,7 +1,14 @@
 #include "render.h"
 #include "report.h"
 
+#include <algorithm>
+
 namespace check {
+
+bool EntryReport::Running() const {
+  return startedRuns || std::any_of(processes.begin(), processes.end(),
+                                    [](const SeenProcess& process) { return process.Counts(); });
+}
 
 ExitStatus Report::Status() const {
   if (file != File::Read) return kUntrustedOrUnreadable;

@@ -18,11 +18,16 @@ namespace check {
 // The exit status of the check.
 enum ExitStatus : int { kNothingToReport = 0, kWarnings = 1, kUntrustedOrUnreadable = 2 };
 
-// A process that makes an entry count as running.
+// A process that runs an entry's program file.
 struct SeenProcess {
   std::uint32_t pid = 0;
   std::string name;  // as the service's process list names it
   platform::ProcessOwner owner;
+  // The entry whose launch holds the process; empty when none does. A
+  // process another entry's launch holds never counts for this entry.
+  std::string heldBy;
+
+  bool Counts() const { return heldBy.empty(); }
 };
 
 struct EntryReport {
@@ -38,6 +43,10 @@ struct EntryReport {
   // known by file name alone.
   std::string programFile;
   bool fileExists = false;
+  // An unquoted path with blanks: the service tries each path that ends
+  // before a blank, longest first; `shortestPrefix` is the last it tries.
+  bool unquotedBlanks = false;
+  std::string shortestPrefix;
   // Where a launch starts; nullopt: the service's own directory.
   std::optional<std::string> workingDirectory;
   // The file a launch names because the command line leaves it to guess.
@@ -45,9 +54,11 @@ struct EntryReport {
   // What the service started for the entry (this run or an earlier one)
   // still runs.
   bool startedRuns = false;
+  // The processes that run the program, those other entries' launches hold
+  // among them.
   std::vector<SeenProcess> processes;
 
-  bool Running() const { return startedRuns || !processes.empty(); }
+  bool Running() const;
 };
 
 struct Warning {

@@ -1,6 +1,7 @@
 #include "entry_status.h"
 
 #include <chrono>
+#include <utility>
 
 namespace supervision {
 
@@ -35,7 +36,7 @@ void EntryStatus::LaunchCreated(std::uint32_t pid, std::int64_t now) {
   EndOpenLaunch(now);
   ++launches_;
   lastLaunchedAt_ = now;
-  last_ = LastLaunch{LaunchResult::Created, now, 0, {}};
+  last_ = LastLaunch{AttemptResult::Created, now, 0, {}};
   launchOpen_ = true;
   state_ = EntryState::Running;
   by_ = RunningBy::OwnLaunch;
@@ -50,7 +51,11 @@ void EntryStatus::LaunchNotCreated(std::uint32_t osError, const std::string& osE
   StartMissing(now);
   ++launches_;
   lastLaunchedAt_ = now;
-  last_ = LastLaunch{LaunchResult::NotCreated, now, osError, osErrorText};
+  // The system's texts end with a line break (Windows: CR LF); the status
+  // shows them on one line.
+  std::string text = osErrorText;
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+  last_ = LastLaunch{AttemptResult::NotCreated, now, osError, std::move(text)};
   // Nothing started, so it ended at once.
   CountLaunch(true);
   state_ = EntryState::Missing;
@@ -64,8 +69,8 @@ void EntryStatus::NobodyAtConsole(std::int64_t now) {
   StartMissing(now);
   // Recorded when it begins: it repeats on every check until somebody logs
   // on, and the time of the first says since when nobody was there.
-  if (last_.result != LaunchResult::NobodyAtConsole) {
-    last_ = LastLaunch{LaunchResult::NobodyAtConsole, now, 0, {}};
+  if (last_.result != AttemptResult::NobodyAtConsole) {
+    last_ = LastLaunch{AttemptResult::NobodyAtConsole, now, 0, {}};
   }
   state_ = EntryState::Waiting;
   by_ = RunningBy::None;
@@ -111,12 +116,12 @@ const char* RunningByWord(RunningBy by) {
   return "";
 }
 
-const char* LaunchResultWord(LaunchResult result) {
+const char* AttemptResultWord(AttemptResult result) {
   switch (result) {
-    case LaunchResult::Created: return "created";
-    case LaunchResult::NotCreated: return "not-created";
-    case LaunchResult::NobodyAtConsole: return "nobody-at-console";
-    case LaunchResult::None: break;
+    case AttemptResult::Created: return "created";
+    case AttemptResult::NotCreated: return "not-created";
+    case AttemptResult::NobodyAtConsole: return "nobody-at-console";
+    case AttemptResult::None: break;
   }
   return "none";
 }

@@ -30,11 +30,11 @@ enum class EntryState {
 
 enum class RunningBy { None, OwnLaunch, OtherProcess };
 
-enum class LaunchResult { None, Created, NotCreated, NobodyAtConsole };
+enum class AttemptResult { None, Created, NotCreated, NobodyAtConsole };
 
 // The last launch attempt of an entry.
 struct LastLaunch {
-  LaunchResult result = LaunchResult::None;
+  AttemptResult result = AttemptResult::None;
   std::int64_t at = 0;        // when it was made
   std::uint32_t osError = 0;  // NotCreated: the OS's code
   std::string osErrorText;    // NotCreated: the system's text for it
@@ -93,6 +93,6 @@ class EntryStatus {
 // The words the status file uses, which the check reads back.
 const char* StateWord(EntryState state);
 const char* RunningByWord(RunningBy by);
-const char* LaunchResultWord(LaunchResult result);
+const char* AttemptResultWord(AttemptResult result);
 
 }  // namespace supervision

@@ -1,9 +1,33 @@
 #include "process_index.h"
 
 #include <algorithm>
-#include <functional>
 
 namespace supervision {
+namespace {
+
+// Goes through the processes of one key; `accepts` tells which of them run
+// the program. Stops at the first that counts unless every match is wanted.
+template <typename Accepts>
+bool AnyOf(const std::unordered_multimap<std::string, const ProcessItem*>& byKey, const std::string& key,
+           Accepts accepts, const ProcessFilter& counts, std::vector<const ProcessItem*>* found) {
+  bool any = false;
+  const auto [first, last] = byKey.equal_range(key);
+  for (auto it = first; it != last; ++it) {
+    const ProcessItem& item = *it->second;
+    if (!accepts(item)) continue;
+    if (found != nullptr) {
+      found->push_back(&item);
+      any = true;
+    } else if (!counts || counts(item)) {
+      return true;
+    }
+  }
+  return any;
+}
+
+bool Always(const ProcessItem&) { return true; }
+
+}  // namespace
 
 ProcessIndex::ProcessIndex(const ProcessList& processes, const CommandLineRules& rules)
     : processes_(processes), rules_(rules) {
@@ -11,76 +35,59 @@ ProcessIndex::ProcessIndex(const ProcessList& processes, const CommandLineRules&
   for (const ProcessItem& item : processes) byFullKey_.emplace(rules_.NameKey(item.name), &item);
 }
 
-const std::unordered_set<std::string>& ProcessIndex::FileNameKeys() {
-  if (!fileNameKeys_) {
-    fileNameKeys_.emplace();
-    fileNameKeys_->reserve(processes_.size());
+const ProcessIndex::ByKey& ProcessIndex::FileNameKeys() {
+  if (!byFileNameKey_) {
+    byFileNameKey_.emplace();
+    byFileNameKey_->reserve(processes_.size());
     for (const ProcessItem& item : processes_) {
-      fileNameKeys_->insert(rules_.NameKey(rules_.FileNamePart(item.name)));
+      byFileNameKey_->emplace(rules_.NameKey(rules_.FileNamePart(item.name)), &item);
     }
   }
-  return *fileNameKeys_;
+  return *byFileNameKey_;
 }
 
-bool ProcessIndex::Runs(const ProgramRef& program, platform::ProgramFiles& files) {
+bool ProcessIndex::Runs(const ProgramRef& program, platform::ProgramFiles& files, const ProcessFilter& counts) {
   std::optional<platform::ResolvedProgram> file;
-  return Find(program, files, file, nullptr);
+  return Find(program, files, file, counts, nullptr);
 }
 
 bool ProcessIndex::Runs(const ProgramRef& program, platform::ProgramFiles& files,
-                        std::optional<platform::ResolvedProgram>& file) {
-  return Find(program, files, file, nullptr);
+                        std::optional<platform::ResolvedProgram>& file, const ProcessFilter& counts) {
+  return Find(program, files, file, counts, nullptr);
 }
 
 std::vector<const ProcessItem*> ProcessIndex::Matches(const ProgramRef& program,
                                                       platform::ProgramFiles& files) {
   std::vector<const ProcessItem*> found;
   std::optional<platform::ResolvedProgram> file;
-  Find(program, files, file, &found);
+  Find(program, files, file, nullptr, &found);
   // The items stand in one vector, so their addresses give the list order.
-  std::sort(found.begin(), found.end(), std::less<const ProcessItem*>());
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
   return found;
 }
 
+// A process counts as the program's file only when the file exists and the
+// binding proves the identity: a name that merely reads like the path (or a
+// shorter prefix of an unquoted line) proves nothing. Only processes whose
+// name already matches are asked about, so the file system is touched a few
+// times per entry, not once per process.
 bool ProcessIndex::Find(const ProgramRef& program, platform::ProgramFiles& files,
-                        std::optional<platform::ResolvedProgram>& file,
+                        std::optional<platform::ResolvedProgram>& file, const ProcessFilter& counts,
                         std::vector<const ProcessItem*>* found) {
   if (program.commandLine.empty()) {
-    const auto [first, last] = byFullKey_.equal_range(program.commandLineKey);
-    for (auto it = first; found != nullptr && it != last; ++it) found->push_back(it->second);
-    return first != last;
+    return AnyOf(byFullKey_, program.commandLineKey, Always, counts, found);
   }
   if (program.token.empty()) return false;
-  if (!program.hasDirectory && HasFileName(program.matchKey, found)) return true;
-  if (program.candidates.empty()) return false;
-  if (!file) file = files.Resolve(program.candidates);
-  return RunsFile(*file, files, found);
-}
-
-// The tick only asks whether a name is there, through the set; listing the
-// processes walks them once by the same key.
-bool ProcessIndex::HasFileName(const std::string& key, std::vector<const ProcessItem*>* found) {
-  if (found == nullptr) return FileNameKeys().count(key) != 0;
-  for (const ProcessItem& item : processes_) {
-    if (rules_.NameKey(rules_.FileNamePart(item.name)) == key) found->push_back(&item);
-  }
-  return !found->empty();
-}
-
-// Only processes whose name already matches are asked about, so the file
-// system is touched a few times per entry, not once per process.
-bool ProcessIndex::RunsFile(const platform::ResolvedProgram& file, platform::ProgramFiles& files,
-                            std::vector<const ProcessItem*>* found) const {
-  if (file.path.empty()) return false;
-  bool runs = false;
-  const auto [first, last] = byFullKey_.equal_range(rules_.NameKey(file.path));
-  for (auto it = first; it != last; ++it) {
-    if (!it->second->replaced && !files.RunsFile(it->second->pid, file)) continue;
-    if (found == nullptr) return true;
-    found->push_back(it->second);
-    runs = true;
-  }
-  return runs;
+  const bool byName = !program.hasDirectory &&
+                      AnyOf(FileNameKeys(), program.matchKey, Always, counts, found);
+  if (byName && found == nullptr) return true;
+  if (program.candidates.empty()) return byName;
+  if (!file) file = ResolveProgramFile(program, files);
+  if (!file->exists || file->path.empty()) return byName;
+  const platform::ResolvedProgram& resolved = *file;
+  const auto runsFile = [&](const ProcessItem& item) { return files.RunsFile(item.pid, resolved); };
+  return AnyOf(byFullKey_, rules_.NameKey(resolved.path), runsFile, counts, found) || byName;
 }
 
 }  // namespace supervision

@@ -2,10 +2,10 @@
 // entry is found in constant time however many processes run.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "command_line_rules.h"
@@ -15,44 +15,48 @@
 
 namespace supervision {
 
+// Whether a process that runs an entry's program may count for that entry
+// (it may not when another entry's launch holds it).
+using ProcessFilter = std::function<bool(const ProcessItem&)>;
+
 class ProcessIndex {
  public:
   // Keeps references to both arguments.
   ProcessIndex(const ProcessList& processes, const CommandLineRules& rules);
 
-  // True when some process runs the program:
+  // True when some process runs the program and `counts` (when given)
+  // accepts it:
   // - a program known by file name alone: a process of that file name;
-  // - otherwise: a process whose full name is the program file as `files`
-  //   resolves it, and that `files` confirms runs that very file (a process
-  //   whose file was replaced on disk since it started counts by its name);
+  // - otherwise: a process whose full name is the program file as
+  //   ResolveProgramFile resolves it, when that file exists and `files`
+  //   confirms by its identity that the process runs that very file;
   // - an empty command line: a process whose name is empty.
   // Letter case aside, by the rules' name keys.
-  bool Runs(const ProgramRef& program, platform::ProgramFiles& files);
+  bool Runs(const ProgramRef& program, platform::ProgramFiles& files, const ProcessFilter& counts = nullptr);
   // The same, with the program file resolved at most once per check: `file`
   // is used when set and filled when the rule resolves it, so a launch that
   // follows in the same check reuses it.
   bool Runs(const ProgramRef& program, platform::ProgramFiles& files,
-            std::optional<platform::ResolvedProgram>& file);
-  // The processes by which Runs says yes, in list order: all of those the
-  // deciding step of the rule finds (by file name, or as the file), where
-  // Runs stops at the first.
+            std::optional<platform::ResolvedProgram>& file, const ProcessFilter& counts = nullptr);
+  // The processes that run the program by the rule of Runs, before any
+  // filter, in list order, where Runs stops at the first that counts.
   std::vector<const ProcessItem*> Matches(const ProgramRef& program, platform::ProgramFiles& files);
 
  private:
+  using ByKey = std::unordered_multimap<std::string, const ProcessItem*>;
   // The rule of Runs; with `found`, every match is collected into it.
   bool Find(const ProgramRef& program, platform::ProgramFiles& files,
-            std::optional<platform::ResolvedProgram>& file, std::vector<const ProcessItem*>* found);
-  bool HasFileName(const std::string& key, std::vector<const ProcessItem*>* found);
-  bool RunsFile(const platform::ResolvedProgram& file, platform::ProgramFiles& files,
-                std::vector<const ProcessItem*>* found) const;
-  const std::unordered_set<std::string>& FileNameKeys();
+            std::optional<platform::ResolvedProgram>& file, const ProcessFilter& counts,
+            std::vector<const ProcessItem*>* found);
+  const ByKey& FileNameKeys();
 
   const ProcessList& processes_;
   const CommandLineRules& rules_;
   // Full-name key to the processes of that name.
-  std::unordered_multimap<std::string, const ProcessItem*> byFullKey_;
-  // Built on first need: most configurations name programs by full path.
-  std::optional<std::unordered_set<std::string>> fileNameKeys_;
+  ByKey byFullKey_;
+  // File-name key to the processes of that file name; built on first need:
+  // most configurations name programs by full path.
+  std::optional<ByKey> byFileNameKey_;
 };
 
 }  // namespace supervision

@@ -16,4 +16,14 @@ ProgramRef ParseProgram(const std::string& commandLine, const CommandLineRules& 
   return ref;
 }
 
+platform::ResolvedProgram ResolveProgramFile(const ProgramRef& program, platform::ProgramFiles& files) {
+  platform::ResolvedProgram resolved = files.Resolve(program.candidates);
+  if (resolved.exists || !NeedsApplicationName(program)) return resolved;
+  platform::ResolvedProgram longest = files.Resolve({program.candidates.front()});
+  if (longest.path.empty()) longest.path = program.candidates.front();
+  return longest;
+}
+
+bool NeedsApplicationName(const ProgramRef& program) { return program.candidates.size() > 1; }
+
 }  // namespace supervision

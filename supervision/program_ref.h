@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "command_line_rules.h"
+#include "platform/program_files.h"
 
 namespace supervision {
 
@@ -34,5 +35,16 @@ struct ProgramRef {
 };
 
 ProgramRef ParseProgram(const std::string& commandLine, const CommandLineRules& rules);
+
+// The program file the service runs for `program` (its candidates must not
+// be empty): the first candidate that exists; when none does, the longest
+// spelling (the whole line's) as a full path, never a shorter prefix, so a
+// launch of it fails as a missing file and no process counts by its name.
+platform::ResolvedProgram ResolveProgramFile(const ProgramRef& program, platform::ProgramFiles& files);
+
+// True when the command line leaves the system to pick the program among
+// several spellings (Windows: an unquoted path with blanks); a launch then
+// names the resolved file itself.
+bool NeedsApplicationName(const ProgramRef& program);
 
 }  // namespace supervision

@@ -15,11 +15,11 @@ const char* Bool(bool value) { return value ? "true" : "false"; }
 std::string Time(std::int64_t seconds) { return seconds == 0 ? "null" : std::to_string(seconds); }
 
 void LastLaunchJson(std::ostringstream& out, const LastLaunch& last) {
-  if (last.result == LaunchResult::None) {
+  if (last.result == AttemptResult::None) {
     out << "null";
     return;
   }
-  out << "{\"result\":\"" << LaunchResultWord(last.result) << "\",\"at\":" << Time(last.at)
+  out << "{\"result\":\"" << AttemptResultWord(last.result) << "\",\"at\":" << Time(last.at)
       << ",\"osError\":" << last.osError << ",\"osErrorText\":" << JsonQuoted(last.osErrorText) << '}';
 }
 

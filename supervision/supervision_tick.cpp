@@ -3,6 +3,8 @@
 #include <optional>
 #include <vector>
 
+#include "launch_claims.h"
+#include "launch_failure_log.h"
 #include "process_index.h"
 #include "process_list.h"
 
@@ -11,9 +13,9 @@ namespace {
 
 std::int64_t NowOf(const TickBindings& os) { return os.now ? os.now() : 0; }
 
-// True while what the entry's last launch started runs; one that has ended
-// is let go.
-bool LaunchRuns(tRItem& entry) {
+// The entry's own launch: alive as its binding decides; one that has ended
+// (its first process crashed, say, whatever it left behind) is let go.
+bool LaunchAlive(tRItem& entry) {
   if (!entry.Launched) return false;
   if (entry.Launched->Running()) return true;
   entry.Launched.reset();
@@ -21,12 +23,12 @@ bool LaunchRuns(tRItem& entry) {
 }
 
 // `file`: the program file as this check resolved it, if it did.
-// `launchRuns`: what its own launch started runs.
-void SuperviseEntry(tRItem& entry, bool launchRuns, bool running,
-                    const std::optional<platform::ResolvedProgram>& file, const TickBindings& os) {
+// `launchAlive`: the entry's own launch is alive.
+void CountOrStart(tRItem& entry, bool launchAlive, bool running,
+                  const std::optional<platform::ResolvedProgram>& file, const TickBindings& os) {
   if (running) {
     entry.MissCount = 0;
-    entry.Status.SawRunning(launchRuns, launchRuns ? entry.Launched->FirstPid() : 0, NowOf(os));
+    entry.Status.SawRunning(launchAlive, launchAlive ? entry.Launched->FirstPid() : 0, NowOf(os));
   } else if (entry.MissCount < kLaunchThreshold) {
     ++entry.MissCount;
     entry.Status.Missed(entry.MissCount, NowOf(os));
@@ -35,13 +37,25 @@ void SuperviseEntry(tRItem& entry, bool launchRuns, bool running,
   }
 }
 
-// The directory the program starts in: that of the file found for an
-// unquoted path with blanks, else the one cut from the token.
-std::optional<std::string> WorkingDirectory(const tRItem& entry,
-                                            const platform::ResolvedProgram& file,
-                                            const CommandLineRules& rules) {
-  if (!file.needsApplicationName) return entry.Program.workingDirectory;
-  return rules.CutDirectory(file.path);
+LaunchResult StartProgram(tRItem& entry, const TickBindings& os,
+                          const std::optional<platform::ResolvedProgram>& file) {
+  const std::unique_ptr<platform::ConsoleUser> user = os.console.QueryConsoleUser();
+  if (!user) return {LaunchOutcome::NoToken, 0, {}};
+  const platform::LaunchOptions options = LaunchOptionsFor(entry, os.files, os.rules, file);
+  platform::StartAttempt attempt = os.console.Launch(*user, options);
+  if (!attempt.started) return {LaunchOutcome::NotCreated, attempt.osError, std::move(attempt.osErrorText)};
+  entry.Launched = std::move(attempt.started);
+  return {LaunchOutcome::Created, 0, {}};
+}
+
+// Tells the entry's Status how its last launch went.
+void RecordLaunch(tRItem& entry, std::int64_t now) {
+  const LaunchResult& last = *entry.LastLaunch;
+  switch (last.outcome) {
+    case LaunchOutcome::NoToken: entry.Status.NobodyAtConsole(now); break;
+    case LaunchOutcome::NotCreated: entry.Status.LaunchNotCreated(last.osError, last.osErrorText, now); break;
+    case LaunchOutcome::Created: entry.Status.LaunchCreated(entry.Launched->FirstPid(), now); break;
+  }
 }
 
 }  // namespace
@@ -51,11 +65,11 @@ void SupervisionTick(std::uint16_t& countdown, tRList& watchList, const TickBind
     --countdown;
     return;
   }
-  std::vector<bool> launchRuns(watchList.Count());
+  std::vector<bool> launchAlive(watchList.Count());
   bool snapshotNeeded = false;
   for (std::size_t i = 0; i < watchList.Count(); ++i) {
-    launchRuns[i] = LaunchRuns(watchList.Items(i));
-    snapshotNeeded = snapshotNeeded || !launchRuns[i];
+    launchAlive[i] = LaunchAlive(watchList.Items(i));
+    snapshotNeeded = snapshotNeeded || !launchAlive[i];
   }
   ProcessList processes;
   if (snapshotNeeded) BuildProcessList(os.processes, processes);
@@ -63,27 +77,20 @@ void SupervisionTick(std::uint16_t& countdown, tRList& watchList, const TickBind
   for (std::size_t i = 0; i < watchList.Count(); ++i) {
     tRItem& entry = watchList.Items(i);
     std::optional<platform::ResolvedProgram> file;
-    const bool running = launchRuns[i] || index.Runs(entry.Program, os.files, file);
-    SuperviseEntry(entry, launchRuns[i], running, file, os);
+    const ProcessFilter notAnotherEntrys = [&watchList, i](const ProcessItem& process) {
+      return HeldByAnotherEntry(watchList, i, process.pid) == nullptr;
+    };
+    const bool running = launchAlive[i] || index.Runs(entry.Program, os.files, file, notAnotherEntrys);
+    CountOrStart(entry, launchAlive[i], running, file, os);
   }
 }
 
 LaunchOutcome LaunchInConsoleSession(tRItem& entry, const TickBindings& os,
                                      const std::optional<platform::ResolvedProgram>& file) {
-  const std::unique_ptr<platform::ConsoleUser> user = os.console.QueryConsoleUser();
-  if (!user) {
-    entry.Status.NobodyAtConsole(NowOf(os));
-    return LaunchOutcome::NoToken;
-  }
-  const platform::LaunchOptions options = LaunchOptionsFor(entry, os.files, os.rules, file);
-  platform::StartAttempt attempt = os.console.Launch(*user, options);
-  if (!attempt.started) {
-    entry.Status.LaunchNotCreated(attempt.osError, attempt.osErrorText, NowOf(os));
-    return LaunchOutcome::NotCreated;
-  }
-  entry.Launched = std::move(attempt.started);
-  entry.Status.LaunchCreated(entry.Launched->FirstPid(), NowOf(os));
-  return LaunchOutcome::Created;
+  entry.LastLaunch = StartProgram(entry, os, file);
+  RecordLaunch(entry, NowOf(os));
+  if (os.eventLog != nullptr) LogLaunchFailure(entry, *os.eventLog, os.eventSource);
+  return entry.LastLaunch->outcome;
 }
 
 platform::LaunchOptions LaunchOptionsFor(const tRItem& entry, platform::ProgramFiles& files,
@@ -93,10 +100,12 @@ platform::LaunchOptions LaunchOptionsFor(const tRItem& entry, platform::ProgramF
   options.entryName = entry.Name;
   options.commandLine = entry.CommandLine;
   options.workingDirectory = entry.Program.workingDirectory;
-  if (!entry.Program.candidates.empty()) {
-    const platform::ResolvedProgram resolved = file ? *file : files.Resolve(entry.Program.candidates);
-    if (resolved.needsApplicationName) options.applicationName = resolved.path;
-    options.workingDirectory = WorkingDirectory(entry, resolved, rules);
+  if (entry.Program.candidates.empty()) return options;
+  const platform::ResolvedProgram resolved = file ? *file : ResolveProgramFile(entry.Program, files);
+  if (resolved.exists) options.programFile = resolved.path;
+  if (NeedsApplicationName(entry.Program)) {
+    options.applicationName = resolved.path;
+    if (resolved.exists) options.workingDirectory = rules.CutDirectory(resolved.path);
   }
   return options;
 }
@@ -112,7 +121,7 @@ std::vector<std::string> ProgramsUsersCanChange(const tRList& watchList, platfor
 
 std::string ProgramUsersCanChange(const tRItem& entry, platform::ProgramFiles& files) {
   if (entry.Program.candidates.empty()) return {};
-  const platform::ResolvedProgram file = files.Resolve(entry.Program.candidates);
+  const platform::ResolvedProgram file = ResolveProgramFile(entry.Program, files);
   if (!file.exists) return {};
   const std::string why = files.ChangeableByUsers(file.path);
   if (why.empty()) return {};

@@ -11,7 +11,9 @@
 
 #include "command_line_rules.h"
 #include "entry_status.h"
+#include "launch_result.h"
 #include "platform/console_session.h"
+#include "platform/event_log.h"
 #include "platform/process_table.h"
 #include "platform/program_files.h"
 #include "watch_list.h"
@@ -25,15 +27,17 @@ constexpr std::chrono::milliseconds kTickInterval{5000};
 // next one.
 constexpr std::uint8_t kLaunchThreshold = 5;
 
-enum class LaunchOutcome { NoToken, Created, NotCreated };
-
 // What a tick reaches of the operating system, and the rules it matches by.
 struct TickBindings {
   platform::ProcessTable& processes;
   platform::ConsoleSession& console;
   platform::ProgramFiles& files;
   const CommandLineRules& rules;
-  // The time each entry's status records; unset records 0.
+  // Where a failed launch is reported (LogLaunchFailure), under
+  // `eventSource`; null: nowhere.
+  platform::EventLog* eventLog = nullptr;
+  std::string eventSource{};
+  // The time each entry's Status records; unset records 0.
   WallClock now = nullptr;
 };
 
@@ -41,26 +45,32 @@ struct TickBindings {
 // Otherwise every entry, in order, is found running (miss count 0), counted
 // missing (+1 below the threshold) or started (created: stays at the
 // threshold so an unseen start is retried next tick; not created: 0; no
-// token: unchanged, tried again next tick). An entry runs while what its
-// last launch started runs, or while some process runs its program file; a
-// process snapshot is taken only when some entry needs the second answer.
-// Each entry's Status is told what its check found and how a launch went.
+// token: unchanged, tried again next tick). An entry runs while its own
+// launch is alive (the binding's StartedProgram::Running), or while some
+// process runs its program file (ProcessIndex::Runs) that no other entry's
+// alive launch holds. A launch that has ended is let go. A process snapshot
+// is taken only when some entry needs the second answer. Each entry's Status
+// is told what its check found and how a launch went.
 // An error ends the tick; changes made to earlier entries stay.
 void SupervisionTick(std::uint16_t& countdown, tRList& watchList, const TickBindings& os);
 
-// Starts the entry's program as the console user, in the directory of its
-// program token; what was created replaces the entry's Launched. The console
-// user is released before this returns. The entry's Status records the
-// outcome.
+// Starts the entry's program as the console user; what was created replaces
+// the entry's Launched, and the outcome, with the OS's error when nothing was
+// created, becomes its LastLaunch (and is logged by LogLaunchFailure when
+// `os` has an event log). The console user is released before this returns.
 // `file`: the entry's program file as this check resolved it, if it did.
 LaunchOutcome LaunchInConsoleSession(tRItem& entry, const TickBindings& os,
                                      const std::optional<platform::ResolvedProgram>& file = std::nullopt);
 
 // What a launch of the entry is given now: its command line, its name, the
-// directory the program starts in (that of the file found for an unquoted
-// path with blanks, else the one cut from the token) and, when the command
-// line leaves the system to guess, the program file. `file` is the program
-// file already resolved for this check; without it the file is resolved here.
+// program file as resolved (when it exists), and the directory the program
+// starts in (the one cut from the token). For a command line that leaves the
+// system to guess (an unquoted path with blanks) the launch names the file
+// itself: the resolved file, which it starts in the directory of, or, when
+// none of the spellings exists, the whole line's, so the launch fails as for
+// a missing file and never runs a shorter prefix. `file` is the program file
+// already resolved for this check (ResolveProgramFile); without it the file
+// is resolved here.
 platform::LaunchOptions LaunchOptionsFor(const tRItem& entry, platform::ProgramFiles& files,
                                          const CommandLineRules& rules,
                                          const std::optional<platform::ResolvedProgram>& file = std::nullopt);

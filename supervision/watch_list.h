@@ -4,11 +4,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "command_line_rules.h"
 #include "entry_status.h"
+#include "launch_result.h"
 #include "platform/console_session.h"
 #include "platform/profile.h"
 #include "program_ref.h"
@@ -32,6 +34,13 @@ class tRItem {
   // What the last launch created (or an earlier run of the service did),
   // kept while it runs; replaced by the next launch.
   std::unique_ptr<platform::StartedProgram> Launched;
+  // How the last launch went, with the OS's error when nothing was created;
+  // nullopt before the first launch.
+  std::optional<LaunchResult> LastLaunch;
+  // The error of the failed launch last written to the event log; cleared by
+  // a launch that creates, so one failure is logged once however often the
+  // entry keeps failing the same way.
+  std::optional<std::uint32_t> LoggedLaunchError;
   // What the checks and launches found, for the operator and monitoring.
   EntryStatus Status;
 };

@@ -55,12 +55,14 @@ TEST(CheckJson, IsOneValidObjectWithTheReportsFacts) {
   EXPECT_TRUE(panel["running"].boolean);
   EXPECT_EQ(panel["processes"][0]["pid"].number, 42);
   EXPECT_EQ(panel["processes"][0]["user"].text, "KIOSK\\alice");
+  EXPECT_EQ(panel["processes"][0]["heldBy"].text, "");
   // A code-page byte becomes the Latin-1 character; UTF-8 passes whole.
   EXPECT_EQ(json["entries"][1]["name"].text, "Caf\xc3\xa9");
   EXPECT_EQ(json["entries"][1]["written"].text, "\"C:\\a b\\x.exe\" \"y z\"");
   EXPECT_FALSE(json["entries"][1]["running"].boolean);
   EXPECT_EQ(json["entries"][2]["name"].text, "Gr\xc3\xbc\xc3\x9f");
-  EXPECT_EQ(json["entries"][1]["file"].text, "C:\\a.exe");
+  EXPECT_EQ(json["entries"][1]["file"].text, "C:\\a b\\x.exe\" \"y z");
+  EXPECT_EQ(json["entries"][1]["applicationName"].text, "C:\\a b\\x.exe\" \"y z");
   EXPECT_EQ(json["warnings"].items.size(), 3u);
   EXPECT_EQ(json["warnings"][0]["entry"].text, "Caf\xc3\xa9");
   EXPECT_EQ(json["warnings"][2]["entry"].text, "Gr\xc3\xbc\xc3\x9f");

@@ -84,7 +84,10 @@ std::vector<CheckCase> Cases() {
        {"The profile reader drops the enclosing quotes of the \"exe\" of [Viewer], which changes the "
         "command line: written \"C:\\a b\\x.exe\" \"y z\", read C:\\a b\\x.exe\" \"y z. Put one more pair "
         "of quotes around the whole value: exe=\"\"C:\\a b\\x.exe\" \"y z\"\"",
-        "The program file of [Viewer] does not exist: C:\\a.exe"},
+        "The program file of [Viewer] does not exist: C:\\a b\\x.exe\" \"y z. The path holds blanks and is "
+        "not quoted, and no shorter path that ends before a blank is a file either: each launch names the "
+        "whole path and fails as for a missing file; the service never runs a shorter one such as C:\\a.exe. "
+        "Quote the path."},
        {"  exe           C:\\a b\\x.exe\" \"y z", "  written       \"C:\\a b\\x.exe\" \"y z\"",
         "  program       C:\\a"},
        {}},
@@ -96,13 +99,14 @@ std::vector<CheckCase> Cases() {
        {"  program       /opt/a"},
        {}},
       // The reader drops the quotes around a lone path, so its blanks are
-      // seen unquoted: the file is found, but the launch starts in "C:\".
+      // seen unquoted: the launch names the file found and starts in its
+      // folder.
       {"QuotesAroundALonePathAreDropped", Style::Windows, "[Tray]\nexe=\"C:\\Tray Tool\\tray.exe\"\n",
        [](CheckWorld& w) { w.files.files["C:\\Tray Tool\\tray.exe"] = "C:\\Tray Tool\\tray.exe"; }, 1,
        {"The program path of [Tray] holds blanks and is not quoted: the service runs C:\\Tray Tool\\tray.exe. "
         "Quote the path."},
        {"  exe           C:\\Tray Tool\\tray.exe", "  written       \"C:\\Tray Tool\\tray.exe\"",
-        "  starts in     C:\\"},
+        "  starts in     C:\\Tray Tool"},
        {}},
       {"ProgramUsersCanChange", Style::Windows, panel,
        [](CheckWorld& w) {
@@ -118,8 +122,10 @@ std::vector<CheckCase> Cases() {
          w.files.files["c:/apps/PANEL.EXE"] = "C:\\Apps\\panel.exe";
        },
        1,
-       {"[B] names the same program as [A] (C:\\Apps\\panel.exe): while one runs, both count as running.",
-        "[D] names the same program as [C] (NOTEPAD.EXE): while one runs, both count as running."},
+       {"[B] names the same program as [A] (C:\\Apps\\panel.exe): each keeps what the service started for "
+        "it, but a process of that program the service did not start counts for both.",
+        "[D] names the same program as [C] (NOTEPAD.EXE): each keeps what the service started for it, but a "
+        "process of that program the service did not start counts for both."},
        {"  recognised    any process named notepad.exe; or while what the service started for it runs",
         "  starts in     the service's own folder"},
        {}},
@@ -132,12 +138,39 @@ std::vector<CheckCase> Cases() {
       {"StartedByTheServiceStillRuns", Style::Windows, "[Batch]\nexe=C:\\Apps\\run.bat\n",
        [](CheckWorld& w) {
          w.files.files["C:\\Apps\\run.bat"] = "C:\\Apps\\run.bat";
-         w.console.earlier["Batch"] = std::make_shared<bool>(true);
+         w.console.earlier["Batch"] = std::make_shared<fakes::FakeLaunch>();
        },
        0, {},
        {"  recognised    a process running C:\\Apps\\run.bat; or while what the service started for it runs",
         "  running       yes: what the service started for it still runs"},
        {}},
+      // One viewer per screen: the process the service started for [Two]
+      // is shown for [One] but does not count for it.
+      {"AnotherEntrysProcessDoesNotCount", Style::Windows,
+       "[One]\nexe=C:\\Apps\\view.exe /screen 1\n[Two]\nexe=C:\\Apps\\view.exe /screen 2\n",
+       [](CheckWorld& w) {
+         w.files.files["C:\\Apps\\view.exe"] = "C:\\Apps\\view.exe";
+         w.processes.processes = {fakes::Running(42, "C:\\Apps\\view.exe")};
+         w.console.earlier["Two"] = std::make_shared<fakes::FakeLaunch>(fakes::FakeLaunch{true, {42}, 0});
+       },
+       1,
+       {"[Two] names the same program as [One] (C:\\Apps\\view.exe): each keeps what the service started "
+        "for it, but a process of that program the service did not start counts for both."},
+       {"[One]", "  running       no",
+        "  not counted   pid 42, user ?, session -, C:\\Apps\\view.exe: started by the service for [Two]",
+        "  running       yes: what the service started for it still runs",
+        "  running       yes: pid 42, user ?, session -, C:\\Apps\\view.exe"},
+       {}},
+      // Nothing resolves: the launch names the whole path, and a file at
+      // the shortest prefix neither runs nor counts.
+      {"UnquotedBlanksNothingResolves", Style::Windows, "[App]\nexe=C:\\Program Files\\App\\app.exe\n",
+       [](CheckWorld& w) { w.processes.processes = {fakes::Running(9, "C:\\Program.exe")}; }, 1,
+       {"The program file of [App] does not exist: C:\\Program Files\\App\\app.exe. The path holds blanks "
+        "and is not quoted, and no shorter path that ends before a blank is a file either: each launch names "
+        "the whole path and fails as for a missing file; the service never runs a shorter one such as "
+        "C:\\Program.exe. Quote the path."},
+       {"  file          C:\\Program Files\\App\\app.exe (does not exist)", "  running       no"},
+       {"pid 9"}},
       {"OptionsOnly", Style::Windows, "[options]\nStartDelay=$14\n", Nothing, 1,
        {"The configuration lists no programs: the service keeps nothing running."},
        {"  start delay   StartDelay=$14, read as 20 s: 5 ticks of 5 s, the first check 30 s after the service starts"},

@@ -14,13 +14,14 @@
 namespace {
 
 using supervision::EntryState;
-using supervision::LaunchResult;
+using supervision::AttemptResult;
 using supervision::RunningBy;
 
 const fakes::Cp1252CodePage kCodePage;
 const supervision::WindowsCommandLineRules kWindows(kCodePage);
 const char kPanel[] = "C:\\Apps\\panel.exe";
 constexpr std::int64_t kStart = 1'700'000'000;
+constexpr std::uint32_t kFirstPid = 7000;
 
 // What the world is like during a stretch of checks.
 enum class World {
@@ -39,7 +40,7 @@ struct Stretch {
   EntryState state;
   RunningBy by;
   unsigned launches;
-  LaunchResult last;
+  AttemptResult last;
   bool failing;
   int missedChecks;
 };
@@ -54,7 +55,7 @@ struct StatusFixture {
   fakes::FakeConsole console;
   fakes::FakeProgramFiles files;
   std::int64_t now = kStart;
-  supervision::TickBindings os{table, console, files, kWindows, [this] { return now; }};
+  supervision::TickBindings os{table, console, files, kWindows, nullptr, "", [this] { return now; }};
   supervision::tRList list;
   std::uint16_t countdown = 0;
 
@@ -63,6 +64,7 @@ struct StatusFixture {
     item->Name = item->Section = "panel";
     item->CommandLine = kPanel;
     item->Program = supervision::ParseProgram(kPanel, kWindows);
+    files.Exists(item->Program.candidates);
     list.Add(std::move(item));
   }
   const supervision::EntryStatus& Status() { return list.Items(0).Status; }
@@ -75,8 +77,10 @@ struct StatusFixture {
     console.createSucceeds = world != World::LaunchesFail;
     console.launchesKeepRunning = world == World::LaunchesStay;
     if (world == World::LaunchesEnd) {
-      for (auto& running : console.running) *running = false;
+      for (auto& launch : console.started) launch->running = false;
     }
+    // The next launch's first process.
+    console.pendingHolds = {kFirstPid + static_cast<std::uint32_t>(console.started.size())};
     supervision::SupervisionTick(countdown, list, os);
   }
 };
@@ -107,45 +111,45 @@ INSTANTIATE_TEST_SUITE_P(
     Table, EntryStatusSequences,
     testing::Values(
         Sequence{"RunningByAnotherProcess",
-                 {{3, World::OtherProcess, R, RunningBy::OtherProcess, 0, LaunchResult::None, false, 0}}},
+                 {{3, World::OtherProcess, R, RunningBy::OtherProcess, 0, AttemptResult::None, false, 0}}},
         Sequence{"MissingCountsChecks",
-                 {{3, World::Absent, M, RunningBy::None, 0, LaunchResult::None, false, 3}}},
+                 {{3, World::Absent, M, RunningBy::None, 0, AttemptResult::None, false, 3}}},
         // The sixth missed check launches; the launch keeps running and is
         // seen as the service's own.
         Sequence{"LaunchCreated",
-                 {{6, World::LaunchesStay, R, RunningBy::OwnLaunch, 1, LaunchResult::Created, false, 0},
-                  {20, World::LaunchesStay, R, RunningBy::OwnLaunch, 1, LaunchResult::Created, false, 0}}},
+                 {{6, World::LaunchesStay, R, RunningBy::OwnLaunch, 1, AttemptResult::Created, false, 0},
+                  {20, World::LaunchesStay, R, RunningBy::OwnLaunch, 1, AttemptResult::Created, false, 0}}},
         Sequence{"LaunchNotCreated",
-                 {{6, World::LaunchesFail, M, RunningBy::None, 1, LaunchResult::NotCreated, false, 0},
-                  {1, World::LaunchesFail, M, RunningBy::None, 1, LaunchResult::NotCreated, false, 1}}},
+                 {{6, World::LaunchesFail, M, RunningBy::None, 1, AttemptResult::NotCreated, false, 0},
+                  {1, World::LaunchesFail, M, RunningBy::None, 1, AttemptResult::NotCreated, false, 1}}},
         Sequence{"NobodyAtTheConsole",
-                 {{6, World::NobodyThere, W, RunningBy::None, 0, LaunchResult::NobodyAtConsole, false, 5},
-                  {4, World::NobodyThere, W, RunningBy::None, 0, LaunchResult::NobodyAtConsole, false, 5},
-                  {1, World::LaunchesStay, R, RunningBy::OwnLaunch, 1, LaunchResult::Created, false, 0}}},
+                 {{6, World::NobodyThere, W, RunningBy::None, 0, AttemptResult::NobodyAtConsole, false, 5},
+                  {4, World::NobodyThere, W, RunningBy::None, 0, AttemptResult::NobodyAtConsole, false, 5},
+                  {1, World::LaunchesStay, R, RunningBy::OwnLaunch, 1, AttemptResult::Created, false, 0}}},
         // Each launch ends at once and is started again on the next check:
         // the third short launch makes the entry failing.
         Sequence{"CrashLoopSetsFailing",
-                 {{6, World::Absent, R, RunningBy::OwnLaunch, 1, LaunchResult::Created, false, 0},
-                  {2, World::Absent, R, RunningBy::OwnLaunch, 3, LaunchResult::Created, false, 0},
-                  {1, World::Absent, R, RunningBy::OwnLaunch, 4, LaunchResult::Created, true, 0}}},
+                 {{6, World::Absent, R, RunningBy::OwnLaunch, 1, AttemptResult::Created, false, 0},
+                  {2, World::Absent, R, RunningBy::OwnLaunch, 3, AttemptResult::Created, false, 0},
+                  {1, World::Absent, R, RunningBy::OwnLaunch, 4, AttemptResult::Created, true, 0}}},
         Sequence{"FailedCreatesSetFailing",
-                 {{18, World::LaunchesFail, M, RunningBy::None, 3, LaunchResult::NotCreated, true, 0}}},
+                 {{18, World::LaunchesFail, M, RunningBy::None, 3, AttemptResult::NotCreated, true, 0}}},
         // A launch that lasts a minute clears the flag (the fifth, made on
         // the first check of the second stretch, is a minute old on the
         // thirteenth); another process taking over does so too once the
         // launch is that old.
         Sequence{"LongLaunchClearsFailing",
-                 {{9, World::Absent, R, RunningBy::OwnLaunch, 4, LaunchResult::Created, true, 0},
-                  {12, World::LaunchesStay, R, RunningBy::OwnLaunch, 5, LaunchResult::Created, true, 0},
-                  {1, World::LaunchesStay, R, RunningBy::OwnLaunch, 5, LaunchResult::Created, false, 0}}},
+                 {{9, World::Absent, R, RunningBy::OwnLaunch, 4, AttemptResult::Created, true, 0},
+                  {12, World::LaunchesStay, R, RunningBy::OwnLaunch, 5, AttemptResult::Created, true, 0},
+                  {1, World::LaunchesStay, R, RunningBy::OwnLaunch, 5, AttemptResult::Created, false, 0}}},
         Sequence{"HandOverClearsFailing",
-                 {{9, World::Absent, R, RunningBy::OwnLaunch, 4, LaunchResult::Created, true, 0},
-                  {12, World::OtherProcess, R, RunningBy::OtherProcess, 4, LaunchResult::Created, false, 0}}},
+                 {{9, World::Absent, R, RunningBy::OwnLaunch, 4, AttemptResult::Created, true, 0},
+                  {12, World::OtherProcess, R, RunningBy::OtherProcess, 4, AttemptResult::Created, false, 0}}},
         // A launch that ran a while and then ended is not short.
         Sequence{"EndAfterAMinuteIsNotShort",
-                 {{6, World::LaunchesStay, R, RunningBy::OwnLaunch, 1, LaunchResult::Created, false, 0},
-                  {20, World::LaunchesStay, R, RunningBy::OwnLaunch, 1, LaunchResult::Created, false, 0},
-                  {1, World::LaunchesEnd, M, RunningBy::None, 1, LaunchResult::Created, false, 1}}}),
+                 {{6, World::LaunchesStay, R, RunningBy::OwnLaunch, 1, AttemptResult::Created, false, 0},
+                  {20, World::LaunchesStay, R, RunningBy::OwnLaunch, 1, AttemptResult::Created, false, 0},
+                  {1, World::LaunchesEnd, M, RunningBy::None, 1, AttemptResult::Created, false, 1}}}),
     [](const testing::TestParamInfo<Sequence>& row) { return std::string(row.param.name); });
 
 TEST(EntryStatus, KeepsThePidTheTimesAndTheOsError) {
@@ -153,7 +157,7 @@ TEST(EntryStatus, KeepsThePidTheTimesAndTheOsError) {
   for (int i = 0; i < 3; ++i) f.Check(World::Absent);
   EXPECT_EQ(f.Status().MissingSince(), kStart + 5);
   for (int i = 0; i < 3; ++i) f.Check(World::LaunchesStay);
-  EXPECT_EQ(f.Status().Pid(), fakes::FakeConsole::kFirstPid);
+  EXPECT_EQ(f.Status().Pid(), kFirstPid);
   EXPECT_EQ(f.Status().Last().at, kStart + 30);
   EXPECT_EQ(f.Status().MissingSince(), 0);
 

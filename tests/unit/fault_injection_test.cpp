@@ -265,6 +265,7 @@ struct FaultFixture : testing::Test {
       auto item = std::make_unique<supervision::tRItem>();
       item->CommandLine = commandLine;
       item->Program = supervision::ParseProgram(commandLine, kWindows);
+      files.Exists(item->Program.candidates);
       list.Add(std::move(item));
     }
   }

@@ -94,8 +94,10 @@ TEST_P(ProcessIndexTest, FindsTheProgram) {
   supervision::ProcessList list;
   for (const auto& name : c.processes) list.push_back({name, 1});
   supervision::ProcessIndex index(list, kWindowsWestern);
+  const supervision::ProgramRef program = ParseProgram(c.commandLine, kWindowsWestern);
   fakes::FakeProgramFiles files;
-  EXPECT_EQ(index.Runs(ParseProgram(c.commandLine, kWindowsWestern), files), c.found) << c.commandLine;
+  files.Exists(program.candidates);
+  EXPECT_EQ(index.Runs(program, files), c.found) << c.commandLine;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -126,6 +128,9 @@ TEST(PosixRulesTest, NamesCompareAsBytesApartFromAsciiCase) {
   supervision::ProcessList list{{"/Opt/PANEL.Exe", 1}, {"/opt/\xC9t\xC9", 2}};
   supervision::ProcessIndex index(list, kPosix);
   fakes::FakeProgramFiles files;
+  for (const char* path : {"/opt/panel.exe", "/OPT/\xC9T\xC9", "/opt/\xE9t\xE9", "/opt/panel"}) {
+    files.Exists({path});
+  }
   EXPECT_TRUE(index.Runs(ParseProgram("/opt/panel.exe", kPosix), files));
   EXPECT_TRUE(index.Runs(ParseProgram("/OPT/\xC9T\xC9", kPosix), files));
   EXPECT_FALSE(index.Runs(ParseProgram("/opt/\xE9t\xE9", kPosix), files));

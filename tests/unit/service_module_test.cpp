@@ -180,6 +180,17 @@ TEST_F(ServiceFixture, AFailingTickIsLoggedUnderTheExecutableAndTheNextTickRuns)
   EXPECT_EQ(os.eventLog->Entries()[0], "Vessik.exe|snapshot exploded");
 }
 
+// A program that cannot be started is logged under the executable's name
+// once, not on every attempt.
+TEST_F(ServiceFixture, AFailedStartIsLoggedOnceUnderTheExecutable) {
+  os.console->createSucceeds = false;
+  Serve();
+  ASSERT_TRUE(Eventually([&] { return os.console->LaunchCount() >= 3; }));
+  EXPECT_EQ(os.eventLog->Entries(),
+            std::vector<std::string>{"Vessik.exe|The program of [Panel] could not be started: error 2 (The system "
+                                     "cannot find the file specified). Command line: C:\\Apps\\panel.exe"});
+}
+
 TEST_F(ServiceFixture, NotStartedByTheManagerLogsTheDispatcherErrorAndExitsZero) {
   os.host->dispatcherError = 1063;
   Serve();

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <new>
 
 #include "fakes/fake_console.h"
+#include "fakes/fake_event_log.h"
 #include "fakes/fake_process_table.h"
 #include "fakes/fake_program_files.h"
 #include "fakes/test_code_pages.h"
@@ -31,6 +33,7 @@ struct TickFixture : testing::Test {
     auto item = std::make_unique<tRItem>();
     item->CommandLine = commandLine;
     item->Program = supervision::ParseProgram(commandLine, kWindows);
+    files.Exists(item->Program.candidates);
     list.Add(std::move(item));
     return list.Items(list.Count() - 1);
   }
@@ -82,7 +85,7 @@ TEST_F(TickFixture, WhatALaunchStartedIsKeptWhileItRunsThenReplaced) {
                            {false, 5, 1}, {false, 0, 1}, {false, 0, 1}});
   ASSERT_NE(entry.Launched, nullptr);
   const platform::StartedProgram* first = entry.Launched.get();
-  *console.running.back() = false;  // the whole launch has ended
+  console.started.back()->running = false;  // the whole launch has ended
   RunScript(*this, entry, {{false, 1, 1}});
   EXPECT_EQ(entry.Launched, nullptr);
   EXPECT_EQ(console.StartedAlive(), 0);
@@ -113,7 +116,7 @@ TEST_F(TickFixture, NoSnapshotWhileEveryEntrysLaunchRuns) {
   for (int i = 0; i < 10; ++i) Tick();
   EXPECT_EQ(table.snapshotsTaken, taken);
   EXPECT_EQ(console.launches.size(), 2u);
-  *console.running.front() = false;
+  console.started.front()->running = false;
   Tick();
   EXPECT_EQ(table.snapshotsTaken, taken + 1);
 }
@@ -138,11 +141,11 @@ TEST_F(TickFixture, ProgramsOrdinaryUsersCanChangeAreNamed) {
 TEST_F(TickFixture, AStartedProgramFromAnEarlierRunIsAdopted) {
   tRItem& entry = Add(kPanel);
   entry.Name = "Panel";
-  console.earlier["Panel"] = std::make_shared<bool>(true);
+  console.earlier["Panel"] = std::make_shared<fakes::FakeLaunch>();
   supervision::AdoptStartedPrograms(list, console);
   for (int i = 0; i < 10; ++i) Tick();
   EXPECT_TRUE(console.launches.empty());
-  *console.earlier["Panel"] = false;
+  console.earlier["Panel"]->running = false;
   RunScript(*this, entry, {{false, 1, 0}, {false, 2, 0}, {false, 3, 0}, {false, 4, 0}, {false, 5, 0},
                            {false, 5, 1}});
   EXPECT_EQ(console.launches[0].entryName, "Panel");
@@ -270,6 +273,116 @@ TEST_F(TickFixture, AnErrorEndsTheTickKeepsEarlierChangesAndReleasesEverything) 
   console.fault = nullptr;
   Tick();
   EXPECT_EQ(third.MissCount, 2);
+}
+
+// One viewer per screen: each entry keeps its own launch, and the process
+// one entry's launch holds never stands in for the other's.
+TEST_F(TickFixture, TwoEntriesForOneFileEachComeBackOnTheirOwn) {
+  tRItem& one = Add("C:\\Apps\\view.exe /screen 1");
+  tRItem& two = Add("C:\\Apps\\view.exe /screen 2");
+  console.launchesKeepRunning = true;
+  std::uint32_t nextPid = 200;
+  console.onCreated = [&](const platform::LaunchOptions&) {
+    table.processes.push_back(fakes::Running(nextPid, "C:\\Apps\\view.exe"));
+    console.pendingHolds = {nextPid++};
+  };
+  for (int i = 0; i < 8; ++i) Tick();
+  ASSERT_EQ(console.launches.size(), 2u);
+  EXPECT_EQ(one.MissCount, 0);
+  // [One]'s viewer crashes; [Two]'s runs on.
+  console.started[0]->running = false;
+  table.processes.erase(table.processes.begin());
+  for (int i = 0; i < 5; ++i) Tick();
+  EXPECT_EQ(one.MissCount, 5);
+  EXPECT_EQ(two.MissCount, 0);
+  EXPECT_EQ(console.launches.size(), 2u);
+  Tick();
+  ASSERT_EQ(console.launches.size(), 3u);
+  EXPECT_EQ(console.launches[2].commandLine, "C:\\Apps\\view.exe /screen 1");
+  for (int i = 0; i < 10; ++i) Tick();
+  EXPECT_EQ(console.launches.size(), 3u);
+  EXPECT_EQ(one.MissCount, 0);
+  EXPECT_EQ(two.MissCount, 0);
+}
+
+// What a launch is given: the resolved file to run and, for an unquoted path
+// with blanks, the file named as the application with its folder to start
+// in; where none of the spellings exists, the whole path, never a prefix.
+TEST_F(TickFixture, LaunchOptionsNameTheResolvedFile) {
+  const char kBlanks[] = "C:\\Program Files\\App\\app.exe";
+  struct Case {
+    const char* commandLine;
+    std::map<std::string, std::string> files;
+    const char* programFile;
+    const char* applicationName;
+    std::optional<std::string> directory;
+  };
+  const std::vector<Case> cases = {
+      {kPanel, {{kPanel, kPanel}}, kPanel, "", "C:\\Apps"},
+      {"C:/Apps/panel.exe -x", {{"C:/Apps/panel.exe", kPanel}}, kPanel, kPanel, "C:\\Apps"},
+      {kBlanks, {{kBlanks, kBlanks}, {"C:\\Program.exe", "C:\\Program.exe"}}, kBlanks, kBlanks,
+       "C:\\Program Files\\App"},
+      {"C:\\Program Files\\App\\app.exe /x", {{kBlanks, kBlanks}}, kBlanks, kBlanks, "C:\\Program Files\\App"},
+      {kBlanks, {}, "", kBlanks, "C:\\"},
+      {"C:\\Apps\\gone.exe", {}, "", "", "C:\\Apps"},
+      {"notepad", {}, "", "", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    tRItem entry;
+    entry.CommandLine = c.commandLine;
+    entry.Program = supervision::ParseProgram(c.commandLine, kWindows);
+    files.files = c.files;
+    const platform::LaunchOptions options = supervision::LaunchOptionsFor(entry, files, kWindows);
+    EXPECT_EQ(options.commandLine, c.commandLine);
+    EXPECT_EQ(options.programFile, c.programFile) << c.commandLine;
+    EXPECT_EQ(options.applicationName, c.applicationName) << c.commandLine;
+    EXPECT_EQ(options.workingDirectory, c.directory) << c.commandLine;
+  }
+}
+
+// A failed launch keeps the OS's error on the entry and writes one event
+// entry under the executable's name; the same error again writes none,
+// another error or a failure after a successful start writes one more.
+TEST_F(TickFixture, AFailedLaunchKeepsItsErrorAndIsLoggedOncePerError) {
+  fakes::FakeEventLog log;
+  os.eventLog = &log;
+  os.eventSource = "Vessik.exe";
+  tRItem& entry = Add(kPanel);
+  entry.Name = "Panel";
+  console.createSucceeds = false;
+  const auto launchOnce = [&] {
+    entry.MissCount = supervision::kLaunchThreshold;
+    Tick();
+  };
+  launchOnce();
+  ASSERT_TRUE(entry.LastLaunch.has_value());
+  EXPECT_EQ(entry.LastLaunch->outcome, supervision::LaunchOutcome::NotCreated);
+  EXPECT_EQ(entry.LastLaunch->osError, 2u);
+  EXPECT_EQ(entry.LastLaunch->osErrorText, "The system cannot find the file specified.\r\n");
+  const std::string notFound =
+      "Vessik.exe|The program of [Panel] could not be started: error 2 (The system cannot find the file "
+      "specified). Command line: C:\\Apps\\panel.exe";
+  EXPECT_EQ(log.Entries(), std::vector<std::string>{notFound});
+  launchOnce();
+  launchOnce();
+  EXPECT_EQ(log.Entries().size(), 1u);
+  console.createError = 5;
+  console.createErrorText = "Access is denied.\r\n";
+  launchOnce();
+  ASSERT_EQ(log.Entries().size(), 2u);
+  EXPECT_EQ(log.Entries()[1],
+            "Vessik.exe|The program of [Panel] could not be started: error 5 (Access is denied). Command line: "
+            "C:\\Apps\\panel.exe");
+  console.userLoggedOn = false;  // no token is no failed launch
+  launchOnce();
+  EXPECT_EQ(entry.LastLaunch->outcome, supervision::LaunchOutcome::NoToken);
+  console.userLoggedOn = true;
+  console.createSucceeds = true;
+  launchOnce();
+  EXPECT_EQ(entry.LastLaunch->outcome, supervision::LaunchOutcome::Created);
+  console.createSucceeds = false;
+  launchOnce();
+  EXPECT_EQ(log.Entries().size(), 3u);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,24 +15,36 @@
 
 namespace fakes {
 
+// What one launch started, as the test sets it: whether the launch is alive
+// (the binding's rule in production) and which processes belong to it.
+struct FakeLaunch {
+  bool running = true;
+  std::set<std::uint32_t> holds;
+  std::uint32_t firstPid = 0;
+};
+
 class FakeConsole : public platform::ConsoleSession {
  public:
   bool userLoggedOn = true;
   bool createSucceeds = true;
   // The OS error a failed create reports (2: the file was not found).
   std::uint32_t createError = 2;
+  std::string createErrorText = "The system cannot find the file specified.\r\n";
   // What DescribeConsole says, its `counts` taken from userLoggedOn.
   platform::ConsoleDescription description{true, "alice", "1", "", "", ""};
   // Called with "QueryConsoleUser" or "Launch" before it runs; may throw.
   std::function<void(const std::string& call)> fault;
   std::function<void(const platform::LaunchOptions&)> onCreated;
+  // The processes the next created launch holds, its first process the
+  // lowest; onCreated may set them.
+  std::set<std::uint32_t> pendingHolds;
 
   std::vector<platform::LaunchOptions> launches;
   int openTokens = 0;      // console users alive
-  // Whether what each launch started still runs, in launch order; the test
-  // flips them. What FindStarted finds, by entry name.
-  std::vector<std::shared_ptr<bool>> running;
-  std::map<std::string, std::shared_ptr<bool>> earlier;
+  // What each launch started, in launch order; the test changes them. What
+  // FindStarted finds (while it runs), by entry name.
+  std::vector<std::shared_ptr<FakeLaunch>> started;
+  std::map<std::string, std::shared_ptr<FakeLaunch>> earlier;
 
   std::unique_ptr<platform::ConsoleUser> QueryConsoleUser() override {
     if (fault) fault("QueryConsoleUser");
@@ -45,15 +58,22 @@ class FakeConsole : public platform::ConsoleSession {
       std::lock_guard<std::mutex> lock(mutex_);
       launches.push_back(options);
     }
-    if (!createSucceeds) return {nullptr, createError, "The system cannot find the file specified."};
+    if (!createSucceeds) return {nullptr, createError, createErrorText};
     if (onCreated) onCreated(options);
-    running.push_back(std::make_shared<bool>(launchesKeepRunning));
-    return {std::make_unique<Started>(startedAlive_, running.back(), kFirstPid + running.size() - 1), 0, ""};
+    auto launch = std::make_shared<FakeLaunch>(FakeLaunch{launchesKeepRunning, std::move(pendingHolds), 0});
+    pendingHolds.clear();
+    if (!launch->holds.empty()) launch->firstPid = *launch->holds.begin();
+    started.push_back(launch);
+    return {std::make_unique<Started>(startedAlive_, started.back()), 0, ""};
   }
   std::unique_ptr<platform::StartedProgram> FindStarted(const std::string& entryName) override {
     const auto found = earlier.find(entryName);
-    if (found == earlier.end() || !*found->second) return nullptr;
-    return std::make_unique<Started>(startedAlive_, found->second, 0);
+    if (found == earlier.end() || !found->second->running) return nullptr;
+    return std::make_unique<Started>(startedAlive_, found->second);
+  }
+  // A started program for `launch`, as Launch or FindStarted hands one out.
+  std::unique_ptr<platform::StartedProgram> StartedFor(std::shared_ptr<FakeLaunch> launch) {
+    return std::make_unique<Started>(startedAlive_, std::move(launch));
   }
   platform::ConsoleDescription DescribeConsole() override {
     platform::ConsoleDescription seen = description;
@@ -64,8 +84,6 @@ class FakeConsole : public platform::ConsoleSession {
   // otherwise; off, they end at once (the usual fake world, where only the
   // process table tells what runs).
   bool launchesKeepRunning = false;
-  // The first process of the first launch; each later launch's is one more.
-  static constexpr std::uint32_t kFirstPid = 7000;
   // Started programs alive; they may outlive the console, as the entries
   // that keep them may.
   int StartedAlive() const { return *startedAlive_; }
@@ -87,19 +105,18 @@ class FakeConsole : public platform::ConsoleSession {
   };
   class Started final : public platform::StartedProgram {
    public:
-    Started(std::shared_ptr<int> count, std::shared_ptr<bool> running, std::size_t pid)
-        : count_(std::move(count)), running_(std::move(running)), pid_(static_cast<std::uint32_t>(pid)) {
+    Started(std::shared_ptr<int> count, std::shared_ptr<FakeLaunch> launch)
+        : count_(std::move(count)), launch_(std::move(launch)) {
       ++*count_;
     }
     ~Started() override { --*count_; }
-    bool Running() override { return *running_; }
-    bool Holds(std::uint32_t) override { return false; }
-    std::uint32_t FirstPid() const override { return pid_; }
+    bool Running() override { return launch_->running; }
+    bool Holds(std::uint32_t pid) override { return launch_->holds.count(pid) != 0; }
+    std::uint32_t FirstPid() const override { return launch_->firstPid; }
 
    private:
     std::shared_ptr<int> count_;
-    std::shared_ptr<bool> running_;
-    std::uint32_t pid_;
+    std::shared_ptr<FakeLaunch> launch_;
   };
   std::shared_ptr<int> startedAlive_ = std::make_shared<int>(0);
 

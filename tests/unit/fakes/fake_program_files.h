@@ -16,9 +16,16 @@ class FakeProgramFiles : public platform::ProgramFiles {
  public:
   // Spelling -> canonical path of files that exist.
   std::map<std::string, std::string> files;
-  // Processes that only look like their name says (another file under it).
+  // Processes whose identity disproves them: they only look like their name
+  // says (another file under it, or a deleted image without proof).
   std::set<std::uint32_t> impostors;
   int resolutions = 0;
+
+  // The program file of `candidates` exists under its own spelling: the
+  // token's (the last candidate), as a quoted path names it.
+  void Exists(const std::vector<std::string>& candidates) {
+    if (!candidates.empty()) files[candidates.back()] = candidates.back();
+  }
 
   platform::ResolvedProgram Resolve(const std::vector<std::string>& candidates) override {
     ++resolutions;
