@@ -2,13 +2,13 @@
 
 #include <utility>
 
+#include "supervision/message_ids.h"
 #include "supervision/metrics_text.h"
 #include "supervision/status_json.h"
 
 const char kMetricsFileKey[] = "MetricsFile";
 
-StatusPublisher::StatusPublisher(platform::PublishedFiles* files,
-                                 std::function<void(const std::string&)> logError)
+StatusPublisher::StatusPublisher(platform::PublishedFiles* files, LogError logError)
     : files_(files), logError_(std::move(logError)) {}
 
 void StatusPublisher::Start(const std::string& metricsPath) {
@@ -16,7 +16,7 @@ void StatusPublisher::Start(const std::string& metricsPath) {
   metrics_ = Target{};
   if (!files_) return;
   if (const std::string problem = files_->PrepareStatusFolder(); !problem.empty()) {
-    logError_("The status file is not written: " + problem);
+    logError_("The status file is not written: " + problem, supervision::kStatusFileMessageId);
   } else {
     status_.path = files_->StatusPath();
   }
@@ -25,24 +25,29 @@ void StatusPublisher::Start(const std::string& metricsPath) {
   // others can change would let them choose what it overwrites.
   if (const std::string why = files_->FolderChangeableByUsers(metricsPath); !why.empty()) {
     logError_("The metrics file \"" + metricsPath + "\" is not written: its folder can be changed by " +
-              "ordinary users: " + why);
+                  "ordinary users: " + why,
+              supervision::kMetricsFileMessageId);
     return;
   }
   metrics_.path = metricsPath;
 }
 
 void StatusPublisher::Publish(const supervision::ServiceFacts& service, const supervision::tRList& entries) {
-  if (!status_.path.empty()) Write(status_, supervision::StatusJson(service, entries));
-  if (!metrics_.path.empty()) Write(metrics_, supervision::MetricsText(service, entries));
+  if (!status_.path.empty()) {
+    Write(status_, supervision::StatusJson(service, entries), supervision::kStatusFileMessageId);
+  }
+  if (!metrics_.path.empty()) {
+    Write(metrics_, supervision::MetricsText(service, entries), supervision::kMetricsFileMessageId);
+  }
 }
 
-void StatusPublisher::Write(Target& target, const std::string& text) {
+void StatusPublisher::Write(Target& target, const std::string& text, const char* messageId) {
   if (text == target.written) return;
   const std::string problem = files_->Replace(target.path, text);
   if (problem.empty()) {
     target.written = text;
   } else if (problem != target.problem) {
-    logError_("\"" + target.path + "\" could not be written: " + problem);
+    logError_("\"" + target.path + "\" could not be written: " + problem, messageId);
   }
   target.problem = problem;
 }

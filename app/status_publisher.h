@@ -15,9 +15,11 @@ extern const char kMetricsFileKey[];
 
 class StatusPublisher {
  public:
-  // `files` may be null (nothing is published); `logError` takes the
-  // operator's texts.
-  StatusPublisher(platform::PublishedFiles* files, std::function<void(const std::string&)> logError);
+  // What the operator is told: the text and the journal's MESSAGE_ID of
+  // its kind.
+  using LogError = std::function<void(const std::string& text, const char* messageId)>;
+  // `files` may be null (nothing is published).
+  StatusPublisher(platform::PublishedFiles* files, LogError logError);
 
   // Prepares the status folder and takes `metricsPath` (empty: no metrics),
   // refused with a warning when ordinary users can change its folder.
@@ -32,10 +34,10 @@ class StatusPublisher {
     std::string written;
     std::string problem;  // the last failure, logged once
   };
-  void Write(Target& target, const std::string& text);
+  void Write(Target& target, const std::string& text, const char* messageId);
 
   platform::PublishedFiles* files_;
-  std::function<void(const std::string&)> logError_;
+  LogError logError_;
   Target status_;
   Target metrics_;
 };

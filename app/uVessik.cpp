@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "supervision/message_ids.h"
 #include "supervision/rules_of.h"
 
 TSVessik* SVessik = nullptr;
@@ -33,7 +34,9 @@ TSVessik::TSVessik(framework::TServiceApplication& owner)
       rules_(supervision::RulesOf(os_)),
       tickBindings_{*os_.processes, *os_.console, *os_.programFiles, *rules_, os_.eventLog.get(),
                     os_.executableFileName, &supervision::SystemSeconds},
-      publisher_(os_.publishedFiles.get(), [this](const std::string& text) { LogError(text); }) {
+      publisher_(os_.publishedFiles.get(), [this](const std::string& text, const char* messageId) {
+        os_.eventLog->ReportEntry(Name, text, {messageId, {}, {}});
+      }) {
   Name = "SVessik";
   DisplayName = "Vessik";
   OnCreate = [this](framework::TService* sender) { ServiceCreate(sender); };
@@ -70,8 +73,12 @@ void TSVessik::ServiceCreate(framework::TService*) {
 void TSVessik::ServiceStart(framework::TService*, bool&) {
   if (FWatchList) {
     supervision::AdoptStartedPrograms(*FWatchList, *os_.console);
-    for (const std::string& warning : supervision::ProgramsUsersCanChange(*FWatchList, *os_.programFiles)) {
-      LogError(warning);
+    for (std::size_t i = 0; i < FWatchList->Count(); ++i) {
+      const supervision::tRItem& entry = FWatchList->Items(i);
+      const std::string warning = supervision::ProgramUsersCanChange(entry, *os_.programFiles);
+      if (warning.empty()) continue;
+      os_.eventLog->ReportEntry(Name, warning,
+                                {supervision::kProgramChangeableMessageId, entry.Name, entry.CommandLine});
     }
   }
   FCountdown = FDelayTicks;

@@ -86,7 +86,7 @@ void BM_SteadyStateCheckAndPublish(benchmark::State& state) {
   std::int64_t now = 1'700'000'000;
   const supervision::TickBindings os{table, console, files, rules, nullptr, "", [&now] { return now; }};
   ScratchFiles published(folder);
-  StatusPublisher publisher(&published, [](const std::string&) {});
+  StatusPublisher publisher(&published, [](const std::string&, const char*) {});
   publisher.Start(std::string(folder) + "/vessik.prom");
   supervision::ServiceFacts service;
   std::uint16_t countdown = 0;

@@ -32,7 +32,7 @@ class FakePublishedFiles : public platform::PublishedFiles {
 struct PublisherFixture : testing::Test {
   FakePublishedFiles files;
   std::vector<std::string> logged;
-  StatusPublisher publisher{&files, [this](const std::string& text) { logged.push_back(text); }};
+  StatusPublisher publisher{&files, [this](const std::string& text, const char*) { logged.push_back(text); }};
   supervision::ServiceFacts service;
   supervision::tRList list;
 

@@ -4,7 +4,7 @@
 # service starts, one watched by its full path and one by a quoted path with an
 # argument; a killed program comes back 25 to 30 seconds later, also while the
 # service is paused; the quoted one stays a single instance; after a stop
-# nothing is started any more.
+# nothing is started any more. The status file lists the entries.
 #   supervision.sh VESSIK_EXE SVCCTL_EXE RECORDER_EXE
 # VESSIK_EXE is the service built to read Wine's one file owner as
 # Administrators (wine_owned_service.cpp): the real one trusts no
@@ -49,6 +49,17 @@ first_start() {
   e2e_expect "$2 sees the user's profile" "C:\\users\\$(id -un)" "$(field "$1" 1 userprofile)"
   e2e_expect "$2 sees the user's application data" \
     "C:\\users\\$(id -un)\\AppData\\Roaming" "$(field "$1" 1 appdata)"
+}
+
+# The service's own view: after the first check that started them, its status
+# file lists both entries, each launched once.
+status_file_lists_entries() {
+  local status
+  status=$(wine_env_unix_path 'C:\ProgramData\Vessik\status.json')
+  e2e_check "the status file is under C:\\ProgramData\\Vessik" test -f "$status"
+  e2e_check "it lists the plain entry" grep -q '"name":"Plain","section":"Plain"' "$status"
+  e2e_check "and the quoted entry" grep -q '"name":"Quoted","section":"Quoted"' "$status"
+  e2e_expect "each launched once" 2 "$(grep -o '"launches":1,' "$status" | wc -l)"
 }
 
 # still_runs PID: svcctl says 3 when the process outlives a zero wait.
@@ -101,6 +112,7 @@ first_start "$QUOTED_LOG" "the quoted entry" "$QUOTED_DIR"
 sleep 12
 e2e_expect "running programs are not started again" "1 1" \
   "$(starts "$PLAIN_LOG") $(starts "$QUOTED_LOG")"
+status_file_lists_entries
 killed_comes_back_while_paused
 quoted_stays_single
 nothing_after_stop
