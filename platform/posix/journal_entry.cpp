@@ -1,5 +1,6 @@
 // One journal entry through sd_journal_sendv, with libsystemd loaded for the
 // call alone (sd_library.h says why); entries are rare.
+#include <sys/stat.h>
 #include <sys/uio.h>
 
 #include <string>
@@ -12,6 +13,13 @@ namespace platform::posix {
 namespace {
 
 using SendV = int (*)(const struct iovec*, int);
+
+// sd_journal_sendv reports success when journald's socket is missing (it
+// drops the entry silently), so its presence is checked first.
+bool JournalListens() {
+  struct stat st {};
+  return ::stat("/run/systemd/journal/socket", &st) == 0 && S_ISSOCK(st.st_mode);
+}
 
 // "NAME=value" for each field that has a value; a value holding a line feed
 // is fine for sd_journal_sendv, which sends it in the binary form.
@@ -27,6 +35,7 @@ std::vector<std::string> FieldLines(const std::string& source, const std::string
 }  // namespace
 
 bool WriteJournalError(const std::string& source, const std::string& text, const EventFields& fields) {
+  if (!JournalListens()) return false;
   const SdLibrary library;
   SendV send = nullptr;
   if (!library.Bind(send, "sd_journal_sendv")) return false;
