@@ -2,10 +2,15 @@
 // file after a launch and a relaunch, no writes on quiet checks, a metrics
 // folder others can write refused, and vessik-check showing the launch
 // count and the failing flag of a program that ends at once.
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -46,6 +51,29 @@ bool WaitForText(const std::string& path, const std::string& part, Seconds timeo
 }
 
 class Monitoring : public LinuxServiceTest {};
+
+// A datagram socket where journald listens (in the fixture's own
+// /run/systemd), and the next entry sent to it, or "".
+int ListenAsJournal() {
+  ::mkdir("/run/systemd/journal", 0755);
+  const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, "/run/systemd/journal/socket", sizeof address.sun_path - 1);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+std::string NextJournalEntry(int fd, Seconds timeout) {
+  pollfd ready{fd, POLLIN, 0};
+  if (::poll(&ready, 1, static_cast<int>(timeout.count() * 1000)) <= 0) return {};
+  char buffer[8192];
+  const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+  return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+}
 
 TEST_F(Monitoring, StatusAndMetricsShowARelaunchAndStayUnwrittenWhileQuiet) {
   const std::string recorder = InstallRecorder("vessik-recorder");
@@ -117,6 +145,28 @@ TEST_F(Monitoring, CheckShowsTheLaunchCountAndTheFailingFlag) {
   EXPECT_EQ(RunCheck({"--json"}, out, err), 1);
   EXPECT_TRUE(Contains(out, "\"service\":{\"statusFile\":\"/run/vessik/status.json\"")) << out;
   EXPECT_TRUE(Contains(out, "\"failing\":true")) << out;
+}
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// With journald there, an entry about one program carries its fields.
+TEST_F(Monitoring, JournalEntriesCarryTheSectionTheProgramAndAMessageId) {
+  const int journal = ListenAsJournal();
+  ASSERT_GE(journal, 0);
+  const std::string recorder = InstallRecorder("vessik-recorder");  // under /tmp: a warning
+  WriteConfig("[OPTIONS]\nStartDelay=0\n[Recorder]\nexe=" + recorder + " --kiosk\n");
+  StartService();
+  const std::string entry = NextJournalEntry(journal, Seconds(30));
+  ::close(journal);
+  EXPECT_TRUE(Contains(entry, "\nMESSAGE_ID=59a3befbc56d4986aaa026646cfb0931\n")) << entry;
+  EXPECT_TRUE(Contains(entry, "\nVESSIK_SECTION=Recorder\n")) << entry;
+  EXPECT_TRUE(Contains(entry, "\nVESSIK_PROGRAM=" + recorder + " --kiosk")) << entry;
+  EXPECT_TRUE(Contains(entry, "\nSYSLOG_IDENTIFIER=SVessik\n")) << entry;
+  EXPECT_TRUE(Contains(entry, "MESSAGE=The program of [Recorder] can be changed by ordinary users: ")) << entry;
 }
 
 }  // namespace
