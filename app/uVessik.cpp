@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "supervision/message_ids.h"
 #include "supervision/rules_of.h"
 
 TSVessik* SVessik = nullptr;
@@ -38,6 +39,17 @@ bool HoldsControlCharacter(const std::string& text) {
   return false;
 }
 
+// Launch attempts so far, counting a wait for a console user as one: when
+// this changes, the console was asked during the tick.
+std::uint64_t LaunchAttempts(const supervision::tRList& list) {
+  std::uint64_t attempts = 0;
+  for (std::size_t i = 0; i < list.Count(); ++i) {
+    const supervision::EntryStatus& status = list.Items(i).Status;
+    attempts += status.Launches() + (status.State() == supervision::EntryState::Waiting ? 1u : 0u);
+  }
+  return attempts;
+}
+
 // The host calls this on its own thread with each control code.
 void ServiceController(std::uint32_t code) {
   if (SVessik != nullptr) SVessik->Controller(code);
@@ -51,7 +63,10 @@ TSVessik::TSVessik(framework::TServiceApplication& owner)
       os_(owner.Os()),
       rules_(supervision::RulesOf(os_)),
       tickBindings_{*os_.processes, *os_.console, *os_.programFiles, *rules_, os_.eventLog.get(),
-                    os_.executableFileName} {
+                    os_.executableFileName, &supervision::SystemSeconds},
+      publisher_(os_.publishedFiles.get(), [this](const std::string& text, const char* messageId) {
+        os_.eventLog->ReportEntry(Name, text, {messageId, {}, {}});
+      }) {
   Name = "SVessik";
   DisplayName = "Vessik";
   OnCreate = [this](framework::TService* sender) { ServiceCreate(sender); };
@@ -78,6 +93,10 @@ void TSVessik::ServiceCreate(framework::TService*) {
   platform::OpenedProfile ini = os_.openProfile(os_.configurationPath);
   if (!ini.problem.empty()) LogError(ini.problem);
   supervision::LoadWatchList(*ini.reader, *rules_, FWatchList, FDelayTicks);
+  facts_.configurationPath = os_.configurationPath;
+  facts_.configurationTrusted = ini.problem.empty();
+  facts_.configurationProblem = ini.problem;
+  metricsPath_ = ini.reader->ReadString(supervision::kOptionsSection, kMetricsFileKey, "");
 }
 
 // What an earlier run started and still runs counts as running from the
@@ -85,11 +104,23 @@ void TSVessik::ServiceCreate(framework::TService*) {
 void TSVessik::ServiceStart(framework::TService*, bool&) {
   if (FWatchList) {
     supervision::AdoptStartedPrograms(*FWatchList, *os_.console);
-    for (const std::string& warning : supervision::ProgramsUsersCanChange(*FWatchList, *os_.programFiles)) {
-      LogError(warning);
+    for (std::size_t i = 0; i < FWatchList->Count(); ++i) {
+      const supervision::tRItem& entry = FWatchList->Items(i);
+      const std::string warning = supervision::ProgramUsersCanChange(entry, *os_.programFiles);
+      if (warning.empty()) continue;
+      os_.eventLog->ReportEntry(Name, warning,
+                                {supervision::kProgramChangeableMessageId, entry.Name, entry.CommandLine});
     }
   }
   FCountdown = FDelayTicks;
+  if (FWatchList) {
+    facts_.running = true;
+    facts_.startedAt = supervision::SystemSeconds();
+    facts_.pid = os_.publishedFiles ? os_.publishedFiles->PublisherPid() : 0;
+    facts_.consoleUserKnown = false;
+    publisher_.Start(metricsPath_);
+    publisher_.Publish(facts_, *FWatchList);
+  }
   Timer1.SetEnabled(true);
 }
 
@@ -97,6 +128,10 @@ void TSVessik::ServiceStart(framework::TService*, bool&) {
 // list once it is released.
 void TSVessik::ServiceStop(framework::TService*, bool&) {
   Timer1.SetEnabled(false);
+  if (FWatchList) {
+    facts_.running = false;
+    publisher_.Publish(facts_, *FWatchList);
+  }
   supervision::ReleaseWatchList(FWatchList);
 }
 
@@ -138,6 +173,21 @@ void TSVessik::ServiceAfterInstall(framework::TService*) {
   }
 }
 
+// Only a supervision tick can change the view; the console is asked on the
+// first one and after a tick that tried a launch, never on a quiet one.
 void TSVessik::Timer1Timer() {
-  if (FWatchList) supervision::SupervisionTick(FCountdown, *FWatchList, tickBindings_);
+  if (!FWatchList) return;
+  const bool supervising = FCountdown == 0;
+  const std::uint64_t attempts = LaunchAttempts(*FWatchList);
+  supervision::SupervisionTick(FCountdown, *FWatchList, tickBindings_);
+  if (!supervising) return;
+  if (!facts_.consoleUserKnown || LaunchAttempts(*FWatchList) != attempts) RefreshConsole();
+  publisher_.Publish(facts_, *FWatchList);
+}
+
+void TSVessik::RefreshConsole() {
+  const platform::ConsoleDescription console = os_.console->DescribeConsole();
+  facts_.consoleUserKnown = true;
+  facts_.consoleUserPresent = console.counts;
+  facts_.consoleUser = console.user;
 }

@@ -8,6 +8,7 @@
 #include "framework/service.h"
 #include "framework/service_application.h"
 #include "framework/timer.h"
+#include "status_publisher.h"
 #include "supervision/command_line_rules.h"
 #include "supervision/supervision_tick.h"
 #include "supervision/watch_list.h"
@@ -37,6 +38,13 @@ class TSVessik : public framework::TService {
   platform::OsBindings& os_;
   std::unique_ptr<supervision::CommandLineRules> rules_;
   supervision::TickBindings tickBindings_;
+  // The service's own view beside the entries', and where it goes.
+  supervision::ServiceFacts facts_;
+  std::string metricsPath_;
+  StatusPublisher publisher_;
+
+  // Asks who is at the console, for the published view.
+  void RefreshConsole();
 };
 
 // The module of this process, through which the control callback reaches it.

@@ -12,3 +12,9 @@ target_link_libraries(vessik_proc_snapshot PRIVATE vessik_supervision vessik_pla
 # Nothing of libsystemd is called here: do not load it at start-up.
 target_link_options(vessik_proc_snapshot PRIVATE -Wl,--as-needed)
 vessik_warnings(vessik_proc_snapshot)
+
+# A steady-state check with the status and metrics published: no snapshot,
+# no write.
+add_executable(vessik_bench_steady_publish ${CMAKE_CURRENT_LIST_DIR}/steady_state_publish_benchmark.cpp)
+target_link_libraries(vessik_bench_steady_publish PRIVATE vessik_app vessik_platform_os benchmark::benchmark)
+vessik_warnings(vessik_bench_steady_publish)

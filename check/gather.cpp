@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "findings.h"
+#include "service_view_report.h"
 #include "supervision/launch_claims.h"
 #include "supervision/process_index.h"
 #include "supervision/process_list.h"
@@ -61,6 +62,20 @@ void AddProcesses(EntryReport& entry, supervision::tRList& list, std::size_t sel
   }
 }
 
+// The service's view, when its status file is there: it runs while the file
+// says so and the process that wrote it is still in the list.
+void AddServiceView(Report& report, const supervision::ProcessList& processes, const std::string& statusPath) {
+  if (statusPath.empty()) return;
+  const std::optional<std::string> text = ReadWholeFile(statusPath);
+  if (!text) return;
+  ServiceView view = ReadServiceView(statusPath, *text);
+  bool writerRuns = false;
+  for (const supervision::ProcessItem& item : processes) writerRuns = writerRuns || item.pid == view.pid;
+  view.running = view.running && writerRuns;
+  for (Warning& warning : ServiceViewWarnings(view, report.entries.size())) report.warnings.push_back(std::move(warning));
+  report.service = std::move(view);
+}
+
 }  // namespace
 
 Report GatherReport(const CheckInputs& in) {
@@ -95,6 +110,7 @@ Report GatherReport(const CheckInputs& in) {
   }
   report.console = in.console.DescribeConsole();
   report.warnings = FindWarnings(*list, report, in.files, in.rules);
+  AddServiceView(report, processes, in.statusPath);
   return report;
 }
 

@@ -27,6 +27,8 @@ struct CheckInputs {
   // The service's current folder (the caller has made it this process's
   // own, so relative paths resolve from it); shown with the report.
   std::string serviceFolder;
+  // The service's status file; empty: not looked at.
+  std::string statusPath = std::string();
 };
 
 Report GatherReport(const CheckInputs& in);

@@ -21,8 +21,15 @@ int RunCheckProgram(platform::OsBindings& os, int argc, char** argv) {
     return kCheckNotMade;
   }
   const auto rules = supervision::RulesOf(os);
-  const CheckInputs inputs{os.openProfile, os.configurationPath, *rules,             *os.processes,
-                           *os.console,    *os.programFiles,     *os.processOwners, serviceFolder};
+  const CheckInputs inputs{os.openProfile,
+                           os.configurationPath,
+                           *rules,
+                           *os.processes,
+                           *os.console,
+                           *os.programFiles,
+                           *os.processOwners,
+                           serviceFolder,
+                           os.publishedFiles ? os.publishedFiles->StatusPath() : std::string()};
   const bool colour = ColourWanted(platform::StandardOutputTakesColour(), std::getenv("NO_COLOR"));
   const std::vector<std::string> args(argv + 1, argv + argc);
   return RunCheck(args, inputs, colour, os.executableFileName, std::cout, std::cerr);

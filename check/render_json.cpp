@@ -1,6 +1,7 @@
 #include <sstream>
 
 #include "render.h"
+#include "service_view_report.h"
 
 namespace check {
 namespace {
@@ -91,7 +92,8 @@ std::string RenderJson(const Report& r) {
     out << (i ? "," : "") << "{\"entry\":" << Quoted(r.warnings[i].entry)
         << ",\"text\":" << Quoted(r.warnings[i].text) << "}";
   }
-  out << "],\"status\":" << static_cast<int>(r.Status()) << "}\n";
+  out << "],\"service\":" << (r.service ? ServiceViewJson(*r.service) : std::string("null"));
+  out << ",\"status\":" << static_cast<int>(r.Status()) << "}\n";
   return out.str();
 }
 

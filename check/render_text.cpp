@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include "service_view_report.h"
+
 namespace check {
 namespace {
 
@@ -75,6 +77,9 @@ void Head(std::ostringstream& out, const Report& r, const Painter& paint) {
   }
   Row(out, "console", paint(ConsoleText(r.console), r.console.counts ? Paint::None : Paint::Warn));
   if (r.processesUnreadable) Row(out, "processes", paint("the process table could not be read", Paint::Bad));
+  if (r.service) {
+    for (const auto& [label, value] : ServiceRows(*r.service)) Row(out, label, value);
+  }
 }
 
 std::string Recognised(const EntryReport& e) {
@@ -125,7 +130,12 @@ std::string RenderText(const Report& report, bool colour) {
   std::ostringstream out;
   out << SummaryLine(report) << "\n\n";
   Head(out, report, paint);
-  for (const EntryReport& entry : report.entries) EntryRows(out, report, entry, paint);
+  for (const EntryReport& entry : report.entries) {
+    EntryRows(out, report, entry, paint);
+    const EntryView* seen = report.service ? FindEntryView(*report.service, entry.name) : nullptr;
+    if (seen == nullptr) continue;
+    for (const auto& [label, value] : EntryViewRows(*seen)) Row(out, label, value);
+  }
   if (!report.warnings.empty()) {
     out << '\n' << paint("Warnings", Paint::Warn) << '\n';
     for (const Warning& w : report.warnings) out << "  " << paint("!", Paint::Warn) << ' ' << w.text << '\n';

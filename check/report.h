@@ -11,6 +11,7 @@
 
 #include "platform/console_session.h"
 #include "platform/process_owners.h"
+#include "service_view.h"
 
 namespace check {
 
@@ -85,6 +86,8 @@ struct Report {
   bool processesUnreadable = false;
   platform::ConsoleDescription console;
   std::vector<Warning> warnings;
+  // The service's own view, when its status file is there.
+  std::optional<ServiceView> service;
 
   // 2 for a missing, untrusted or unreadable file; else 3 when the process
   // table or the console could not be read; else 1 when there are warnings;

@@ -14,6 +14,7 @@
 #include "process_table.h"
 #include "profile.h"
 #include "program_files.h"
+#include "published_files.h"
 #include "service_host.h"
 #include "sound.h"
 
@@ -29,6 +30,9 @@ struct OsBindings {
   std::unique_ptr<ProgramFiles> programFiles;
   std::unique_ptr<EventLog> eventLog;
   std::unique_ptr<Sound> sound;
+  // Where the service publishes its status and metrics (a looking tool
+  // reads the status there).
+  std::unique_ptr<PublishedFiles> publishedFiles;
   // Set only for a tool that looks (CreateLookingOsBindings).
   std::unique_ptr<ProcessOwners> processOwners;
   CommandLineStyle commandLineStyle = CommandLineStyle::Posix;

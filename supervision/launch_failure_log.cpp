@@ -1,5 +1,7 @@
 #include "launch_failure_log.h"
 
+#include "message_ids.h"
+
 namespace supervision {
 namespace {
 
@@ -31,7 +33,7 @@ void LogLaunchFailure(tRItem& entry, platform::EventLog& log, const std::string&
   }
   if (entry.LoggedLaunchError == entry.LastLaunch->osError) return;
   entry.LoggedLaunchError = entry.LastLaunch->osError;
-  log.ReportError(source, LaunchFailureText(entry));
+  log.ReportEntry(source, LaunchFailureText(entry), {kLaunchFailedMessageId, entry.Name, entry.CommandLine});
 }
 
 }  // namespace supervision

@@ -11,6 +11,8 @@
 namespace supervision {
 namespace {
 
+std::int64_t NowOf(const TickBindings& os) { return os.now ? os.now() : 0; }
+
 // The entry's own launch: alive as its binding decides; one that has ended
 // (its first process crashed, say, whatever it left behind) is let go.
 bool LaunchAlive(tRItem& entry) {
@@ -21,12 +23,15 @@ bool LaunchAlive(tRItem& entry) {
 }
 
 // `file`: the program file as this check resolved it, if it did.
-void CountOrStart(tRItem& entry, bool running, const std::optional<platform::ResolvedProgram>& file,
-                  const TickBindings& os) {
+// `launchAlive`: the entry's own launch is alive.
+void CountOrStart(tRItem& entry, bool launchAlive, bool running,
+                  const std::optional<platform::ResolvedProgram>& file, const TickBindings& os) {
   if (running) {
     entry.MissCount = 0;
+    entry.Status.SawRunning(launchAlive, launchAlive ? entry.Launched->FirstPid() : 0, NowOf(os));
   } else if (entry.MissCount < kLaunchThreshold) {
     ++entry.MissCount;
+    entry.Status.Missed(entry.MissCount, NowOf(os));
   } else if (LaunchInConsoleSession(entry, os, file) == LaunchOutcome::NotCreated) {
     entry.MissCount = 0;
   }
@@ -41,6 +46,16 @@ LaunchResult StartProgram(tRItem& entry, const TickBindings& os,
   if (!attempt.started) return {LaunchOutcome::NotCreated, attempt.osError, std::move(attempt.osErrorText)};
   entry.Launched = std::move(attempt.started);
   return {LaunchOutcome::Created, 0, {}};
+}
+
+// Tells the entry's Status how its last launch went.
+void RecordLaunch(tRItem& entry, std::int64_t now) {
+  const LaunchResult& last = *entry.LastLaunch;
+  switch (last.outcome) {
+    case LaunchOutcome::NoToken: entry.Status.NobodyAtConsole(now); break;
+    case LaunchOutcome::NotCreated: entry.Status.LaunchNotCreated(last.osError, last.osErrorText, now); break;
+    case LaunchOutcome::Created: entry.Status.LaunchCreated(entry.Launched->FirstPid(), now); break;
+  }
 }
 
 }  // namespace
@@ -66,13 +81,14 @@ void SupervisionTick(std::uint16_t& countdown, tRList& watchList, const TickBind
       return HeldByAnotherEntry(watchList, i, process.pid) == nullptr;
     };
     const bool running = launchAlive[i] || index.Runs(entry.Program, os.files, file, notAnotherEntrys);
-    CountOrStart(entry, running, file, os);
+    CountOrStart(entry, launchAlive[i], running, file, os);
   }
 }
 
 LaunchOutcome LaunchInConsoleSession(tRItem& entry, const TickBindings& os,
                                      const std::optional<platform::ResolvedProgram>& file) {
   entry.LastLaunch = StartProgram(entry, os, file);
+  RecordLaunch(entry, NowOf(os));
   if (os.eventLog != nullptr) LogLaunchFailure(entry, *os.eventLog, os.eventSource);
   return entry.LastLaunch->outcome;
 }

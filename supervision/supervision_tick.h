@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "command_line_rules.h"
+#include "entry_status.h"
 #include "launch_result.h"
 #include "platform/console_session.h"
 #include "platform/event_log.h"
@@ -36,6 +37,8 @@ struct TickBindings {
   // `eventSource`; null: nowhere.
   platform::EventLog* eventLog = nullptr;
   std::string eventSource{};
+  // The time each entry's Status records; unset records 0.
+  WallClock now = nullptr;
 };
 
 // While `countdown` is above 0 it is decremented and nothing else happens.
@@ -46,7 +49,8 @@ struct TickBindings {
 // launch is alive (the binding's StartedProgram::Running), or while some
 // process runs its program file (ProcessIndex::Runs) that no other entry's
 // alive launch holds. A launch that has ended is let go. A process snapshot
-// is taken only when some entry needs the second answer.
+// is taken only when some entry needs the second answer. Each entry's Status
+// is told what its check found and how a launch went.
 // An error ends the tick; changes made to earlier entries stay.
 void SupervisionTick(std::uint16_t& countdown, tRList& watchList, const TickBindings& os);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "command_line_rules.h"
+#include "entry_status.h"
 #include "launch_result.h"
 #include "platform/console_session.h"
 #include "platform/profile.h"
@@ -40,6 +41,8 @@ class tRItem {
   // a launch that creates, so one failure is logged once however often the
   // entry keeps failing the same way.
   std::optional<std::uint32_t> LoggedLaunchError;
+  // What the checks and launches found, for the operator and monitoring.
+  EntryStatus Status;
 };
 
 // Owns its entries; nothing is added, removed or reordered after loading.

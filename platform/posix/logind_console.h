@@ -25,7 +25,7 @@ struct ConsolePlaces {
   std::string cgroupRoot = "/sys/fs/cgroup";
   std::string procRoot = "/proc";
   std::string systemdRuntime = "/run/systemd/system";  // there when systemd runs the machine
-  std::string sessionRecords = "/run/vessik";          // launches followed by their sessions
+  std::string sessionRecords = "/run/vessik/sessions";  // launches followed by their sessions
 };
 
 class LogindConsole final : public ConsoleSession {

@@ -8,6 +8,7 @@
 #include "proc_process_owners.h"
 #include "proc_process_table.h"
 #include "proc_program_files.h"
+#include "published_files.h"
 #include "syslog_event_log.h"
 #include "systemd_host.h"
 #include "trusted_profile.h"
@@ -22,6 +23,7 @@ void AddSharedBindings(OsBindings& os) {
   os.console = std::make_unique<posix::LogindConsole>(*os.eventLog, os.executableFileName);
   os.programFiles = std::make_unique<posix::ProcProgramFiles>(posix::kLaunchPath);
   os.commandLineStyle = CommandLineStyle::Posix;
+  os.publishedFiles = std::make_unique<posix::PosixPublishedFiles>();
   os.openProfile = &posix::OpenTrustedProfile;
   os.configurationPath = "/etc/vessik/Vessik.ini";
 }

@@ -22,6 +22,9 @@ std::string SessionRecords::FileOf(const std::string& entryName) const {
 }
 
 bool SessionRecords::Write(const std::string& entryName, const SessionMark& mark) const {
+  // The folder above is the service's status folder, which users may read.
+  const std::string parent = folder_.substr(0, folder_.rfind('/'));
+  if (!parent.empty() && ::mkdir(parent.c_str(), 0755) != 0 && errno != EEXIST) return false;
   if (::mkdir(folder_.c_str(), 0700) != 0 && errno != EEXIST) return false;
   const std::string file = FileOf(entryName);
   const std::string temporary = file + ".new";

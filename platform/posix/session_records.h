@@ -20,7 +20,7 @@ struct SessionMark {
 class SessionRecords {
  public:
   // `folder` is made (mode 0700) on the first Write.
-  explicit SessionRecords(std::string folder = "/run/vessik");
+  explicit SessionRecords(std::string folder = "/run/vessik/sessions");
 
   // Records the launch of the entry, replacing an earlier record; false when
   // it cannot be written.

@@ -46,4 +46,8 @@ void SyslogEventLog::ReportError(const std::string& source, const std::string& t
   WriteSyslogError(source, text);
 }
 
+void SyslogEventLog::ReportEntry(const std::string& source, const std::string& text, const EventFields& fields) {
+  if (!WriteJournalError(source, text, fields)) WriteSyslogError(source, text);
+}
+
 }  // namespace platform::posix

@@ -10,6 +10,7 @@
 #include "platform/win32/process_owners.h"
 #include "platform/win32/process_table.h"
 #include "platform/win32/program_files.h"
+#include "platform/win32/published_files.h"
 #include "platform/win32/trusted_profile.h"
 #include "platform/win32/service_host.h"
 #include "platform/win32/sound.h"
@@ -26,6 +27,7 @@ void AddSharedBindings(OsBindings& os) {
   os.programFiles = std::make_unique<win32::WinProgramFiles>();
   os.commandLineStyle = CommandLineStyle::Windows;
   os.ansiCodePage = std::make_unique<win32::WinAnsiCodePage>();
+  os.publishedFiles = std::make_unique<win32::WinPublishedFiles>();
   os.openProfile = &win32::OpenTrustedProfile;
   os.configurationPath = "c:\\Vessik\\Vessik.ini";
 }

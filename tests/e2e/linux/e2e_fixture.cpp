@@ -108,9 +108,11 @@ void LinuxServiceTest::MountFixtures() {
   ::mkdir("/run/systemd/seats", 0755);
   ::mkdir("/run/systemd/sessions", 0755);
   Mount("vessik-runtime", "/run/user", "tmpfs", "mode=0755");
-  // The service's records of launches followed by their sessions.
-  ::mkdir("/run/vessik", 0700);
-  Mount("vessik-records", "/run/vessik", "tmpfs", "mode=0700");
+  // The service's folder under /run: its status file, and in sessions/ its
+  // records of launches followed by their sessions. The host keeps at most
+  // an empty folder of that name.
+  ::mkdir("/run/vessik", 0755);
+  Mount("vessik-run", "/run/vessik", "tmpfs", "mode=0755");
   const passwd& nobody = Nobody();
   std::string runtime = "/run/user/" + std::to_string(nobody.pw_uid);
   Check(::mkdir(runtime.c_str(), 0700) == 0 && ::chown(runtime.c_str(), nobody.pw_uid, nobody.pw_gid) == 0,

@@ -1,5 +1,5 @@
 // A private world for one run of the real vessik: a mount namespace in which
-// /etc (overlay), /run/systemd (logind), /run/user, /run/vessik,
+// /etc (overlay), /run/systemd (logind), /run/user, /run/vessik (status),
 // /etc/systemd/system and,
 // when asked, /dev (for a syslog socket) are the test's own. The host sees
 // none of it, and all of it goes when the test ends.

@@ -11,6 +11,7 @@
 # although the entry named [A/B] still runs; two entries for one file with
 # different arguments each come back on their own; and a program someone else
 # started through its 8.3 path counts as running.
+# The status file lists the entries.
 #   supervision.sh VESSIK_EXE SVCCTL_EXE RECORDER_EXE
 # VESSIK_EXE is the service built to read Wine's one file owner as
 # Administrators (wine_owned_service.cpp): the real one trusts no
@@ -125,6 +126,20 @@ first_start() {
     "C:\\users\\$(id -un)\\AppData\\Roaming" "$(field "$1" 1 appdata)"
 }
 
+# The service's own view: after the first check that started them, its status
+# file lists both entries, each launched once.
+status_file_lists_entries() {
+  local status
+  status=$(wine_env_unix_path 'C:\ProgramData\Vessik\status.json')
+  e2e_check "the status file is under C:\\ProgramData\\Vessik" test -f "$status"
+  e2e_check "it lists the plain entry" grep -q '"name":"Plain","section":"Plain"' "$status"
+  e2e_check "and the quoted entry" grep -q '"name":"Quoted","section":"Quoted"' "$status"
+  e2e_check "the plain entry was launched once" \
+    grep -q -E '"name":"Plain","section":"Plain"[^}]*"launches":1,' "$status"
+  e2e_check "and the quoted entry too" \
+    grep -q -E '"name":"Quoted","section":"Quoted"[^}]*"launches":1,' "$status"
+}
+
 # still_runs PID: svcctl says 3 when the process outlives a zero wait.
 still_runs() {
   local status=0
@@ -180,6 +195,7 @@ e2e_expect "running programs are not started again" "1 1" \
 e2e_expect "a launcher that handed over is not started again" 1 \
   "$(starts "$(log_of "$HAND_DIR\\launcher.exe")")"
 kill_owned
+status_file_lists_entries
 killed_comes_back_while_paused
 owners_come_back
 quoted_stays_single

@@ -1,0 +1,37 @@
+// Files the service publishes for others to read (its status, its metrics):
+// where the status goes, a folder for it that only the service's own account
+// and administrators can change, and replacing a file's content whole.
+// Implemented once per OS.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+class PublishedFiles {
+ public:
+  virtual ~PublishedFiles() = default;
+  // The fixed path of the status file (Linux /run/vessik/status.json,
+  // Windows C:\ProgramData\Vessik\status.json).
+  virtual std::string StatusPath() = 0;
+  // Creates the status file's folder when missing: everyone may read it,
+  // only the service's account and administrators may change it. A folder
+  // already there that others could change, or a link in its place, is
+  // refused. Returns empty, or the operator's text.
+  virtual std::string PrepareStatusFolder() = 0;
+  // Why ordinary users could change the folder `filePath` stands in, or a
+  // folder above it (the configuration's own trust rule); empty when only
+  // administrators can.
+  virtual std::string FolderChangeableByUsers(const std::string& filePath) = 0;
+  // Makes `path` hold exactly `content`, readable by everyone: writes a new
+  // file beside it and renames it over the old one, so a reader sees the old
+  // content or the new, never a mix. A link at `path` is replaced, never
+  // followed. Returns empty, or the OS's text of what failed.
+  virtual std::string Replace(const std::string& path, const std::string& content) = 0;
+  // The publishing process's id, written into the status so a reader can
+  // tell whether its writer still runs.
+  virtual std::uint32_t PublisherPid() = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,98 @@
+// What the service knows of one entry beyond its miss count: how it is known
+// to run, since when it is missing, its launches and their outcomes, and
+// whether it keeps failing. The tick reports what a check found; this unit
+// only records it, so nothing here changes when or what is started.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace supervision {
+
+// Seconds since 1970 (UTC); injected so tests can drive time.
+using WallClock = std::function<std::int64_t()>;
+
+// The system's clock.
+std::int64_t SystemSeconds();
+
+// A launch that ends within this many seconds of its start counts as short.
+constexpr std::int64_t kShortLaunchSeconds = 60;
+// This many short launches in a row make an entry failing.
+constexpr std::uint32_t kFailingLaunches = 3;
+
+enum class EntryState {
+  Unchecked,  // no supervision check has looked at it yet
+  Running,    // a check saw it running (RunningBy says how)
+  Missing,    // the last check did not find it
+  Waiting,    // due for a launch, but nobody is at the console
+};
+
+enum class RunningBy { None, OwnLaunch, OtherProcess };
+
+enum class AttemptResult { None, Created, NotCreated, NobodyAtConsole };
+
+// The last launch attempt of an entry.
+struct LastLaunch {
+  AttemptResult result = AttemptResult::None;
+  std::int64_t at = 0;        // when it was made
+  std::uint32_t osError = 0;  // NotCreated: the OS's code
+  std::string osErrorText;    // NotCreated: the system's text for it
+};
+
+class EntryStatus {
+ public:
+  // A check found the entry running; `byOwnLaunch`: through what its launch
+  // started (else another process runs its program). `pid`: the first
+  // process of its launch, 0 when none is known.
+  void SawRunning(bool byOwnLaunch, std::uint32_t pid, std::int64_t now);
+  // A check did not find it; `missCount` is the entry's count afterwards.
+  void Missed(std::uint8_t missCount, std::int64_t now);
+  // A launch created the program's first process `pid`.
+  void LaunchCreated(std::uint32_t pid, std::int64_t now);
+  // A launch reached the OS, which created nothing.
+  void LaunchNotCreated(std::uint32_t osError, const std::string& osErrorText, std::int64_t now);
+  // A launch was due but nobody is at the console.
+  void NobodyAtConsole(std::int64_t now);
+
+  EntryState State() const { return state_; }
+  RunningBy By() const { return by_; }
+  std::uint32_t Pid() const { return pid_; }
+  std::uint8_t MissedChecks() const { return missedChecks_; }
+  // When the current run of missed checks began; 0 while not missing.
+  std::int64_t MissingSince() const { return missingSince_; }
+  // Launches that reached the OS (created or not) since the service started.
+  std::uint32_t Launches() const { return launches_; }
+  const LastLaunch& Last() const { return last_; }
+  // When the last launch that reached the OS was made; 0 before the first.
+  std::int64_t LastLaunchedAt() const { return lastLaunchedAt_; }
+  // The last kFailingLaunches launches each ended (or failed to start)
+  // within kShortLaunchSeconds of starting.
+  bool Failing() const { return shortInARow_ >= kFailingLaunches; }
+
+ private:
+  // The launch that is still open ended at `now`.
+  void EndOpenLaunch(std::int64_t now);
+  void CountLaunch(bool isShort);
+  void StartMissing(std::int64_t now);
+
+  EntryState state_ = EntryState::Unchecked;
+  RunningBy by_ = RunningBy::None;
+  std::uint32_t pid_ = 0;
+  std::uint8_t missedChecks_ = 0;
+  std::int64_t missingSince_ = 0;
+  std::uint32_t launches_ = 0;
+  LastLaunch last_;
+  std::int64_t lastLaunchedAt_ = 0;
+  // A created launch whose end has not been seen and that has not yet
+  // lasted kShortLaunchSeconds.
+  bool launchOpen_ = false;
+  std::uint32_t shortInARow_ = 0;
+};
+
+// The words the status file uses, which the check reads back.
+const char* StateWord(EntryState state);
+const char* RunningByWord(RunningBy by);
+const char* AttemptResultWord(AttemptResult result);
+
+}  // namespace supervision

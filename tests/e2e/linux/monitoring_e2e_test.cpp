@@ -1,0 +1,173 @@
+// The service's published view, end to end: the status file and the metrics
+// file after a launch and a relaunch, no writes on quiet checks, a metrics
+// folder others can write refused, and vessik-check showing the launch
+// count and the failing flag of a program that ends at once.
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "e2e_fixture.h"
+
+namespace e2e {
+namespace {
+
+constexpr Seconds kLaunchWait{90};
+const char kStatusPath[] = "/run/vessik/status.json";
+const char kMetricsPath[] = "/etc/vessik/vessik.prom";
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The modification time in nanoseconds, or -1.
+long long ModifiedAt(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return -1;
+  return static_cast<long long>(st.st_mtim.tv_sec) * 1'000'000'000LL + st.st_mtim.tv_nsec;
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Waits until the file at `path` holds `part`.
+bool WaitForText(const std::string& path, const std::string& part, Seconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < end) {
+    if (Contains(ReadAll(path), part)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  return false;
+}
+
+class Monitoring : public LinuxServiceTest {};
+
+// A datagram socket where journald listens (in the fixture's own
+// /run/systemd), and the next entry sent to it, or "".
+int ListenAsJournal() {
+  ::mkdir("/run/systemd/journal", 0755);
+  const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, "/run/systemd/journal/socket", sizeof address.sun_path - 1);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+std::string NextJournalEntry(int fd, Seconds timeout) {
+  pollfd ready{fd, POLLIN, 0};
+  if (::poll(&ready, 1, static_cast<int>(timeout.count() * 1000)) <= 0) return {};
+  char buffer[8192];
+  const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+  return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+}
+
+TEST_F(Monitoring, StatusAndMetricsShowARelaunchAndStayUnwrittenWhileQuiet) {
+  const std::string recorder = InstallRecorder("vessik-recorder");
+  WriteConfig("[OPTIONS]\nStartDelay=0\nMetricsFile=" + std::string(kMetricsPath) + "\n[Recorder]\nexe=" +
+              recorder + "\n");
+  StartService();
+  ASSERT_TRUE(WaitForRecords(1, kLaunchWait));
+  ASSERT_EQ(::kill(std::stoi(Records().front().values["pid"]), SIGKILL), 0);
+  ASSERT_TRUE(WaitForRecords(2, kLaunchWait));
+  ASSERT_TRUE(WaitForText(kMetricsPath, "vessik_program_launches_total{section=\"Recorder\"} 2\n", Seconds(15)));
+
+  const std::string status = ReadAll(kStatusPath);
+  EXPECT_TRUE(Contains(status, "\"version\":1,")) << status;
+  EXPECT_TRUE(Contains(status, "\"name\":\"Recorder\"")) << status;
+  EXPECT_TRUE(Contains(status, "\"state\":\"running\",\"runningBy\":\"launch\",\"pid\":" +
+                                   Records().back().values["pid"]))
+      << status;
+  EXPECT_TRUE(Contains(status, "\"launches\":2,")) << status;
+  const std::string metrics = ReadAll(kMetricsPath);
+  EXPECT_TRUE(Contains(metrics, "\nvessik_up 1\n")) << metrics;
+  EXPECT_TRUE(Contains(metrics, "vessik_program_running{section=\"Recorder\"} 1\n")) << metrics;
+  struct stat st {};
+  ASSERT_EQ(::stat(kStatusPath, &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  EXPECT_EQ(st.st_uid, 0u);
+
+  // A quiet minute: the program runs, every check finds it, nothing is written.
+  const long long statusAt = ModifiedAt(kStatusPath), metricsAt = ModifiedAt(kMetricsPath);
+  std::this_thread::sleep_for(Seconds(60));
+  EXPECT_EQ(ModifiedAt(kStatusPath), statusAt);
+  EXPECT_EQ(ModifiedAt(kMetricsPath), metricsAt);
+}
+
+TEST_F(Monitoring, MetricsInAFolderOthersCanWriteAreRefused) {
+  CaptureSyslog();
+  const std::string recorder = InstallRecorder("vessik-recorder");
+  ::mkdir("/etc/vessik/open", 0777);
+  ::chmod("/etc/vessik/open", 0777);
+  WriteConfig("[OPTIONS]\nStartDelay=0\nMetricsFile=/etc/vessik/open/vessik.prom\n[Recorder]\nexe=" + recorder +
+              "\n");
+  StartService();
+  // The recorder's own folder is under /tmp, which draws a warning of its
+  // own first.
+  std::string entry;
+  for (int i = 0; i < 3 && !Contains(entry, "The metrics file"); ++i) entry = NextSyslog(Seconds(30));
+  EXPECT_EQ(entry.rfind("<27>", 0), 0u) << entry;
+  EXPECT_TRUE(Contains(entry, "The metrics file \"/etc/vessik/open/vessik.prom\" is not written: its folder can "
+                              "be changed by ordinary users: \"/etc/vessik/open\" is writable by others"))
+      << entry;
+  ASSERT_TRUE(WaitForText(kStatusPath, "\"name\":\"Recorder\"", Seconds(30)));
+  std::this_thread::sleep_for(Seconds(6));
+  struct stat st {};
+  EXPECT_NE(::stat("/etc/vessik/open/vessik.prom", &st), 0);
+}
+
+TEST_F(Monitoring, CheckShowsTheLaunchCountAndTheFailingFlag) {
+  WriteConfig("[OPTIONS]\nStartDelay=0\n[Crash]\nexe=/bin/false\n");
+  StartService();
+  // Launched on the sixth check and again on each check after, as every
+  // launch ends at once: the third short one makes it failing.
+  ASSERT_TRUE(WaitForText(kStatusPath, "\"failing\":true", kLaunchWait));
+  std::string out, err;
+  EXPECT_EQ(RunCheck({}, out, err), 1) << out << err;
+  EXPECT_TRUE(Contains(out, "failing: the last three each ended within a minute")) << out;
+  EXPECT_TRUE(Contains(out, "  launches      ")) << out;
+  EXPECT_TRUE(Contains(out, "[Crash] keeps failing")) << out;
+  EXPECT_TRUE(Contains(out, "  service       running, pid ")) << out;
+  out.clear();
+  EXPECT_EQ(RunCheck({"--json"}, out, err), 1);
+  EXPECT_TRUE(Contains(out, "\"service\":{\"statusFile\":\"/run/vessik/status.json\"")) << out;
+  EXPECT_TRUE(Contains(out, "\"failing\":true")) << out;
+}
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// With journald there, an entry about one program carries its fields.
+TEST_F(Monitoring, JournalEntriesCarryTheSectionTheProgramAndAMessageId) {
+  const int journal = ListenAsJournal();
+  ASSERT_GE(journal, 0);
+  const std::string recorder = InstallRecorder("vessik-recorder");  // under /tmp: a warning
+  WriteConfig("[OPTIONS]\nStartDelay=0\n[Recorder]\nexe=" + recorder + " --kiosk\n");
+  StartService();
+  const std::string entry = NextJournalEntry(journal, Seconds(30));
+  ::close(journal);
+  EXPECT_TRUE(Contains(entry, "\nMESSAGE_ID=59a3befbc56d4986aaa026646cfb0931\n")) << entry;
+  EXPECT_TRUE(Contains(entry, "\nVESSIK_SECTION=Recorder\n")) << entry;
+  EXPECT_TRUE(Contains(entry, "\nVESSIK_PROGRAM=" + recorder + " --kiosk")) << entry;
+  EXPECT_TRUE(Contains(entry, "\nSYSLOG_IDENTIFIER=SVessik\n")) << entry;
+  EXPECT_TRUE(Contains(entry, "MESSAGE=The program of [Recorder] can be changed by ordinary users: ")) << entry;
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,171 @@
+// The per-entry status as the tick feeds it: check sequences through the real
+// tick over the fakes, one check every 5 seconds of a fake clock.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fakes/fake_console.h"
+#include "fakes/fake_process_table.h"
+#include "fakes/fake_program_files.h"
+#include "fakes/test_code_pages.h"
+#include "supervision/supervision_tick.h"
+
+namespace {
+
+using supervision::EntryState;
+using supervision::AttemptResult;
+using supervision::RunningBy;
+
+const fakes::Cp1252CodePage kCodePage;
+const supervision::WindowsCommandLineRules kWindows(kCodePage);
+const char kPanel[] = "C:\\Apps\\panel.exe";
+constexpr std::int64_t kStart = 1'700'000'000;
+constexpr std::uint32_t kFirstPid = 7000;
+
+// What the world is like during a stretch of checks.
+enum class World {
+  Absent,         // nothing runs the program; launches end at once
+  OtherProcess,   // some process the service did not start runs it
+  LaunchesStay,   // nothing else runs it; what a launch starts keeps running
+  LaunchesFail,   // nothing runs it; creating the process fails
+  NobodyThere,    // nothing runs it; nobody is at the console
+  LaunchesEnd,    // what earlier launches started ends now; later ones end at once
+};
+
+struct Stretch {
+  int checks;
+  World world;
+  // After the stretch:
+  EntryState state;
+  RunningBy by;
+  unsigned launches;
+  AttemptResult last;
+  bool failing;
+  int missedChecks;
+};
+
+struct Sequence {
+  const char* name;
+  std::vector<Stretch> stretches;
+};
+
+struct StatusFixture {
+  fakes::FakeProcessTable table;
+  fakes::FakeConsole console;
+  fakes::FakeProgramFiles files;
+  std::int64_t now = kStart;
+  supervision::TickBindings os{table, console, files, kWindows, nullptr, "", [this] { return now; }};
+  supervision::tRList list;
+  std::uint16_t countdown = 0;
+
+  StatusFixture() {
+    auto item = std::make_unique<supervision::tRItem>();
+    item->Name = item->Section = "panel";
+    item->CommandLine = kPanel;
+    item->Program = supervision::ParseProgram(kPanel, kWindows);
+    files.Exists(item->Program.candidates);
+    list.Add(std::move(item));
+  }
+  const supervision::EntryStatus& Status() { return list.Items(0).Status; }
+
+  void Check(World world) {
+    now += 5;
+    table.processes = {fakes::Running(4, "C:\\Windows\\explorer.exe")};
+    if (world == World::OtherProcess) table.processes.push_back(fakes::Running(100, kPanel));
+    console.userLoggedOn = world != World::NobodyThere;
+    console.createSucceeds = world != World::LaunchesFail;
+    console.launchesKeepRunning = world == World::LaunchesStay;
+    if (world == World::LaunchesEnd) {
+      for (auto& launch : console.started) launch->running = false;
+    }
+    // The next launch's first process.
+    console.pendingHolds = {kFirstPid + static_cast<std::uint32_t>(console.started.size())};
+    supervision::SupervisionTick(countdown, list, os);
+  }
+};
+
+class EntryStatusSequences : public testing::TestWithParam<Sequence> {};
+
+TEST_P(EntryStatusSequences, StatusAfterEachStretch) {
+  StatusFixture f;
+  int stretch = 0;
+  for (const Stretch& s : GetParam().stretches) {
+    ++stretch;
+    for (int i = 0; i < s.checks; ++i) f.Check(s.world);
+    const supervision::EntryStatus& status = f.Status();
+    EXPECT_EQ(status.State(), s.state) << "stretch " << stretch;
+    EXPECT_EQ(status.By(), s.by) << "stretch " << stretch;
+    EXPECT_EQ(status.Launches(), s.launches) << "stretch " << stretch;
+    EXPECT_EQ(status.Last().result, s.last) << "stretch " << stretch;
+    EXPECT_EQ(status.Failing(), s.failing) << "stretch " << stretch;
+    EXPECT_EQ(status.MissedChecks(), s.missedChecks) << "stretch " << stretch;
+  }
+}
+
+constexpr auto R = EntryState::Running;
+constexpr auto M = EntryState::Missing;
+constexpr auto W = EntryState::Waiting;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EntryStatusSequences,
+    testing::Values(
+        Sequence{"RunningByAnotherProcess",
+                 {{3, World::OtherProcess, R, RunningBy::OtherProcess, 0, AttemptResult::None, false, 0}}},
+        Sequence{"MissingCountsChecks",
+                 {{3, World::Absent, M, RunningBy::None, 0, AttemptResult::None, false, 3}}},
+        // The sixth missed check launches; the launch keeps running and is
+        // seen as the service's own.
+        Sequence{"LaunchCreated",
+                 {{6, World::LaunchesStay, R, RunningBy::OwnLaunch, 1, AttemptResult::Created, false, 0},
+                  {20, World::LaunchesStay, R, RunningBy::OwnLaunch, 1, AttemptResult::Created, false, 0}}},
+        Sequence{"LaunchNotCreated",
+                 {{6, World::LaunchesFail, M, RunningBy::None, 1, AttemptResult::NotCreated, false, 0},
+                  {1, World::LaunchesFail, M, RunningBy::None, 1, AttemptResult::NotCreated, false, 1}}},
+        Sequence{"NobodyAtTheConsole",
+                 {{6, World::NobodyThere, W, RunningBy::None, 0, AttemptResult::NobodyAtConsole, false, 5},
+                  {4, World::NobodyThere, W, RunningBy::None, 0, AttemptResult::NobodyAtConsole, false, 5},
+                  {1, World::LaunchesStay, R, RunningBy::OwnLaunch, 1, AttemptResult::Created, false, 0}}},
+        // Each launch ends at once and is started again on the next check:
+        // the third short launch makes the entry failing.
+        Sequence{"CrashLoopSetsFailing",
+                 {{6, World::Absent, R, RunningBy::OwnLaunch, 1, AttemptResult::Created, false, 0},
+                  {2, World::Absent, R, RunningBy::OwnLaunch, 3, AttemptResult::Created, false, 0},
+                  {1, World::Absent, R, RunningBy::OwnLaunch, 4, AttemptResult::Created, true, 0}}},
+        Sequence{"FailedCreatesSetFailing",
+                 {{18, World::LaunchesFail, M, RunningBy::None, 3, AttemptResult::NotCreated, true, 0}}},
+        // A launch that lasts a minute clears the flag (the fifth, made on
+        // the first check of the second stretch, is a minute old on the
+        // thirteenth); another process taking over does so too once the
+        // launch is that old.
+        Sequence{"LongLaunchClearsFailing",
+                 {{9, World::Absent, R, RunningBy::OwnLaunch, 4, AttemptResult::Created, true, 0},
+                  {12, World::LaunchesStay, R, RunningBy::OwnLaunch, 5, AttemptResult::Created, true, 0},
+                  {1, World::LaunchesStay, R, RunningBy::OwnLaunch, 5, AttemptResult::Created, false, 0}}},
+        Sequence{"HandOverClearsFailing",
+                 {{9, World::Absent, R, RunningBy::OwnLaunch, 4, AttemptResult::Created, true, 0},
+                  {12, World::OtherProcess, R, RunningBy::OtherProcess, 4, AttemptResult::Created, false, 0}}},
+        // A launch that ran a while and then ended is not short.
+        Sequence{"EndAfterAMinuteIsNotShort",
+                 {{6, World::LaunchesStay, R, RunningBy::OwnLaunch, 1, AttemptResult::Created, false, 0},
+                  {20, World::LaunchesStay, R, RunningBy::OwnLaunch, 1, AttemptResult::Created, false, 0},
+                  {1, World::LaunchesEnd, M, RunningBy::None, 1, AttemptResult::Created, false, 1}}}),
+    [](const testing::TestParamInfo<Sequence>& row) { return std::string(row.param.name); });
+
+TEST(EntryStatus, KeepsThePidTheTimesAndTheOsError) {
+  StatusFixture f;
+  for (int i = 0; i < 3; ++i) f.Check(World::Absent);
+  EXPECT_EQ(f.Status().MissingSince(), kStart + 5);
+  for (int i = 0; i < 3; ++i) f.Check(World::LaunchesStay);
+  EXPECT_EQ(f.Status().Pid(), kFirstPid);
+  EXPECT_EQ(f.Status().Last().at, kStart + 30);
+  EXPECT_EQ(f.Status().MissingSince(), 0);
+
+  StatusFixture failing;
+  for (int i = 0; i < 6; ++i) failing.Check(World::LaunchesFail);
+  EXPECT_EQ(failing.Status().Last().osError, 2u);
+  EXPECT_EQ(failing.Status().Last().osErrorText, "The system cannot find the file specified.");
+  EXPECT_EQ(failing.Status().Pid(), 0u);
+}
+
+}  // namespace
