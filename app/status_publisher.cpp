@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "supervision/message_ids.h"
+#include "platform/message_ids.h"
 #include "supervision/metrics_text.h"
 #include "supervision/status_json.h"
 
@@ -16,7 +16,7 @@ void StatusPublisher::Start(const std::string& metricsPath) {
   metrics_ = Target{};
   if (!files_) return;
   if (const std::string problem = files_->PrepareStatusFolder(); !problem.empty()) {
-    logError_("The status file is not written: " + problem, supervision::kStatusFileMessageId);
+    logError_("The status file is not written: " + problem, platform::kStatusFileMessageId);
   } else {
     status_.path = files_->StatusPath();
   }
@@ -26,7 +26,7 @@ void StatusPublisher::Start(const std::string& metricsPath) {
   if (const std::string why = files_->FolderChangeableByUsers(metricsPath); !why.empty()) {
     logError_("The metrics file \"" + metricsPath + "\" is not written: its folder can be changed by " +
                   "ordinary users: " + why,
-              supervision::kMetricsFileMessageId);
+              platform::kMetricsFileMessageId);
     return;
   }
   metrics_.path = metricsPath;
@@ -34,10 +34,10 @@ void StatusPublisher::Start(const std::string& metricsPath) {
 
 void StatusPublisher::Publish(const supervision::ServiceFacts& service, const supervision::tRList& entries) {
   if (!status_.path.empty()) {
-    Write(status_, supervision::StatusJson(service, entries), supervision::kStatusFileMessageId);
+    Write(status_, supervision::StatusJson(service, entries), platform::kStatusFileMessageId);
   }
   if (!metrics_.path.empty()) {
-    Write(metrics_, supervision::MetricsText(service, entries), supervision::kMetricsFileMessageId);
+    Write(metrics_, supervision::MetricsText(service, entries), platform::kMetricsFileMessageId);
   }
 }
 

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "supervision/message_ids.h"
+#include "platform/message_ids.h"
 #include "supervision/rules_of.h"
 
 TSVessik* SVessik = nullptr;
@@ -91,7 +91,7 @@ platform::ControlCallback TSVessik::GetServiceController() { return &ServiceCont
 // from one entry under the service's name.
 void TSVessik::ServiceCreate(framework::TService*) {
   platform::OpenedProfile ini = os_.openProfile(os_.configurationPath);
-  if (!ini.problem.empty()) LogError(ini.problem);
+  if (!ini.problem.empty()) LogError(ini.problem, platform::kConfigurationRefusedMessageId);
   supervision::LoadWatchList(*ini.reader, *rules_, FWatchList, FDelayTicks);
   facts_.configurationPath = os_.configurationPath;
   facts_.configurationTrusted = ini.problem.empty();
@@ -109,7 +109,7 @@ void TSVessik::ServiceStart(framework::TService*, bool&) {
       const std::string warning = supervision::ProgramUsersCanChange(entry, *os_.programFiles);
       if (warning.empty()) continue;
       os_.eventLog->ReportEntry(Name, warning,
-                                {supervision::kProgramChangeableMessageId, entry.Name, entry.CommandLine});
+                                {platform::kProgramChangeableMessageId, entry.Name, entry.CommandLine});
     }
   }
   FCountdown = FDelayTicks;
@@ -159,7 +159,7 @@ std::string TSVessik::ServiceBeforeInstall(framework::TService*) {
   }
   if (!os_.secureConfigurationFolder) return std::string();
   std::string problem = os_.secureConfigurationFolder();
-  if (!problem.empty()) LogError(problem);
+  if (!problem.empty()) LogError(problem, platform::kInstallProblemMessageId);
   return problem;
 }
 
@@ -169,7 +169,8 @@ void TSVessik::ServiceAfterInstall(framework::TService*) {
   const std::string executable = os_.host->ExecutablePath();
   if (const std::string why = os_.programFiles->ChangeableByUsers(executable); !why.empty()) {
     LogError("The service runs \"" + executable + "\" with the highest rights, and ordinary users " +
-             "can change it: " + why);
+                 "can change it: " + why,
+             platform::kInstallProblemMessageId);
   }
 }
 

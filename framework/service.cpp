@@ -21,7 +21,7 @@ void TService::Controller(std::uint32_t code) {
 
 void TService::Main() {
   if (std::uint32_t error = host_.RegisterControlCallback(Name, GetServiceController())) {
-    LogError(TrimSystemText(host_.SystemErrorText(error)));
+    LogError(TrimSystemText(host_.SystemErrorText(error)), platform::kStatusReportFailedMessageId);
     return;
   }
   ReportStatus(ServiceState::StartPending);
@@ -36,7 +36,9 @@ void TService::Main() {
   ReportStatus(ServiceState::Stopped);
 }
 
-void TService::LogError(const std::string& text) { eventLog_.ReportError(Name, text); }
+void TService::LogError(const std::string& text, const char* messageId) {
+  eventLog_.ReportEntry(Name, text, {messageId, {}, {}});
+}
 
 void TService::ReportStatus(ServiceState state) {
   status_.store(state);
@@ -46,7 +48,7 @@ void TService::ReportStatus(ServiceState state) {
   report.win32ExitCode = 0;
   report.controlsAccepted = ControlsAccepted(state);
   if (std::uint32_t error = host_.ReportStatus(report)) {
-    LogError(TrimSystemText(host_.SystemErrorText(error)));
+    LogError(TrimSystemText(host_.SystemErrorText(error)), platform::kStatusReportFailedMessageId);
   }
 }
 

@@ -16,6 +16,7 @@
 
 #include "platform/control_requests.h"
 #include "platform/event_log.h"
+#include "platform/message_ids.h"
 #include "platform/service_host.h"
 
 namespace framework {
@@ -131,7 +132,8 @@ class TService {
   TServiceThread* ServiceThread() { return thread_.get(); }
 
   // Writes an error entry under the service name.
-  void LogError(const std::string& text);
+  // `messageId`: the kind of entry, for a log that indexes entries.
+  void LogError(const std::string& text, const char* messageId = platform::kHandlerFailedMessageId);
 
  private:
   friend class TServiceThread;

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "error_text.h"
+#include "platform/message_ids.h"
 #include "switches.h"
 
 namespace framework {
@@ -14,7 +15,7 @@ TServiceApplication::~TServiceApplication() { module_.reset(); }
 
 void TServiceApplication::Initialize() {
   loop_.SetTickErrorHandler([this](const std::string& message) {
-    os_.eventLog->ReportError(os_.executableFileName, message);
+    os_.eventLog->ReportEntry(os_.executableFileName, message, {platform::kCheckFailedMessageId, {}, {}});
   });
 }
 
@@ -111,8 +112,8 @@ int TServiceApplication::Serve() {
   loop_.Run();
   dispatcher.join();
   if (dispatcherError != 0) {
-    os_.eventLog->ReportError(os_.executableFileName,
-                              TrimSystemText(os_.host->SystemErrorText(dispatcherError)));
+    os_.eventLog->ReportEntry(os_.executableFileName, TrimSystemText(os_.host->SystemErrorText(dispatcherError)),
+                              {platform::kNotServedMessageId, {}, {}});
   }
   return 0;
 }

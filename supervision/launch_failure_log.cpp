@@ -1,6 +1,6 @@
 #include "launch_failure_log.h"
 
-#include "message_ids.h"
+#include "platform/message_ids.h"
 
 namespace supervision {
 namespace {
@@ -33,7 +33,7 @@ void LogLaunchFailure(tRItem& entry, platform::EventLog& log, const std::string&
   }
   if (entry.LoggedLaunchError == entry.LastLaunch->osError) return;
   entry.LoggedLaunchError = entry.LastLaunch->osError;
-  log.ReportEntry(source, LaunchFailureText(entry), {kLaunchFailedMessageId, entry.Name, entry.CommandLine});
+  log.ReportEntry(source, LaunchFailureText(entry), {platform::kLaunchFailedMessageId, entry.Name, entry.CommandLine});
 }
 
 }  // namespace supervision

@@ -9,6 +9,7 @@
 #include "console_user.h"
 #include "launch_environment.h"
 #include "launched_program.h"
+#include "platform/message_ids.h"
 #include "platform/shell_words.h"
 #include "platform/text.h"
 
@@ -99,8 +100,10 @@ std::unique_ptr<StartedProgram> LogindConsole::Follow(LaunchResult& result, cons
 void LogindConsole::SayOnce(const std::string& problem) {
   if (said_) return;
   said_ = true;
-  log_.ReportError(logSource_, "Started programs cannot be given cgroups of their own (" + problem +
-                                   "); each is followed by its first process and its session instead.");
+  log_.ReportEntry(logSource_,
+                   "Started programs cannot be given cgroups of their own (" + problem +
+                       "); each is followed by its first process and its session instead.",
+                   {kNoCgroupsMessageId, {}, {}});
 }
 
 std::unique_ptr<StartedProgram> LogindConsole::FindStarted(const std::string& entryName) {

@@ -11,6 +11,7 @@
 
 #include "app/uVessik.h"
 #include "fakes/fake_os.h"
+#include "platform/message_ids.h"
 
 namespace {
 
@@ -197,6 +198,7 @@ TEST_F(ServiceFixture, AFailingShutdownIsLoggedAndStillEnds) {
   module->OnShutdown = [](framework::TService*) { throw std::runtime_error("broke"); };
   EXPECT_EQ(ShutDown(), (std::vector<ServiceState>{ServiceState::StopPending, ServiceState::Stopped}));
   EXPECT_EQ(os.eventLog->Entries().back(), "SVessik|Service failed on shutdown: broke");
+  EXPECT_EQ(os.eventLog->MessageIds().back(), platform::kHandlerFailedMessageId);
 }
 
 TEST_F(ServiceFixture, AFailingStartIsLoggedAndTheServiceStops) {
@@ -218,6 +220,7 @@ TEST_F(ServiceFixture, AFailingTickIsLoggedUnderTheExecutableAndTheNextTickRuns)
   Serve();
   ASSERT_TRUE(Eventually([&] { return os.eventLog->Entries().size() >= 2; }));
   EXPECT_EQ(os.eventLog->Entries()[0], "Vessik.exe|snapshot exploded");
+  EXPECT_EQ(os.eventLog->MessageIds()[0], platform::kCheckFailedMessageId);
 }
 
 // A program that cannot be started is logged under the executable's name
@@ -229,6 +232,7 @@ TEST_F(ServiceFixture, AFailedStartIsLoggedOnceUnderTheExecutable) {
   EXPECT_EQ(os.eventLog->Entries(),
             std::vector<std::string>{"Vessik.exe|The program of [Panel] could not be started: error 2 (The system "
                                      "cannot find the file specified). Command line: C:\\Apps\\panel.exe"});
+  EXPECT_EQ(os.eventLog->MessageIds(), std::vector<std::string>{platform::kLaunchFailedMessageId});
 }
 
 TEST_F(ServiceFixture, NotStartedByTheManagerLogsTheDispatcherErrorAndExitsZero) {
@@ -237,6 +241,7 @@ TEST_F(ServiceFixture, NotStartedByTheManagerLogsTheDispatcherErrorAndExitsZero)
   Join();
   EXPECT_EQ(exitCode, 0);
   EXPECT_EQ(os.eventLog->Entries(), std::vector<std::string>{"Vessik.exe|System error 1063"});
+  EXPECT_EQ(os.eventLog->MessageIds(), std::vector<std::string>{platform::kNotServedMessageId});
 }
 
 // The host may call the control callback at any time, on its own thread. It
@@ -338,6 +343,7 @@ TEST_F(ServiceFixture, AConfigurationTheOpenerRefusesIsLoggedAndReadsEmpty) {
   EXPECT_EQ(created->FWatchList->Count(), 0u);
   EXPECT_EQ(refused.eventLog->Entries(),
             std::vector<std::string>{"SVessik|c:\\Vessik\\Vessik.ini is not safe"});
+  EXPECT_EQ(refused.eventLog->MessageIds(), std::vector<std::string>{platform::kConfigurationRefusedMessageId});
 }
 
 // The configuration's folder is secured before the service is registered,
