@@ -157,7 +157,8 @@ namespace {
 TEST_F(Monitoring, JournalEntriesCarryTheSectionTheProgramAndAMessageId) {
   const int journal = ListenAsJournal();
   ASSERT_GE(journal, 0);
-  const std::string recorder = InstallRecorder("vessik-recorder");  // under /tmp: a warning
+  // Writable by others: the service warns about it when it starts.
+  const std::string recorder = InstallRecorder("vessik-recorder", 0777);
   WriteConfig("[OPTIONS]\nStartDelay=0\n[Recorder]\nexe=" + recorder + " --kiosk\n");
   StartService();
   const std::string entry = NextJournalEntry(journal, Seconds(30));
