@@ -16,12 +16,17 @@ constexpr idtype_t P_PIDFD = static_cast<idtype_t>(3);
 
 }  // namespace
 
-bool ReapIfEnded(int pidfd) {
-  siginfo_t info{};
+int WaitPidfd(int pidfd, siginfo_t& info, int extraOptions) {
   int result;
   do {
-    result = ::waitid(P_PIDFD, static_cast<id_t>(pidfd), &info, WEXITED | WNOHANG);
+    result = ::waitid(P_PIDFD, static_cast<id_t>(pidfd), &info, WEXITED | WNOHANG | extraOptions);
   } while (result < 0 && errno == EINTR);
+  return result;
+}
+
+bool ReapIfEnded(int pidfd) {
+  siginfo_t info{};
+  const int result = WaitPidfd(pidfd, info, 0);
   // ECHILD: reaped already, or not a child of ours; nothing is left to wait for.
   return result < 0 || info.si_pid != 0;
 }

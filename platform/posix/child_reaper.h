@@ -3,6 +3,8 @@
 // Without it each of them would stay a zombie once it ended.
 #pragma once
 
+#include <signal.h>
+
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -35,6 +37,11 @@ class ChildReaper {
   ScopedFd wake_;                   // an eventfd that interrupts the thread's poll
   std::thread thread_;              // started with the first adopted child
 };
+
+// waitid on the child `pidfd` refers to, with WEXITED | WNOHANG and
+// `extraOptions` (WNOWAIT, say), retried when a signal interrupts it: 0 and
+// `info` filled (si_pid 0 while the child runs), or -1 with errno set.
+int WaitPidfd(int pidfd, siginfo_t& info, int extraOptions);
 
 // Reaps the child `pidfd` refers to when it has ended; true when it had.
 // Never waits.

@@ -2,16 +2,8 @@
 
 #include <sys/wait.h>
 
-#include <cerrno>
 
 namespace platform::posix {
-namespace {
-
-#ifndef P_PIDFD
-constexpr idtype_t P_PIDFD = static_cast<idtype_t>(3);
-#endif
-
-}  // namespace
 
 FirstProcess::FirstProcess(ScopedFd pidfd, pid_t pid, std::shared_ptr<ChildReaper> reaper)
     : pidfd_(std::move(pidfd)), pid_(pid), reaper_(std::move(reaper)) {}
@@ -31,11 +23,7 @@ FirstProcess::State FirstProcess::Check() {
   if (ended_) return *ended_;
   if (!pidfd_) return State::EndedOtherwise;
   siginfo_t info{};
-  int result;
-  do {
-    result = ::waitid(P_PIDFD, static_cast<id_t>(pidfd_.Get()), &info, WEXITED | WNOHANG | WNOWAIT);
-  } while (result < 0 && errno == EINTR);
-  if (result < 0) {
+  if (WaitPidfd(pidfd_.Get(), info, WNOWAIT) < 0) {
     // Not ours to wait for (someone reaped it): how it ended is unknown, so
     // it is not taken for a hand-over.
     ended_ = State::EndedOtherwise;
