@@ -197,7 +197,16 @@ config_put_in_place() {
   e2e_check "it is a new file, not the planted one" \
     [ "$(stat -c %i "$CONFIG_FILE")" != "${PLANTED%% *}" ]
   e2e_expect "the check program trusts it" "read and trusted" "$(file_verdict)"
-  e2e_check "the watched program is started" wait_starts "$REC_LOG" 1 120
+  e2e_check "the watched program is started" started_or_shown "$REC_LOG" 1 120
+}
+
+# wait_starts, and where the program is not started, what the service says
+# of it in its status file.
+started_or_shown() {
+  wait_starts "$@" && return 0
+  e2e_say "the service's status file:"
+  cat "$(wine_env_unix_path 'C:\ProgramData\Vessik\status.json')" || true
+  return 1
 }
 
 # A newer package replaces the older one: the configuration is untouched and
@@ -215,6 +224,7 @@ upgrade_keeps_configuration() {
   registered_as_install_does
   sleep 40
   e2e_expect "the running program was not started again" 1 "$(starts "$REC_LOG")"
+  [ "$(starts "$REC_LOG")" -eq 1 ] || started_or_shown "$REC_LOG" 1 0 || true
 }
 
 # An older package over a newer one is refused and changes nothing: silent,
