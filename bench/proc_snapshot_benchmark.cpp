@@ -24,11 +24,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/first_process.h"
-#include "platform/posix/launch_environment.h"
-#include "platform/posix/launched_program.h"
-#include "platform/posix/proc_process_table.h"
-#include "platform/posix/proc_program_files.h"
+#include "platform/posix/console/first_process.h"
+#include "platform/posix/console/launch_environment.h"
+#include "platform/posix/console/launched_program.h"
+#include "platform/posix/processes/proc_process_table.h"
+#include "platform/posix/processes/proc_program_files.h"
 #include "supervision/process_list.h"
 #include "supervision/supervision_tick.h"
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/posix/processes/proc_process_table.h"
 #include "platform/text.h"
-#include "platform/posix/proc_process_table.h"
 #include "supervision/process_list.h"
 
 int main(int argc, char** argv) {

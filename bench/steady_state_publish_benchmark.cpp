@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/status_publisher.h"
-#include "platform/posix/published_files.h"
+#include "platform/posix/service_host/run_folder_published_files.h"
 #include "supervision/supervision_tick.h"
 
 namespace {

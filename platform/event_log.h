@@ -1,4 +1,5 @@
-// Error entries in the system's event log (Windows event log, syslog on Linux).
+// Error entries kept where the system keeps them for an operator: the
+// Windows event log, the journal or syslog on Linux. Implemented once per OS.
 #pragma once
 
 #include <string>

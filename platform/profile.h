@@ -1,5 +1,8 @@
-// Reading an INI file: section names in file order and string values. A
-// missing or unreadable file reads as an empty one. The system never writes it.
+// The configuration as the service asks the OS for it: the INI file at its
+// fixed path, opened only when no ordinary user can have changed it, and read
+// as section names in file order and string values. A missing, refused or
+// unreadable file reads as an empty one; the service never writes it.
+// Implemented once per OS, each over the shared reader (ini_reader.h).
 #pragma once
 
 #include <functional>

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "platform/posix/ini_file.h"
+#include "platform/posix/profile/ini_file.h"
 #include "supervision/watch_list.h"
 
 namespace {

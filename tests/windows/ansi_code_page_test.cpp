@@ -1,6 +1,6 @@
 // Name keys agree with CompareStringA: equal keys exactly for the names the
 // locale comparison calls equal apart from letter case.
-#include "platform/win32/ansi_code_page.h"
+#include "platform/win32/base/system_ansi_code_page.h"
 
 #include <windows.h>
 

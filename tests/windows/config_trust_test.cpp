@@ -1,7 +1,7 @@
 // The trust rule over security descriptors: written as SDDL where the system
 // can parse them, built entry by entry where it cannot (callback, object,
 // compound and unknown entry types), and the texts made of a finding.
-#include "platform/win32/config_trust.h"
+#include "platform/win32/trust/config_trust.h"
 
 #include <windows.h>
 
@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "check.h"
-#include "platform/win32/config_folder.h"
-#include "platform/win32/handles.h"
-#include "platform/win32/trust_text.h"
+#include "platform/win32/base/handles.h"
+#include "platform/win32/trust/config_folder.h"
+#include "platform/win32/trust/trust_text.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Starting a program as the console user: the token, the working directory
 // (given or the service's own), the user's environment, and failures.
-#include "platform/win32/console_session.h"
+#include "platform/win32/console/wts_console_session.h"
 
-#include "platform/win32/job_name.h"
+#include "platform/win32/console/job_name.h"
 
 #include <windows.h>
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "check.h"
-#include "platform/win32/config_install.h"
-#include "platform/win32/handles.h"
-#include "platform/win32/service_image_path.h"
+#include "platform/win32/base/handles.h"
+#include "platform/win32/service_host/service_image_path.h"
+#include "platform/win32/trust/config_install.h"
 #include "support.h"
 
 namespace {

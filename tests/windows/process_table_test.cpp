@@ -1,6 +1,6 @@
 // The process table against real processes: ToolHelp walk, OpenProcess and
 // PSAPI's path query, including how the bindings are made.
-#include "platform/win32/process_table.h"
+#include "platform/win32/processes/toolhelp_process_table.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 // The service's INI reader on small files written here, and side by side with
 // the profile functions (GetPrivateProfileStringA) it stands in for.
-#include "platform/win32/profile_reader.h"
+#include "platform/win32/profile/profile_reader.h"
 
 #include <windows.h>
 

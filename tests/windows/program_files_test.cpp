@@ -1,7 +1,7 @@
 // A configured program made canonical: however it is spelt (forward slashes,
 // ".\" and "..", an 8.3 short name, a relative path), it resolves to the
 // full long path the process table reports for the running program.
-#include "platform/win32/program_files.h"
+#include "platform/win32/processes/canonical_program_files.h"
 
 #include <windows.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "check.h"
-#include "platform/win32/process_table.h"
+#include "platform/win32/processes/toolhelp_process_table.h"
 #include "support.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <atomic>
 
-#include "platform/win32/handles.h"
-#include "platform/win32/service_host.h"
+#include "platform/win32/base/handles.h"
+#include "platform/win32/service_host/scm_service_host.h"
 
 namespace wintest {
 

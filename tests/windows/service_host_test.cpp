@@ -1,7 +1,7 @@
 // The service host against Wine's real service control manager: registration
 // read back from the manager, the dispatcher outside and inside the manager,
 // status reports, and the system's error texts.
-#include "platform/win32/service_host.h"
+#include "platform/win32/service_host/scm_service_host.h"
 
 #include <windows.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "check.h"
-#include "platform/win32/handles.h"
+#include "platform/win32/base/handles.h"
 #include "served.h"
 #include "support.h"
 

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/win32/module_path.h"
+#include "platform/win32/service_host/module_path.h"
 
 namespace wintest {
 

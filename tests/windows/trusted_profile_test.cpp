@@ -8,7 +8,7 @@
 // the order the opener asks for them: the parent folder, the folder, the
 // file. Everything else — opening without following links, the link check,
 // reading through the checked handle — is the real thing.
-#include "platform/win32/trusted_profile.h"
+#include "platform/win32/trust/trusted_profile.h"
 
 #include <windows.h>
 
@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "check.h"
-#include "platform/win32/config_folder.h"
-#include "platform/win32/path_trust.h"
+#include "platform/win32/trust/config_folder.h"
+#include "platform/win32/trust/path_trust.h"
 #include "support.h"
 
 namespace {

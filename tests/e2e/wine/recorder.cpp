@@ -21,7 +21,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/win32/handles.h"
+#include "platform/win32/base/handles.h"
 
 namespace {
 

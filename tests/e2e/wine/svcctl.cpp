@@ -23,7 +23,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/win32/handles.h"
+#include "platform/win32/base/handles.h"
 
 namespace {
 

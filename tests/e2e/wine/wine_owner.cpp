@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "platform/win32/opened_trust.h"
-#include "platform/win32/trusted_profile.h"
+#include "platform/win32/trust/opened_trust.h"
+#include "platform/win32/trust/trusted_profile.h"
 
 namespace wine_owner {
 namespace {

@@ -16,7 +16,7 @@
 #include "fakes/fake_console.h"
 #include "fakes/fake_process_table.h"
 #include "fakes/fake_program_files.h"
-#include "platform/posix/ini_file.h"
+#include "platform/posix/profile/ini_file.h"
 #include "posix/posix_test_support.h"
 #include "posix/resource_usage.h"
 #include "supervision/supervision_tick.h"

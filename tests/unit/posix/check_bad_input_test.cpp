@@ -12,8 +12,8 @@
 #include "check/run_check.h"
 #include "check_world.h"
 #include "json_reader.h"
-#include "platform/posix/ini_file.h"
-#include "platform/posix/trusted_profile.h"
+#include "platform/posix/profile/ini_file.h"
+#include "platform/posix/trust/trusted_profile.h"
 #include "posix/posix_test_support.h"
 
 namespace {

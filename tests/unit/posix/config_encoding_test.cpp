@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/ini_file.h"
+#include "platform/posix/profile/ini_file.h"
 #include "platform/profile_text.h"
 #include "posix/posix_test_support.h"
 #include "supervision/command_line_rules.h"

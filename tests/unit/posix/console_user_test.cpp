@@ -14,8 +14,8 @@
 #include <cstdio>
 #include <fstream>
 
-#include "platform/posix/console_user.h"
-#include "platform/posix/console_user_cache.h"
+#include "platform/posix/console/console_user.h"
+#include "platform/posix/console/console_user_cache.h"
 #include "posix/posix_test_support.h"
 
 namespace {

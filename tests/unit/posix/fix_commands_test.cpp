@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/config_trust.h"
-#include "platform/posix/launch_environment.h"
-#include "platform/posix/proc_program_files.h"
+#include "platform/posix/console/launch_environment.h"
+#include "platform/posix/processes/proc_program_files.h"
+#include "platform/posix/trust/config_trust.h"
 #include "platform/shell_words.h"
 #include "posix/posix_test_support.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/ini_file.h"
+#include "platform/posix/profile/ini_file.h"
 #include "posix/posix_test_support.h"
 
 namespace {

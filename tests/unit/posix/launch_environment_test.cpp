@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/posix/launch_environment.h"
+#include "platform/posix/console/launch_environment.h"
 #include "posix/posix_test_support.h"
 
 namespace {

@@ -15,12 +15,12 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/posix/child_reaper.h"
-#include "platform/posix/first_process.h"
-#include "platform/posix/launch_cgroups.h"
-#include "platform/posix/launch_scopes.h"
-#include "platform/posix/launched_program.h"
-#include "platform/posix/session_records.h"
+#include "platform/posix/console/child_reaper.h"
+#include "platform/posix/console/first_process.h"
+#include "platform/posix/console/launch_cgroups.h"
+#include "platform/posix/console/launch_scopes.h"
+#include "platform/posix/console/launched_program.h"
+#include "platform/posix/console/session_records.h"
 #include "posix/posix_test_support.h"
 
 namespace {

@@ -17,10 +17,10 @@
 #include <thread>
 
 #include "fakes/fake_event_log.h"
-#include "platform/posix/console_user.h"
-#include "platform/posix/launch_environment.h"
-#include "platform/posix/logind_console.h"
-#include "platform/posix/proc_program_files.h"
+#include "platform/posix/console/console_user.h"
+#include "platform/posix/console/launch_environment.h"
+#include "platform/posix/console/logind_console.h"
+#include "platform/posix/processes/proc_program_files.h"
 #include "platform/shell_words.h"
 #include "posix/posix_test_support.h"
 

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "platform/posix/pc_speaker_sound.h"
+#include "platform/posix/base/pc_speaker_sound.h"
 #include "posix/posix_test_support.h"
 
 namespace {

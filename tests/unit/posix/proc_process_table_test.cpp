@@ -9,8 +9,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/posix/proc_names.h"
-#include "platform/posix/proc_process_table.h"
+#include "platform/posix/processes/proc_names.h"
+#include "platform/posix/processes/proc_process_table.h"
 #include "posix/posix_test_support.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "platform/posix/launch_environment.h"
-#include "platform/posix/proc_program_files.h"
+#include "platform/posix/console/launch_environment.h"
+#include "platform/posix/processes/proc_program_files.h"
 #include "posix/posix_test_support.h"
 
 namespace {

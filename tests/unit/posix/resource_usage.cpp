@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/posix/scoped_fd.h"
+#include "platform/posix/base/scoped_fd.h"
 
 namespace posix_test {
 namespace {

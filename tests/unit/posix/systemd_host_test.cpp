@@ -14,10 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/posix/control_signals.h"
-#include "platform/posix/notify_message.h"
-#include "platform/posix/systemd_host.h"
-#include "platform/posix/unit_file.h"
+#include "platform/posix/service_host/control_signals.h"
+#include "platform/posix/service_host/notify_message.h"
+#include "platform/posix/service_host/systemd_host.h"
+#include "platform/posix/service_host/unit_file.h"
 #include "posix/posix_test_support.h"
 
 namespace {

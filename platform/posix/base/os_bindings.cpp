@@ -1,0 +1,53 @@
+// The Linux bindings of every facility the service reaches.
+#include "platform/os_bindings.h"
+
+#include "platform/posix/base/pc_speaker_sound.h"
+#include "platform/posix/console/launch_environment.h"
+#include "platform/posix/console/logind_console.h"
+#include "platform/posix/processes/proc_process_owners.h"
+#include "platform/posix/processes/proc_process_table.h"
+#include "platform/posix/processes/proc_program_files.h"
+#include "platform/posix/service_host/run_folder_published_files.h"
+#include "platform/posix/service_host/syslog_event_log.h"
+#include "platform/posix/service_host/systemd_host.h"
+#include "platform/posix/trust/trusted_profile.h"
+#include "platform/text.h"
+
+namespace platform {
+namespace {
+
+// What the service and a looking tool share.
+void AddSharedBindings(OsBindings& os) {
+  os.processes = std::make_unique<posix::ProcProcessTable>();
+  os.eventLog = std::make_unique<posix::SyslogEventLog>();
+  os.console = std::make_unique<posix::LogindConsole>(*os.eventLog, os.executableFileName);
+  os.programFiles = std::make_unique<posix::ProcProgramFiles>(posix::kLaunchPath);
+  os.commandLineStyle = CommandLineStyle::Posix;
+  os.publishedFiles = std::make_unique<posix::PosixPublishedFiles>();
+  os.openProfile = &posix::OpenTrustedProfile;
+  os.configurationPath = "/etc/vessik/Vessik.ini";
+}
+
+}  // namespace
+
+// Called by the program entry before any thread starts: the host blocks the
+// control signals here so that every later thread inherits the mask.
+OsBindings CreateOsBindings() {
+  OsBindings os;
+  auto host = std::make_unique<posix::SystemdHost>();
+  os.executableFileName = FileNameAfter(host->ExecutablePath(), "/");
+  os.host = std::move(host);
+  AddSharedBindings(os);
+  os.sound = std::make_unique<posix::PcSpeakerSound>(posix::FindPcSpeaker());
+  return os;
+}
+
+OsBindings CreateLookingOsBindings() {
+  OsBindings os;
+  os.executableFileName = FileNameAfter(posix::OwnExecutablePath(), "/");
+  AddSharedBindings(os);
+  os.processOwners = std::make_unique<posix::ProcProcessOwners>();
+  return os;
+}
+
+}  // namespace platform

@@ -1,0 +1,56 @@
+// Starting a program detached from the service, as another user.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/posix/base/scoped_fd.h"
+
+namespace platform::posix {
+
+struct DetachedLaunch {
+  // The program's arguments, the program token first.
+  std::vector<std::string> argv;
+  // Paths tried in order with execve.
+  std::vector<std::string> candidates;
+  // The whole environment, "NAME=value" each.
+  std::vector<std::string> environment;
+  // Changed to before the exec; nullopt keeps the service's own.
+  std::optional<std::string> workingDirectory;
+  // The identity the program runs as.
+  uid_t uid = 0;
+  gid_t gid = 0;
+  std::vector<gid_t> groups;
+  // Standard output and error of the program; -1: /dev/null. Not taken over.
+  int outputFd = -1;
+};
+
+struct LaunchResult {
+  // 0 when the program's process was created (its exec succeeded, or had not
+  // failed within the bound), else the errno of the step that failed.
+  int error = 0;
+  pid_t pid = -1;  // the child, when one was forked
+  ScopedFd pidfd;  // of the child; invalid where pidfds are not
+};
+
+// Called with the new process's identifier while that process waits, still
+// as root and so out of the console user's reach, before it sets anything
+// up; the program runs only after this returns.
+using BeforeProgramRuns = std::function<void(pid_t pid)>;
+
+// Starts the program in a session of its own, with default signal handling,
+// an empty signal mask, umask 022, the soft resource limits of a login,
+// standard input from /dev/null, no descriptor of the service, the identity
+// of `launch` (which it cannot leave again) and its working directory and
+// environment. The program's process is the service's own child, so how it
+// ends can be read through `pidfd`: the caller owns it and must reap the
+// child (also when `error` is set and a pid was given). No wait on the
+// program is unbounded: once the program's process is the user's, its
+// report is awaited for about a second.
+LaunchResult LaunchDetached(const DetachedLaunch& launch, const BeforeProgramRuns& beforeRuns);
+
+}  // namespace platform::posix

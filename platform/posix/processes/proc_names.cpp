@@ -1,0 +1,86 @@
+#include "platform/posix/processes/proc_names.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+
+#include "platform/posix/base/scoped_fd.h"
+
+namespace platform::posix {
+namespace {
+
+std::string Capped(std::string_view name) {
+  return std::string(name.substr(0, kMaxProcessName));
+}
+
+}  // namespace
+
+ExeImage ImageFromExeLink(std::string_view target) {
+  constexpr std::string_view kDeleted = " (deleted)";
+  if (target.size() > kDeleted.size() && target.substr(target.size() - kDeleted.size()) == kDeleted) {
+    target.remove_suffix(kDeleted.size());
+    return ExeImage{target, true};
+  }
+  return ExeImage{target, false};
+}
+
+std::string NameFromCmdline(std::string_view cmdline) {
+  std::string_view first = cmdline.substr(0, cmdline.find('\0'));
+  std::string_view::size_type slash = first.rfind('/');
+  if (slash != std::string_view::npos) first.remove_prefix(slash + 1);
+  return Capped(first);
+}
+
+std::string NameFromStat(std::string_view stat) {
+  std::string_view::size_type open = stat.find('(');
+  std::string_view::size_type close = stat.rfind(')');
+  if (open == std::string_view::npos || close == std::string_view::npos || close < open) return {};
+  return Capped(stat.substr(open + 1, close - open - 1));
+}
+
+std::string_view StatField(std::string_view stat, int index) {
+  const std::string_view::size_type close = stat.rfind(')');
+  if (close == std::string_view::npos || close + 2 >= stat.size()) return {};
+  std::string_view fields = stat.substr(close + 2);
+  for (int skip = 0; skip < index; ++skip) {
+    const std::string_view::size_type blank = fields.find(' ');
+    if (blank == std::string_view::npos) return {};
+    fields.remove_prefix(blank + 1);
+  }
+  return fields.substr(0, fields.find_first_of(" \n"));
+}
+
+bool StatShowsEnded(std::string_view stat) {
+  const std::string_view state = StatField(stat, 0);
+  return state == "Z" || state == "X";
+}
+
+bool StatShowsNoExecutable(std::string_view stat) {
+  constexpr unsigned long kKernelThread = 0x00200000;  // PF_KTHREAD
+  if (StatShowsEnded(stat)) return true;
+  const std::string_view digits = StatField(stat, 6);  // the flags
+  if (digits.empty()) return false;
+  unsigned long flags = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return false;
+    flags = flags * 10 + static_cast<unsigned long>(c - '0');
+  }
+  return (flags & kKernelThread) != 0;
+}
+
+bool ReadSmallFile(int folder, const char* relative, std::string& text) {
+  const ScopedFd fd(::openat(folder, relative, O_RDONLY | O_CLOEXEC));
+  if (!fd) return false;
+  std::array<char, 4096> buffer;
+  ssize_t got;
+  do {
+    got = ::read(fd.Get(), buffer.data(), buffer.size());
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) return false;
+  text.assign(buffer.data(), static_cast<std::size_t>(got));
+  return true;
+}
+
+}  // namespace platform::posix

@@ -1,0 +1,41 @@
+#include "platform/posix/service_host/unit_file.h"
+
+namespace platform::posix {
+namespace {
+
+// The registration carries the path in the double quotes the other platform
+// stores; systemd wants its own quoting.
+std::string Unquoted(const std::string& text) {
+  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
+    return text.substr(1, text.size() - 2);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string QuoteForExecStart(const std::string& path) {
+  std::string quoted = "\"";
+  for (char c : path) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    // %% stands for itself. systemd expands $ only in the arguments, never
+    // in the program's own path, so a $ there stays as it is.
+    if (c == '%') quoted += c;
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+std::string UnitFileText(const ServiceRegistration& registration) {
+  return "[Unit]\n"
+         "Description=" + registration.displayName + "\n"
+         "\n"
+         "[Service]\n"
+         "Type=notify\n"
+         "ExecStart=" + QuoteForExecStart(Unquoted(registration.binaryPath)) + "\n"
+         "\n"
+         "[Install]\n"
+         "WantedBy=multi-user.target\n";
+}
+
+}  // namespace platform::posix

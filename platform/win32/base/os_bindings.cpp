@@ -1,0 +1,53 @@
+// The Windows bindings bundled for the program entry.
+#include "platform/os_bindings.h"
+
+#include "platform/text.h"
+#include "platform/win32/base/beep_sound.h"
+#include "platform/win32/base/system_ansi_code_page.h"
+#include "platform/win32/console/wts_console_session.h"
+#include "platform/win32/processes/canonical_program_files.h"
+#include "platform/win32/processes/token_process_owners.h"
+#include "platform/win32/processes/toolhelp_process_table.h"
+#include "platform/win32/service_host/module_path.h"
+#include "platform/win32/service_host/program_data_published_files.h"
+#include "platform/win32/service_host/scm_service_host.h"
+#include "platform/win32/service_host/windows_event_log.h"
+#include "platform/win32/trust/config_folder.h"
+#include "platform/win32/trust/trusted_profile.h"
+
+namespace platform {
+namespace {
+
+// What the service and a looking tool share.
+void AddSharedBindings(OsBindings& os) {
+  os.executableFileName = FileNameAfter(win32::ExecutableModulePath(), "\\");
+  os.processes = std::make_unique<win32::WinProcessTable>();
+  os.eventLog = std::make_unique<win32::WinEventLog>();
+  os.console = std::make_unique<win32::WinConsoleSession>(*os.eventLog, os.executableFileName);
+  os.programFiles = std::make_unique<win32::WinProgramFiles>();
+  os.commandLineStyle = CommandLineStyle::Windows;
+  os.ansiCodePage = std::make_unique<win32::WinAnsiCodePage>();
+  os.publishedFiles = std::make_unique<win32::WinPublishedFiles>();
+  os.openProfile = &win32::OpenTrustedProfile;
+  os.configurationPath = "c:\\Vessik\\Vessik.ini";
+}
+
+}  // namespace
+
+OsBindings CreateOsBindings() {
+  OsBindings os;
+  AddSharedBindings(os);
+  os.host = std::make_unique<win32::WinServiceHost>();
+  os.sound = std::make_unique<win32::WinSound>();
+  os.secureConfigurationFolder = &win32::SecureConfigurationFolderStep;
+  return os;
+}
+
+OsBindings CreateLookingOsBindings() {
+  OsBindings os;
+  AddSharedBindings(os);
+  os.processOwners = std::make_unique<win32::WinProcessOwners>();
+  return os;
+}
+
+}  // namespace platform

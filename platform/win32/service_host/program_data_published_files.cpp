@@ -1,0 +1,80 @@
+#include "platform/win32/service_host/program_data_published_files.h"
+
+#include <windows.h>
+
+#include <shlobj.h>
+
+#include "platform/win32/base/handles.h"
+#include "platform/win32/trust/config_folder.h"
+#include "platform/win32/trust/path_trust.h"
+#include "platform/win32/trust/trust_finding.h"
+
+namespace platform::win32 {
+namespace {
+
+std::string Failed(const std::string& what, const std::string& path, DWORD error) {
+  return "\"" + path + "\" could not be " + what + " (error " + std::to_string(error) + ")";
+}
+
+// The common application data folder (C:\ProgramData) plus "\Vessik".
+std::string StatusFolder() {
+  char base[MAX_PATH] = {};
+  if (::SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, base) != S_OK) {
+    return "C:\\ProgramData\\Vessik";
+  }
+  return std::string(base) + "\\Vessik";
+}
+
+std::string FolderOf(const std::string& filePath) {
+  const std::string::size_type cut = filePath.find_last_of('\\');
+  if (cut == std::string::npos) return std::string();
+  return filePath.substr(0, cut == 2 ? 3 : cut);  // "C:\\" keeps its backslash
+}
+
+}  // namespace
+
+std::string WinPublishedFiles::StatusPath() { return StatusFolder() + "\\status.json"; }
+
+std::string WinPublishedFiles::PrepareStatusFolder() { return SecureConfigurationFolder(StatusFolder()); }
+
+// The folder itself (a user who may add files there could put a link in the
+// file's place) and every folder above it.
+std::string WinPublishedFiles::FolderChangeableByUsers(const std::string& filePath) {
+  std::string folder = FolderOf(filePath);
+  if (folder.size() < 3 || folder[1] != ':') return "\"" + filePath + "\" is not a full path";
+  TrustFinding finding = CheckPathTrust(folder, TrustedObject::Folder);
+  while (finding.Trusted() && folder.size() > 3) {
+    folder = FolderOf(folder);
+    finding = CheckPathTrust(folder, TrustedObject::ParentFolder);
+  }
+  return DescribeFinding(finding);
+}
+
+std::string WinPublishedFiles::Replace(const std::string& path, const std::string& content) {
+  const std::string fresh = path + ".new";
+  // A leftover of an interrupted write; DeleteFile removes a link, never its target.
+  ::DeleteFileA(fresh.c_str());
+  KernelHandle file(::CreateFileA(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!file) return Failed("created", fresh, ::GetLastError());
+  DWORD written = 0;
+  const BOOL wrote = ::WriteFile(file.Get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+  if (wrote == FALSE || written != content.size() || ::FlushFileBuffers(file.Get()) == FALSE) {
+    const DWORD error = ::GetLastError();
+    file.Reset();
+    ::DeleteFileA(fresh.c_str());
+    return Failed("written", fresh, error);
+  }
+  file.Reset();
+  // Replaces whatever is at `path`, a link included, without following it.
+  if (::MoveFileExA(fresh.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == FALSE) {
+    const DWORD error = ::GetLastError();
+    ::DeleteFileA(fresh.c_str());
+    return Failed("moved over", path, error);
+  }
+  return std::string();
+}
+
+std::uint32_t WinPublishedFiles::PublisherPid() { return ::GetCurrentProcessId(); }
+
+}  // namespace platform::win32

@@ -1,0 +1,89 @@
+#include "platform/win32/trust/config_install.h"
+
+#include <windows.h>
+
+#include <sddl.h>
+
+#include <vector>
+
+#include "platform/win32/base/handles.h"
+
+namespace platform::win32 {
+
+namespace {
+
+std::string Failed(const std::string& what, const std::string& path, DWORD error) {
+  return "The configuration could not be put in place: " + what + " \"" + path + "\" failed (error " +
+         std::to_string(error) + ").";
+}
+
+LocalMemory FileDescriptor() {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (::ConvertStringSecurityDescriptorToSecurityDescriptorA(
+          kConfigurationFileSddl, SDDL_REVISION_1, &descriptor, nullptr) == FALSE) {
+    return LocalMemory();
+  }
+  return LocalMemory(descriptor);
+}
+
+// The new file, created with its own descriptor rather than one inherited
+// from wherever it stands. A leftover of an earlier, interrupted install is
+// removed first: only a file this run created is ever renamed into place.
+KernelHandle CreateNewFile(const std::string& path, DWORD& error) {
+  const LocalMemory descriptor = FileDescriptor();
+  if (!descriptor) {
+    error = ::GetLastError();
+    return KernelHandle();
+  }
+  SECURITY_ATTRIBUTES attributes{sizeof(attributes), descriptor.Get(), FALSE};
+  ::DeleteFileA(path.c_str());
+  KernelHandle file(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, &attributes, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+  error = file ? ERROR_SUCCESS : ::GetLastError();
+  return file;
+}
+
+// Copies all of `from` to `to`; the error of the first failed call, or
+// ERROR_SUCCESS.
+DWORD CopyContent(HANDLE from, HANDLE to) {
+  std::vector<char> buffer(64 * 1024);
+  for (;;) {
+    DWORD read = 0;
+    if (::ReadFile(from, buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr) == FALSE) {
+      return ::GetLastError();
+    }
+    if (read == 0) break;
+    DWORD written = 0;
+    if (::WriteFile(to, buffer.data(), read, &written, nullptr) == FALSE) return ::GetLastError();
+    if (written != read) return ERROR_WRITE_FAULT;
+  }
+  return ::FlushFileBuffers(to) == FALSE ? ::GetLastError() : ERROR_SUCCESS;
+}
+
+}  // namespace
+
+std::string ReplaceConfigurationFile(const std::string& source, const std::string& target) {
+  const KernelHandle from(::CreateFileA(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!from) return Failed("reading", source, ::GetLastError());
+  const std::string fresh = target + ".new";
+  DWORD error = ERROR_SUCCESS;
+  {
+    const KernelHandle to = CreateNewFile(fresh, error);
+    if (!to) return Failed("creating", fresh, error);
+    error = CopyContent(from.Get(), to.Get());
+  }
+  if (error != ERROR_SUCCESS) {
+    ::DeleteFileA(fresh.c_str());
+    return Failed("copying \"" + source + "\" to", fresh, error);
+  }
+  if (::MoveFileExA(fresh.c_str(), target.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == FALSE) {
+    error = ::GetLastError();
+    ::DeleteFileA(fresh.c_str());
+    return Failed("replacing", target, error);
+  }
+  return std::string();
+}
+
+}  // namespace platform::win32

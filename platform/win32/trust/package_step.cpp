@@ -1,0 +1,36 @@
+#include "platform/win32/trust/package_step.h"
+
+#include "platform/win32/service_host/module_path.h"
+#include "platform/win32/service_host/service_image_path.h"
+#include "platform/win32/service_host/windows_event_log.h"
+#include "platform/win32/trust/config_folder.h"
+#include "platform/win32/trust/config_install.h"
+
+namespace platform::win32 {
+
+namespace {
+
+constexpr const char* kServiceName = "SVessik";
+
+// Vessik.exe, installed beside this program.
+std::string InstalledService() {
+  const std::string self = ExecutableModulePath();
+  return self.substr(0, self.rfind('\\') + 1) + "Vessik.exe";
+}
+
+}  // namespace
+
+int RunPackageStep(const std::vector<std::string>& args, std::ostream& errors) {
+  std::string problem = SecureConfigurationFolderStep();
+  if (problem.empty()) problem = QuoteServiceImagePath(kServiceName, InstalledService());
+  if (problem.empty() && !args.empty() && !args.front().empty()) {
+    problem = ReplaceConfigurationFile(args.front(),
+                                       std::string(kConfigurationFolder) + "\\Vessik.ini");
+  }
+  if (problem.empty()) return 0;
+  errors << problem << '\n';
+  WinEventLog().ReportError(kServiceName, problem);
+  return 1;
+}
+
+}  // namespace platform::win32

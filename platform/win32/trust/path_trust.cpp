@@ -1,0 +1,86 @@
+#include "platform/win32/trust/path_trust.h"
+
+#include <aclapi.h>
+
+#include "platform/win32/trust/config_trust.h"
+#include "platform/win32/trust/opened_trust.h"
+#include "platform/win32/trust/trust_text.h"
+
+namespace platform::win32 {
+
+namespace {
+
+bool IsMissing(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+TrustFinding Unreadable(const std::string& path, TrustedObject kind, DWORD error) {
+  // On a parent folder the other entries are the system's: look, do not reset.
+  std::string fix = kind == TrustedObject::ParentFolder ? "icacls " + CommandQuoted(path)
+                                                        : FixCommand(path, kind, true, {});
+  return TrustFinding{path, TrustProblem::Unreadable, {}, "error " + std::to_string(error),
+                      std::move(fix)};
+}
+
+KernelHandle OpenUnfollowed(const std::string& path, TrustedObject kind, DWORD& error) {
+  const bool file = kind == TrustedObject::File;
+  const DWORD access = READ_CONTROL | FILE_READ_ATTRIBUTES | (file ? FILE_READ_DATA : 0);
+  const DWORD flags = FILE_FLAG_OPEN_REPARSE_POINT | (file ? 0 : FILE_FLAG_BACKUP_SEMANTICS);
+  KernelHandle object(::CreateFileA(path.c_str(), access,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, flags, nullptr));
+  error = object ? ERROR_SUCCESS : ::GetLastError();
+  return object;
+}
+
+TrustFinding CheckOpened(HANDLE object, const std::string& path, TrustedObject kind,
+                         SecurityReader readSecurity) {
+  if (IsReparsePoint(object, path)) {
+    return TrustFinding{path, TrustProblem::ReparsePoint, {}, {}, ReparseFix(path, kind)};
+  }
+  DWORD error = ERROR_SUCCESS;
+  const LocalMemory descriptor = readSecurity(object, error);
+  if (!descriptor) return Unreadable(path, kind, error);
+  return CheckTrust(descriptor.Get(), path, kind);
+}
+
+}  // namespace
+
+LocalMemory ReadSecurity(HANDLE object, DWORD& error) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  error = ::GetSecurityInfo(object, SE_FILE_OBJECT,
+                           OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr,
+                           nullptr, nullptr, nullptr, &descriptor);
+  LocalMemory owned(descriptor);
+  if (error != ERROR_SUCCESS) return LocalMemory();
+  return owned;
+}
+
+bool IsReparsePoint(HANDLE object, const std::string& path) {
+  BY_HANDLE_FILE_INFORMATION facts{};
+  if (::GetFileInformationByHandle(object, &facts) == FALSE) return true;  // cannot tell
+  if ((facts.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return true;
+  // Wine opens what a symbolic link leads to even when told not to, and
+  // shows the link only by name: so the name is asked as well.
+  const DWORD byName = ::GetFileAttributesA(path.c_str());
+  return byName != INVALID_FILE_ATTRIBUTES && (byName & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+CheckedObject OpenChecked(const std::string& path, TrustedObject kind,
+                          SecurityReader readSecurity) {
+  DWORD error = ERROR_SUCCESS;
+  CheckedObject checked{OpenUnfollowed(path, kind, error), TrustFinding{path, {}, {}, {}, {}}};
+  if (!checked.object) {
+    if (!IsMissing(error)) checked.finding = Unreadable(path, kind, error);
+    return checked;
+  }
+  checked.finding = CheckOpened(checked.object.Get(), path, kind, readSecurity);
+  if (!checked.finding.Trusted()) checked.object.Reset();
+  return checked;
+}
+
+TrustFinding CheckPathTrust(const std::string& path, TrustedObject kind) {
+  return OpenChecked(path, kind).finding;
+}
+
+}  // namespace platform::win32

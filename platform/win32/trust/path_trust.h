@@ -1,0 +1,19 @@
+// The trust rule (trust_finding.h) applied to any file or folder by path:
+// for the configuration, and for anything else the service should only run
+// or read when ordinary users cannot change it.
+#pragma once
+
+#include <string>
+
+#include "platform/win32/trust/trust_finding.h"
+
+namespace platform::win32 {
+
+// Opens `path` without following a junction or symbolic link and checks
+// that very object: a reparse point is untrusted, otherwise its owner and
+// access list decide. A path that does not exist is trusted (there is
+// nothing to change; its folder's finding says whether something could be
+// put there); one that cannot be opened or read is not.
+TrustFinding CheckPathTrust(const std::string& path, TrustedObject kind);
+
+}  // namespace platform::win32

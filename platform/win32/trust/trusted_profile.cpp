@@ -1,0 +1,51 @@
+#include "platform/win32/trust/trusted_profile.h"
+
+#include "platform/win32/profile/profile_reader.h"
+#include "platform/win32/trust/trust_finding.h"
+#include "platform/win32/trust/trust_text.h"
+
+namespace platform::win32 {
+
+namespace {
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t cut = path.find_last_of("\\/");
+  if (cut == std::string::npos) return ".";
+  // "c:\x.ini" lives in "c:\", not in "c:".
+  return path.substr(0, cut == 2 && path[1] == ':' ? cut + 1 : cut);
+}
+
+OpenedProfile Empty(std::string problem, bool missing = false) {
+  return OpenedProfile{ReadProfile(KernelHandle()), std::move(problem), missing};
+}
+
+}  // namespace
+
+OpenedProfile OpenTrustedProfile(const std::string& path) {
+  return OpenTrustedProfileWith(path, &ReadSecurity);
+}
+
+OpenedProfile OpenTrustedProfileWith(const std::string& path, SecurityReader readSecurity) {
+  const std::string folderPath = FolderOf(path);
+  // Whoever may delete or rename the folder could put one of their own in
+  // its place; only after this check is the folder's name known to stay.
+  const CheckedObject parent =
+      OpenChecked(FolderOf(folderPath), TrustedObject::ParentFolder, readSecurity);
+  if (!parent.finding.Trusted()) return Empty(UntrustedMessage(path, parent.finding));
+  const CheckedObject folder = OpenChecked(folderPath, TrustedObject::Folder, readSecurity);
+  if (!folder.finding.Trusted()) return Empty(UntrustedMessage(path, folder.finding));
+  if (!folder.object) return Empty(std::string(), true);  // no folder: no file
+  CheckedObject file = OpenChecked(path, TrustedObject::File, readSecurity);
+  if (!file.finding.Trusted()) {
+    // Its content is someone else's, and so may be a handle they keep open.
+    if (file.finding.problem != TrustProblem::ReparsePoint) {
+      file.finding.fix = ReplaceFileFix(path);
+      file.finding.replace = true;
+    }
+    return Empty(UntrustedMessage(path, file.finding));
+  }
+  if (!file.object) return Empty(std::string(), true);
+  return ReadConfiguration(std::move(file.object), path);
+}
+
+}  // namespace platform::win32
