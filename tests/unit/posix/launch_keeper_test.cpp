@@ -95,9 +95,12 @@ class KeptLaunch {
       EXPECT_EQ(::read(leftoverRead.Get(), &leftover_, sizeof leftover_), static_cast<ssize_t>(sizeof leftover_));
     }
   }
+  // Ends what the launch left, so that its keeper ends too, and reaps the
+  // keeper: no test leaves a child of this process behind.
   ~KeptLaunch() {
     if (leftover_ > 0) ::kill(leftover_, SIGKILL);
     if (first_ == First::Sleeps) ::kill(firstPid_, SIGKILL);
+    ::waitpid(keeperPid_, nullptr, 0);  // unless the child reaper was first
   }
 
   // Whether the keeper shows `expected` within a few seconds.
