@@ -142,7 +142,7 @@ BENCHMARK(BM_CheckAllTrackedByScope)->Unit(benchmark::kMicrosecond);
 
 std::vector<pid_t>* trackedPids = nullptr;
 
-// Where there is no systemd: a pidfd of each launch's first process.
+// Where there is no cgroup: a pidfd of each launch's keeper.
 void BM_CheckAllTrackedByPidfd(benchmark::State& state) {
   if (trackedPids == nullptr || trackedPids->size() < static_cast<std::size_t>(kTrackedEntries)) {
     return state.SkipWithError("too few processes to follow");
@@ -150,10 +150,12 @@ void BM_CheckAllTrackedByPidfd(benchmark::State& state) {
   CheckAllTracked(state, [](int i) {
     const pid_t pid = (*trackedPids)[static_cast<std::size_t>(i)];
     platform::posix::ScopedFd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
-    // The sleepers are this process's children, as a launch's first process
-    // is the service's; they reap them themselves.
-    auto first = std::make_unique<platform::posix::FirstProcess>(std::move(pidfd), pid, nullptr);
-    return std::make_unique<platform::posix::SessionProgram>(std::move(first), ::getuid());
+    // The sleepers are this process's children, as a launch's keeper is the
+    // service's; they reap them themselves. No report: first processes that run.
+    auto keeper = std::make_unique<platform::posix::KeeperProcess>(
+        std::make_unique<platform::posix::FirstProcess>(std::move(pidfd), pid, nullptr),
+        platform::posix::ScopedFd(), pid);
+    return std::make_unique<platform::posix::SessionProgram>(std::move(keeper));
   });
 }
 BENCHMARK(BM_CheckAllTrackedByPidfd)->Unit(benchmark::kMicrosecond);

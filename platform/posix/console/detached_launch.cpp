@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "platform/posix/console/launch_child.h"
+#include "platform/posix/console/launch_keeper.h"
 
 namespace platform::posix {
 namespace {
@@ -52,6 +53,12 @@ Wait AwaitReport(int fd, int pidfd, ChildReport& report) {
   return Wait::Report;
 }
 
+LaunchResult FailedLaunch(int error) {
+  LaunchResult result;
+  result.error = error;
+  return result;
+}
+
 // For kernels without close_range: the highest descriptor worth marking.
 int HighestDescriptor() {
   rlimit limit{};
@@ -64,8 +71,8 @@ ScopedFd OpenPidfd(pid_t pid) {
 }
 
 // Lets the waiting program's process go on.
-void Release(ScopedFd& goWrite) {
-  const char go = 1;
+void Release(ScopedFd& goWrite, Go word) {
+  const char go = static_cast<char>(word);
   ssize_t written;
   do {
     written = ::write(goWrite.Get(), &go, 1);
@@ -85,6 +92,23 @@ int ProgramOutcome(int reportFd, int pidfd) {
   return report.kind == ChildReport::kFailed ? report.value : EIO;
 }
 
+// The first process's pid, which the keeper tells right after its fork; the
+// keeper is root and out of the user's reach, and the wait is bounded all
+// the same. -1 when it is not told.
+pid_t FirstPidFromKeeper(int reportsFd) {
+  pollfd readable{reportsFd, POLLIN, 0};
+  int ready;
+  do {
+    ready = ::poll(&readable, 1, kReportBoundMs);
+  } while (ready < 0 && errno == EINTR);
+  KeeperReport report;
+  ssize_t got;
+  do {
+    got = ready > 0 ? ::read(reportsFd, &report, sizeof report) : 0;
+  } while (got < 0 && errno == EINTR);
+  return got == static_cast<ssize_t>(sizeof report) && report.kind == KeeperReport::kFirstPid ? report.value : -1;
+}
+
 }  // namespace
 
 LaunchResult LaunchDetached(const DetachedLaunch& launch, const BeforeProgramRuns& beforeRuns) {
@@ -96,27 +120,37 @@ LaunchResult LaunchDetached(const DetachedLaunch& launch, const BeforeProgramRun
   std::vector<char*> candidates = Pointers(launch.candidates);
   ScopedFd devNull(::open("/dev/null", O_RDWR | O_CLOEXEC));
   int reportFds[2], goFds[2];
-  if (!devNull || ::pipe2(reportFds, O_CLOEXEC) != 0) return LaunchResult{errno, -1, {}};
+  if (!devNull || ::pipe2(reportFds, O_CLOEXEC) != 0) return FailedLaunch(errno);
   ScopedFd reportRead(reportFds[0]), reportWrite(reportFds[1]);
-  if (::pipe2(goFds, O_CLOEXEC) != 0) return LaunchResult{errno, -1, {}};
+  if (::pipe2(goFds, O_CLOEXEC) != 0) return FailedLaunch(errno);
   ScopedFd goRead(goFds[0]), goWrite(goFds[1]);
+  int keeperFds[2];
+  if (::pipe2(keeperFds, O_CLOEXEC) != 0) return FailedLaunch(errno);
+  ScopedFd keeperRead(keeperFds[0]), keeperWrite(keeperFds[1]);
   ChildPlan plan{argv.data(), envp.data(), candidates.data(),
                  launch.workingDirectory ? launch.workingDirectory->c_str() : nullptr,
                  launch.uid, launch.gid, launch.groups.data(), launch.groups.size(),
                  devNull.Get(), launch.outputFd >= 0 ? launch.outputFd : devNull.Get(),
-                 HighestDescriptor(), reportWrite.Get(), goRead.Get(), goWrite.Get()};
+                 HighestDescriptor(), reportWrite.Get(), goRead.Get(), goWrite.Get(), keeperWrite.Get()};
   // fork, not a clone with CLONE_PIDFD: the pidfd is opened at once below,
   // and the child cannot be reaped (so its pid cannot be reused) before.
   const pid_t program = ::fork();
-  if (program < 0) return LaunchResult{errno, -1, {}};
+  if (program < 0) return FailedLaunch(errno);
   if (program == 0) RunProgram(plan);
   reportWrite.Reset();
   goRead.Reset();
+  keeperWrite.Reset();
   result.pid = program;
+  result.firstPid = program;
   result.pidfd = OpenPidfd(program);
-  if (beforeRuns) beforeRuns(program);
-  Release(goWrite);
+  const Following following = beforeRuns ? beforeRuns(program) : Following::ByCgroup;
+  Release(goWrite, following == Following::ByKeeper ? Go::kRunUnderKeeper : Go::kRun);
   result.error = ProgramOutcome(reportRead.Get(), result.pidfd.Get());
+  if (following == Following::ByKeeper) {
+    result.firstPid = FirstPidFromKeeper(keeperRead.Get());
+    ::fcntl(keeperRead.Get(), F_SETFL, ::fcntl(keeperRead.Get(), F_GETFL) | O_NONBLOCK);
+    result.keeperReports = std::move(keeperRead);
+  }
   return result;
 }
 

@@ -35,20 +35,29 @@ struct LaunchResult {
   int error = 0;
   pid_t pid = -1;  // the child, when one was forked
   ScopedFd pidfd;  // of the child; invalid where pidfds are not
+  // Under a keeper, `pid` is the keeper's: the first process's pid (-1 when
+  // not known), and the keeper's KeeperReport pipe (non-blocking).
+  pid_t firstPid = -1;
+  ScopedFd keeperReports;
 };
+
+// What the waiting process does: run the program itself (a cgroup follows
+// the launch), or become the launch's keeper (launch_keeper.h) and run it in
+// a child.
+enum class Following { ByCgroup, ByKeeper };
 
 // Called with the new process's identifier while that process waits, still
 // as root and so out of the console user's reach, before it sets anything
 // up; the program runs only after this returns.
-using BeforeProgramRuns = std::function<void(pid_t pid)>;
+using BeforeProgramRuns = std::function<Following(pid_t pid)>;
 
 // Starts the program in a session of its own, with default signal handling,
 // an empty signal mask, umask 022, the soft resource limits of a login,
 // standard input from /dev/null, no descriptor of the service, the identity
 // of `launch` (which it cannot leave again) and its working directory and
-// environment. The program's process is the service's own child, so how it
-// ends can be read through `pidfd`: the caller owns it and must reap the
-// child (also when `error` is set and a pid was given). No wait on the
+// environment. The program's process (or its keeper) is the service's own
+// child, so how it ends can be read through `pidfd`: the caller owns it and
+// must reap the child (also when `error` is set and a pid was given). No wait on the
 // program is unbounded: once the program's process is the user's, its
 // report is awaited for about a second.
 LaunchResult LaunchDetached(const DetachedLaunch& launch, const BeforeProgramRuns& beforeRuns);

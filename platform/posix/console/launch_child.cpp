@@ -9,6 +9,8 @@
 
 #include <cerrno>
 
+#include "platform/posix/console/launch_keeper.h"
+
 namespace platform::posix {
 namespace {
 
@@ -25,7 +27,7 @@ void Report(const ChildPlan& plan, ChildReport::Kind kind, int value) {
 
 // Waits for the service's word; without it (the service went away or gave
 // up on the launch) the program is not run, and the exit is no hand-over.
-void AwaitGo(const ChildPlan& plan) {
+Go AwaitGo(const ChildPlan& plan) {
   ::close(plan.goWriteFd);
   char go = 0;
   ssize_t got;
@@ -33,6 +35,7 @@ void AwaitGo(const ChildPlan& plan) {
     got = ::read(plan.goFd, &go, 1);
   } while (got < 0 && errno == EINTR);
   if (got != 1) ::_exit(127);
+  return static_cast<Go>(go);
 }
 
 // The service blocks its control signals in every thread; the program must
@@ -114,7 +117,10 @@ void BecomeUser(const ChildPlan& plan) {
 }  // namespace
 
 void RunProgram(const ChildPlan& plan) {
-  AwaitGo(plan);
+  if (AwaitGo(plan) == Go::kRunUnderKeeper) {
+    const int error = SplitOffFirstProcess({plan.keeperReportFd, plan.stdinFd, plan.maxFd});
+    if (error != 0) Fail(plan, error);
+  }
   if (::setsid() < 0) Fail(plan, errno);
   ResetSignals();
   LeaveServiceDescriptors(plan);

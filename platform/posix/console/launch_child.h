@@ -17,6 +17,10 @@ struct ChildReport {
   std::int32_t value = 0;  // the errno of the failed step
 };
 
+// The service's go-ahead, one byte: run the program in this process, or
+// become the launch's keeper (launch_keeper.h) and run it in a child.
+enum class Go : char { kRun = 1, kRunUnderKeeper = 2 };
+
 struct ChildPlan {
   char* const* argv = nullptr;
   char* const* envp = nullptr;
@@ -32,10 +36,12 @@ struct ChildPlan {
   int reportFd = -1;  // close-on-exec; receives ChildReport records
   int goFd = -1;      // read end: one byte lets the program run, end of file stops it
   int goWriteFd = -1; // the service's end, closed in the program's process
+  int keeperReportFd = -1;  // close-on-exec; for KeeperReport records
 };
 
-// Waits for the go-ahead, sets up the process and runs the program; the
-// errno of a step that fails goes to the report and the process exits 127.
+// Waits for the go-ahead, sets up the process and runs the program (under
+// a keeper when told so); the errno of a step that fails goes to the report
+// and the process exits 127.
 [[noreturn]] void RunProgram(const ChildPlan& plan);
 
 }  // namespace platform::posix

@@ -1,12 +1,10 @@
 #include "platform/posix/console/launched_program.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
-#include <cstdlib>
 #include <fstream>
 #include <string_view>
 
@@ -15,8 +13,11 @@
 namespace platform::posix {
 namespace {
 
-constexpr int kStatSession = 3;
+constexpr int kStatParent = 1;
 constexpr int kStatStartTime = 19;
+// How far up a parent chain the keeper is looked for: deeper trees are not
+// what a desktop program starts.
+constexpr int kMaxAncestry = 64;
 
 unsigned long long Number(std::string_view digits) {
   unsigned long long value = 0;
@@ -25,16 +26,6 @@ unsigned long long Number(std::string_view digits) {
     value = value * 10 + static_cast<unsigned long long>(c - '0');
   }
   return value;
-}
-
-// The real uid in /proc/<pid>/status, or -1.
-long long RealUidOf(int proc, const std::string& pid) {
-  std::string status;
-  if (!ReadSmallFile(proc, (pid + "/status").c_str(), status)) return -1;
-  const std::string_view::size_type at = status.find("\nUid:\t");
-  if (at == std::string::npos) return -1;
-  const std::string_view rest = std::string_view(status).substr(at + 6);
-  return static_cast<long long>(Number(rest.substr(0, rest.find('\t'))));
 }
 
 // A live process's stat line; empty for one that has ended.
@@ -105,11 +96,10 @@ std::uint32_t CgroupProgram::FirstPid() const {
   return first_ ? static_cast<std::uint32_t>(first_->Pid()) : 0;
 }
 
-SessionProgram::SessionProgram(std::unique_ptr<FirstProcess> first, uid_t uid, std::string procRoot)
-    : first_(std::move(first)), procRoot_(std::move(procRoot)) {
-  mark_.session = first_->Pid();
-  mark_.startTime = StartTimeOf(procRoot_, mark_.session);
-  mark_.uid = uid;
+SessionProgram::SessionProgram(std::unique_ptr<KeeperProcess> keeper, std::string procRoot)
+    : keeper_(std::move(keeper)), procRoot_(std::move(procRoot)) {
+  mark_.keeper = keeper_->Pid();
+  mark_.startTime = StartTimeOf(procRoot_, mark_.keeper);
 }
 
 SessionProgram::SessionProgram(const SessionMark& mark, std::string procRoot)
@@ -125,55 +115,52 @@ void SessionProgram::FollowRecord(std::shared_ptr<const SessionRecords> records,
   entryName_ = std::move(entryName);
 }
 
+// A keeper that ended is reaped here; one that holds the leftovers of a
+// first process that failed goes on reaping them and goes to the child
+// reaper with this object.
 bool SessionProgram::Running() {
   if (Alive()) return true;
-  if (first_) first_->Reap();
+  if (keeper_) keeper_->Reap();
   if (records_) records_->Remove(entryName_);
   return false;
 }
 
 bool SessionProgram::Alive() {
-  if (first_) {
-    switch (first_->Check()) {
-      case FirstProcess::State::Running: return true;
-      case FirstProcess::State::EndedOtherwise: return false;
-      case FirstProcess::State::EndedSuccessfully: break;
-    }
-  }
-  return SessionHasLaunchProcesses();
+  if (keeper_) return keeper_->Check() != KeeperProcess::State::Ended;
+  const ScopedFd proc(::open(procRoot_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return proc && KeeperRuns(proc.Get());
 }
 
-bool SessionProgram::SessionHasLaunchProcesses() {
-  const ScopedDir proc(::opendir(procRoot_.c_str()));
-  if (!proc) return false;
-  while (const dirent* entry = ::readdir(proc.Get())) {
-    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-    if (HoldsProcess(::dirfd(proc.Get()), static_cast<pid_t>(std::atoll(entry->d_name)))) return true;
+// The keeper runs as the record has it: alive, and started when it did (a
+// later process may have its pid). A keeper the service follows is its
+// unreaped child, whose pid nobody else can have.
+bool SessionProgram::KeeperRuns(int proc) {
+  const std::string stat = LiveStat(proc, std::to_string(mark_.keeper));
+  return !stat.empty() && Number(StatField(stat, kStatStartTime)) == mark_.startTime;
+}
+
+// Walks up the parent chain to the keeper. Each parent must have started no
+// later than its child, so a parent that ended and whose pid was taken
+// between two reads ends the walk.
+bool SessionProgram::Holds(std::uint32_t pid) {
+  const ScopedFd proc(::open(procRoot_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!proc || mark_.keeper <= 1) return false;
+  auto current = static_cast<pid_t>(pid);
+  unsigned long long childStart = ~0ULL;
+  for (int depth = 0; depth < kMaxAncestry && current > 1; ++depth) {
+    if (current == mark_.keeper) return depth > 0 && mark_.startTime <= childStart && KeeperRuns(proc.Get());
+    const std::string stat = LiveStat(proc.Get(), std::to_string(current));
+    if (stat.empty()) return false;
+    const unsigned long long started = Number(StatField(stat, kStatStartTime));
+    if (started > childStart) return false;
+    childStart = started;
+    current = static_cast<pid_t>(Number(StatField(stat, kStatParent)));
   }
   return false;
 }
 
-bool SessionProgram::Holds(std::uint32_t pid) {
-  const ScopedFd proc(::open(procRoot_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  return proc && HoldsProcess(proc.Get(), static_cast<pid_t>(pid));
-}
-
-// The session's identifier is the first process's pid: while this service
-// keeps the first process, no other process can have it; for a launch found
-// again, the process with that pid must have started when the first did.
-// The user and the start time keep out whatever joined otherwise.
-bool SessionProgram::HoldsProcess(int proc, pid_t pid) {
-  if (first_ && pid == mark_.session) return first_->Check() == FirstProcess::State::Running;
-  const std::string name = std::to_string(pid);
-  const std::string stat = LiveStat(proc, name);
-  if (stat.empty() || StatField(stat, kStatSession) != std::to_string(mark_.session)) return false;
-  const unsigned long long started = Number(StatField(stat, kStatStartTime));
-  if (pid == mark_.session ? started != mark_.startTime : started < mark_.startTime) return false;
-  return RealUidOf(proc, name) == static_cast<long long>(mark_.uid);
-}
-
 std::uint32_t SessionProgram::FirstPid() const {
-  return first_ ? static_cast<std::uint32_t>(mark_.session) : 0;
+  return keeper_ && keeper_->FirstPid() > 0 ? static_cast<std::uint32_t>(keeper_->FirstPid()) : 0;
 }
 
 }  // namespace platform::posix

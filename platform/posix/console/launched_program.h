@@ -1,8 +1,8 @@
 // What a launch on Linux started, as the service keeps it: the launch's own
 // cgroup (a scope unit's, or one the service made; everything the program
-// starts stays in it), or, where there is neither, the session its first
-// process leads. The first process is the service's own child while the
-// service that launched it runs, so how it ended is known.
+// starts stays in it), or, where there is neither, its keeper. The first
+// process, or the keeper that reports how it ended, is the service's own
+// child while the service that launched it runs.
 #pragma once
 
 #include <memory>
@@ -10,6 +10,7 @@
 
 #include "platform/console_session.h"
 #include "platform/posix/console/first_process.h"
+#include "platform/posix/console/keeper_process.h"
 #include "platform/posix/console/session_records.h"
 
 namespace platform::posix {
@@ -39,20 +40,18 @@ class CgroupProgram final : public StartedProgram {
   std::string procRoot_;
 };
 
-// Alive while the first process runs; once it has ended successfully, while
-// a process of the launch is left in the session it led: one that runs as
-// the launched user and started no earlier than the first process. The
-// ended first process stays unreaped while the launch lives, so its pid,
-// which is the session's identifier, cannot be taken by another process;
-// for a launch found again after a restart, a process that took the
-// session's number is told apart by its start time. A process that leaves
-// the session is lost from sight. The entry's record (session_records.h)
-// is kept while the launch lives, for a restarted service, and removed when
-// it ends.
+// A launch no cgroup follows, followed by its keeper (launch_keeper.h).
+// Alive while the first process runs; once it has exited 0, while the keeper
+// has a child (everything the launch left is reparented to it, a daemon in a
+// session of its own included); a first process that ended otherwise ends
+// the launch at once. The launch holds the processes whose parent chain
+// reaches the keeper: no other user's process can join it. The entry's
+// record (session_records.h) is kept while the launch lives, for a restarted
+// service, and removed when it ends; a launch found again from it lives
+// while its keeper does.
 class SessionProgram final : public StartedProgram {
  public:
-  // A new launch: `first` leads session `first->Pid()` and runs as `uid`.
-  SessionProgram(std::unique_ptr<FirstProcess> first, uid_t uid, std::string procRoot = "/proc");
+  explicit SessionProgram(std::unique_ptr<KeeperProcess> keeper, std::string procRoot = "/proc");
   // A launch found again from its record; its first process is unknown.
   explicit SessionProgram(const SessionMark& mark, std::string procRoot = "/proc");
   // Records the launch in `records` under `entryName`, and removes the
@@ -66,9 +65,8 @@ class SessionProgram final : public StartedProgram {
 
  private:
   bool Alive();
-  bool SessionHasLaunchProcesses();
-  bool HoldsProcess(int proc, pid_t pid);
-  std::unique_ptr<FirstProcess> first_;  // nullptr for a launch found again
+  bool KeeperRuns(int proc);
+  std::unique_ptr<KeeperProcess> keeper_;  // nullptr for a launch found again
   SessionMark mark_;
   std::string procRoot_;
   std::shared_ptr<const SessionRecords> records_;

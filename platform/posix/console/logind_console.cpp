@@ -61,6 +61,7 @@ StartAttempt LogindConsole::Launch(const platform::ConsoleUser& consoleUser,
   std::string cgroup;
   LaunchResult result = LaunchDetached(launch, [&](pid_t pid) {
     cgroup = Place(bus, options.entryName, user.uid, pid);
+    return cgroup.empty() ? Following::ByKeeper : Following::ByCgroup;
   });
   if (result.error != 0) {
     // The child exits right after its report: reaped here after a short,
@@ -72,7 +73,7 @@ StartAttempt LogindConsole::Launch(const platform::ConsoleUser& consoleUser,
     }
     return Failed(result.error);
   }
-  return {Follow(result, cgroup, user.uid, options.entryName), 0, ""};
+  return {Follow(result, cgroup, options.entryName), 0, ""};
 }
 
 std::string LogindConsole::Place(SdBus& bus, const std::string& entryName, uid_t uid, pid_t pid) {
@@ -84,15 +85,16 @@ std::string LogindConsole::Place(SdBus& bus, const std::string& entryName, uid_t
 }
 
 std::unique_ptr<StartedProgram> LogindConsole::Follow(LaunchResult& result, const std::string& cgroup,
-                                                      uid_t uid, const std::string& entryName) {
+                                                      const std::string& entryName) {
   auto first = std::make_unique<FirstProcess>(std::move(result.pidfd), result.pid, reaper_);
   if (!cgroup.empty()) {
     records_->Remove(entryName);
     return std::make_unique<CgroupProgram>(UnifiedCgroupRoot(cgroupRoot_), cgroup, std::move(first),
                                            !systemdRuns_, procRoot_);
   }
-  // The program's first process leads a session of its own.
-  auto program = std::make_unique<SessionProgram>(std::move(first), uid, procRoot_);
+  // `first` is the launch's keeper.
+  auto keeper = std::make_unique<KeeperProcess>(std::move(first), std::move(result.keeperReports), result.firstPid);
+  auto program = std::make_unique<SessionProgram>(std::move(keeper), procRoot_);
   program->KeepRecord(records_, entryName);
   return program;
 }
@@ -102,7 +104,7 @@ void LogindConsole::SayOnce(const std::string& problem) {
   said_ = true;
   log_.ReportEntry(logSource_,
                    "Started programs cannot be given cgroups of their own (" + problem +
-                       "); each is followed by its first process and its session instead.",
+                       "); each is followed by a keeper process of its own instead.",
                    {kNoCgroupsMessageId, {}, {}});
 }
 

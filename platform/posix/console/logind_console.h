@@ -2,7 +2,8 @@
 // seat0, and programs started as its user with a fresh environment, each in
 // a cgroup of its own: a scope unit in the user's slice where systemd runs
 // the machine, else a cgroup beneath the service's own where the unified
-// hierarchy can be written, else followed by the session it leads.
+// hierarchy can be written, else followed by a keeper process of its own
+// that everything the launch leaves is reparented to.
 #pragma once
 
 #include <memory>
@@ -25,7 +26,7 @@ struct ConsolePlaces {
   std::string cgroupRoot = "/sys/fs/cgroup";
   std::string procRoot = "/proc";
   std::string systemdRuntime = "/run/systemd/system";  // there when systemd runs the machine
-  std::string sessionRecords = "/run/vessik/sessions";  // launches followed by their sessions
+  std::string sessionRecords = "/run/vessik/sessions";  // launches followed by their keepers
 };
 
 class LogindConsole final : public ConsoleSession {
@@ -48,7 +49,7 @@ class LogindConsole final : public ConsoleSession {
  private:
   // Puts the waiting process into a cgroup of its own; its path, or empty.
   std::string Place(SdBus& bus, const std::string& entryName, uid_t uid, pid_t pid);
-  std::unique_ptr<StartedProgram> Follow(LaunchResult& result, const std::string& cgroup, uid_t uid,
+  std::unique_ptr<StartedProgram> Follow(LaunchResult& result, const std::string& cgroup,
                                          const std::string& entryName);
   void SayOnce(const std::string& problem);
 

@@ -28,8 +28,7 @@ bool SessionRecords::Write(const std::string& entryName, const SessionMark& mark
   if (::mkdir(folder_.c_str(), 0700) != 0 && errno != EEXIST) return false;
   const std::string file = FileOf(entryName);
   const std::string temporary = file + ".new";
-  const std::string text = std::to_string(mark.session) + " " + std::to_string(mark.startTime) + " " +
-                           std::to_string(mark.uid) + "\n";
+  const std::string text = "keeper " + std::to_string(mark.keeper) + " " + std::to_string(mark.startTime) + "\n";
   {
     const ScopedFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!fd || ::write(fd.Get(), text.data(), text.size()) != static_cast<ssize_t>(text.size())) return false;
@@ -42,13 +41,15 @@ std::optional<SessionMark> SessionRecords::Read(const std::string& entryName) co
   std::string text;
   const std::string name = FileOf(entryName).substr(folder_.size() + 1);
   if (!folder || !ReadSmallFile(folder.Get(), name.c_str(), text)) return std::nullopt;
-  long long session = 0;
+  // An older record named a session, which no longer tells a launch apart.
+  long long keeper = 0;
   unsigned long long startTime = 0;
-  unsigned long long uid = 0;
-  if (std::sscanf(text.c_str(), "%lld %llu %llu", &session, &startTime, &uid) != 3 || session <= 0) {
+  int end = 0;
+  if (std::sscanf(text.c_str(), "keeper %lld %llu%n", &keeper, &startTime, &end) != 2 || keeper <= 1 ||
+      text.substr(static_cast<std::size_t>(end)) != "\n") {
     return std::nullopt;
   }
-  return SessionMark{static_cast<pid_t>(session), startTime, static_cast<uid_t>(uid)};
+  return SessionMark{static_cast<pid_t>(keeper), startTime};
 }
 
 void SessionRecords::Remove(const std::string& entryName) const { ::unlink(FileOf(entryName).c_str()); }

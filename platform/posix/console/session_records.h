@@ -1,5 +1,5 @@
 // What a restarted service needs to find a launch that is followed by its
-// session: one small file per entry, written when the launch starts and
+// keeper (launch_keeper.h): one small file per entry, written when the launch starts and
 // removed when it ends, in a folder only root may write.
 #pragma once
 
@@ -10,11 +10,11 @@
 
 namespace platform::posix {
 
-// A launch's session as the first process left it.
+// A launch's keeper, told apart from a later process with its pid by its
+// start.
 struct SessionMark {
-  pid_t session = 0;                // the first process's pid, which its session bears
-  unsigned long long startTime = 0;  // the first process's start, in clock ticks since boot
-  uid_t uid = 0;                    // the launched user
+  pid_t keeper = 0;
+  unsigned long long startTime = 0;  // the keeper's start, in clock ticks since boot
 };
 
 class SessionRecords {
@@ -25,7 +25,8 @@ class SessionRecords {
   // Records the launch of the entry, replacing an earlier record; false when
   // it cannot be written.
   bool Write(const std::string& entryName, const SessionMark& mark) const;
-  // The entry's record, or nullopt.
+  // The entry's record, or nullopt (also for a record this service cannot
+  // read, such as one of an older form).
   std::optional<SessionMark> Read(const std::string& entryName) const;
   void Remove(const std::string& entryName) const;
 

@@ -109,7 +109,7 @@ void LinuxServiceTest::MountFixtures() {
   ::mkdir("/run/systemd/sessions", 0755);
   Mount("vessik-runtime", "/run/user", "tmpfs", "mode=0755");
   // The service's folder under /run: its status file, and in sessions/ its
-  // records of launches followed by their sessions. The host keeps at most
+  // records of launches followed by their keepers. The host keeps at most
   // an empty folder of that name.
   ::mkdir("/run/vessik", 0755);
   Mount("vessik-run", "/run/vessik", "tmpfs", "mode=0755");

@@ -1,5 +1,5 @@
 // Whose process it is, in one service, with each launch in a cgroup of its
-// own and, on a machine without cgroups, followed by its session: a program
+// own and, on a machine without cgroups, followed by its keeper: a program
 // that starts a helper and crashes comes back 25 to 30 seconds later; two
 // entries for one file with different arguments each come back on their own;
 // a launcher that starts a daemon in a session of its own and exits is
@@ -146,26 +146,21 @@ TEST_P(Ownership, EachLaunchIsItsEntrysAndEndsWithItsFirstProcess) {
   EXPECT_EQ(RecordsOf("watched").size(), 1u);
   ::kill(decoy, SIGKILL);
   ::waitpid(decoy, nullptr, 0);
-  // A daemon that left the launcher's session is out of a session's sight:
-  // only a cgroup keeps it.
-  if (cgroups) {
-    EXPECT_EQ(LineCount(Out() + "/launcher.starts"), 1u);
-    EXPECT_EQ(RecordsOf("daemon").size(), 1u);
-  }
+  // A daemon that left the launcher's session stays the launch's: in its
+  // cgroup, or reparented to the launch's keeper.
+  EXPECT_EQ(LineCount(Out() + "/launcher.starts"), 1u);
+  EXPECT_EQ(RecordsOf("daemon").size(), 1u);
 
-  // A restarted service finds the script's launch again (its cgroup, or its
-  // session from the service's record).
-  const std::size_t launcherStarts = LineCount(Out() + "/launcher.starts");
+  // A restarted service finds the script's and the daemon's launches again
+  // (their cgroups, or their keepers from the service's records).
   Signal(SIGTERM);
   ASSERT_EQ(WaitForExit(Seconds(60)), 0);
   StartService();
   std::this_thread::sleep_for(Seconds(45));  // past the sixth tick
   EXPECT_EQ(LineCount(Out() + "/script.starts"), 1u);
   EXPECT_EQ(RecordsOf("viewer", "2").size(), 1u);
-  if (cgroups) {
-    EXPECT_EQ(LineCount(Out() + "/launcher.starts"), launcherStarts);
-    EXPECT_EQ(RecordsOf("daemon").size(), 1u);
-  }
+  EXPECT_EQ(LineCount(Out() + "/launcher.starts"), 1u);
+  EXPECT_EQ(RecordsOf("daemon").size(), 1u);
 }
 
 std::string TrackingName(const testing::TestParamInfo<Tracking>& tracking) {

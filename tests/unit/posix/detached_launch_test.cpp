@@ -36,6 +36,7 @@ TEST(DetachedLaunchTest, AProcessStoppedBeforeItsExecDoesNotHoldTheLaunch) {
       LaunchDetached(SleepAsTheLaunchUser(), [&](pid_t pid) {
         stopped = pid;
         ::kill(pid, SIGSTOP);
+        return platform::posix::Following::ByCgroup;
       });
   const auto waited = std::chrono::steady_clock::now() - start;
   ASSERT_GT(stopped, 0);
@@ -56,6 +57,7 @@ TEST(DetachedLaunchTest, TheProgramWaitsForTheGoAheadAndRunsAfterIt) {
       LaunchDetached(SleepAsTheLaunchUser(), [&](pid_t pid) {
         const std::string status = posix_test::ReadFile("/proc/" + std::to_string(pid) + "/status");
         seenWaiting = status.find("Uid:\t0\t") != std::string::npos;
+        return platform::posix::Following::ByCgroup;
       });
   EXPECT_EQ(result.error, 0);
   EXPECT_TRUE(seenWaiting) << "still root while waiting";

@@ -1,8 +1,8 @@
 // What a Linux launch is followed by: its first process, kept as the
 // service's child so that how it ended is known, then its cgroup (a scope's
-// or one of the service's own) or the session it leads; which processes a
-// launch holds; the cgroup names a restarted service looks for; and that no
-// first process is left a zombie.
+// or one of the service's own); which processes a launch holds; the cgroup
+// names and the records a restarted service looks for; and that no first
+// process is left a zombie.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -33,7 +33,6 @@ using platform::posix::LaunchScopes;
 using platform::posix::ScopedFd;
 using platform::posix::ScopeUnitName;
 using platform::posix::SessionMark;
-using platform::posix::SessionProgram;
 using platform::posix::SessionRecords;
 using posix_test::TempDir;
 using Clock = std::chrono::steady_clock;
@@ -259,119 +258,32 @@ TEST(FirstProcessTest, LeavesNoZombieWhetherDroppedBeforeOrAfterItsEnd) {
   EXPECT_TRUE(GoneWithin(running.Pid(), std::chrono::seconds(10)));
 }
 
-pid_t ForkLeaderWithChild(int seconds) {
-  const pid_t leader = ::fork();
-  if (leader == 0) {
-    ::setsid();
-    if (::fork() == 0) {
-      ::execl("/bin/sleep", "sleep", std::to_string(seconds).c_str(), nullptr);
-      ::_exit(127);
-    }
-    ::_exit(0);
-  }
-  return leader;
-}
-
-std::unique_ptr<FirstProcess> FirstOf(pid_t pid) {
-  return std::make_unique<FirstProcess>(ScopedFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))),
-                                        pid, nullptr);
-}
-
-// A launcher that starts the real program and exits is still running while
-// that program runs in its session; the launcher stays unreaped meanwhile,
-// so nobody else can get its pid and with it the session's number.
-TEST(SessionProgramTest, RunsWhileTheSessionHasALiveProcessOfTheLaunch) {
-  const pid_t leader = ForkLeaderWithChild(1);
-  SessionProgram program(FirstOf(leader), ::getuid());
-  siginfo_t info{};
-  ::waitid(P_PID, static_cast<id_t>(leader), &info, WEXITED | WNOWAIT);
-  EXPECT_TRUE(program.Running());
-  EXPECT_EQ(StateOf(leader), "Z");
-  const auto deadline = Clock::now() + std::chrono::seconds(20);
-  while (program.Running() && Clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  EXPECT_FALSE(program.Running());
-  EXPECT_EQ(StateOf(leader), "") << "reaped once the launch ended";
-}
-
-// The session's processes count only when they run as the launched user.
-TEST(SessionProgramTest, ProcessesOfAnotherUserInTheSessionDoNotCount) {
-  const pid_t leader = ForkLeaderWithChild(30);
-  SessionProgram program(FirstOf(leader), ::getuid() + 1);
-  siginfo_t info{};
-  ::waitid(P_PID, static_cast<id_t>(leader), &info, WEXITED | WNOWAIT);
-  EXPECT_FALSE(program.Running());
-  ::kill(-leader, SIGKILL);
-}
-
-// A launcher that crashed ends its launch at once, whatever it left in its
-// session.
-TEST(SessionProgramTest, AFirstProcessThatFailedEndsTheLaunchAtOnce) {
-  const pid_t leader = ::fork();
-  if (leader == 0) {
-    ::setsid();
-    if (::fork() == 0) {
-      ::execl("/bin/sleep", "sleep", "30", nullptr);
-      ::_exit(127);
-    }
-    ::_exit(1);
-  }
-  SessionProgram program(FirstOf(leader), ::getuid());
-  siginfo_t info{};
-  ::waitid(P_PID, static_cast<id_t>(leader), &info, WEXITED | WNOWAIT);
-  EXPECT_FALSE(program.Running());
-  ::kill(-leader, SIGKILL);
-}
-
-unsigned long long StartTimeOf(pid_t pid) {
-  const std::string stat = posix_test::ReadFile("/proc/" + std::to_string(pid) + "/stat");
-  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-  std::string field;
-  for (int i = 0; i <= 19; ++i) fields >> field;
-  return std::stoull(field);
-}
-
-// A restarted service finds a session launch again from its record: the
-// process that bears the session's number counts only when it started when
-// the first process did, so one that took the number later does not.
-TEST(SessionProgramTest, ALaunchFoundAgainCountsOnlyTheProcessThatStartedAsItsFirst) {
-  const pid_t leader = ::fork();
-  if (leader == 0) {
-    ::setsid();
-    ::execl("/bin/sleep", "sleep", "30", nullptr);
-    ::_exit(127);
-  }
-  ASSERT_TRUE(posix_test::WaitForExe(leader, std::filesystem::canonical("/bin/sleep")));
-  const unsigned long long started = StartTimeOf(leader);
-  SessionProgram same(SessionMark{leader, started, ::getuid()});
-  SessionProgram taken(SessionMark{leader, started - 1, ::getuid()});
-  SessionProgram otherUser(SessionMark{leader, started, ::getuid() + 1});
-  EXPECT_TRUE(same.Running());
-  EXPECT_TRUE(same.Holds(static_cast<std::uint32_t>(leader)));
-  EXPECT_EQ(same.FirstPid(), 0u);
-  EXPECT_FALSE(taken.Running());
-  EXPECT_FALSE(otherUser.Running());
-  ::kill(leader, SIGKILL);
-  ::waitpid(leader, nullptr, 0);
-  EXPECT_FALSE(same.Running());
-}
-
 // One record per section name, however alike the names; gone once removed.
 TEST(SessionRecordsTest, KeepsOneRecordPerEntry) {
   TempDir dir;
   const SessionRecords records(dir.File("records"));
-  ASSERT_TRUE(records.Write("A/B", SessionMark{41, 1000, 7}));
-  ASSERT_TRUE(records.Write("A\\B", SessionMark{42, 2000, 8}));
+  ASSERT_TRUE(records.Write("A/B", SessionMark{41, 1000}));
+  ASSERT_TRUE(records.Write("A\\B", SessionMark{42, 2000}));
   const auto slash = records.Read("A/B");
   ASSERT_TRUE(slash);
-  EXPECT_EQ(slash->session, 41);
+  EXPECT_EQ(slash->keeper, 41);
   EXPECT_EQ(slash->startTime, 1000u);
-  EXPECT_EQ(slash->uid, 7u);
-  EXPECT_EQ(records.Read("A\\B")->session, 42);
+  EXPECT_EQ(records.Read("A\\B")->keeper, 42);
   records.Remove("A/B");
   EXPECT_FALSE(records.Read("A/B"));
   EXPECT_TRUE(records.Read("A\\B"));
+}
+
+// A record this service cannot read, such as one an older service left
+// naming a session, is no launch.
+TEST(SessionRecordsTest, ARecordOfAnotherFormIsNoLaunch) {
+  TempDir dir;
+  const SessionRecords records(dir.File("records"));
+  ASSERT_TRUE(records.Write("A", SessionMark{41, 1000}));
+  for (const char* text : {"4242 1000 1000\n", "keeper 1 1000\n", "keeper 41\n", "keeper 41 1000 7\n", ""}) {
+    dir.Write("records/vessik-A-session", text);
+    EXPECT_FALSE(records.Read("A")) << text;
+  }
 }
 
 }  // namespace

@@ -222,9 +222,10 @@ TEST(LogindConsoleTest, ArgumentsArriveAsTheShellSplitsThem) {
   EXPECT_EQ(posix_test::ReadFile(out.File("a")), "a b|c\"d|e f|$HOME|");
 }
 
-// The program's first process is the service's own child, so how it ended
-// can be read; once the launch's record is let go, nothing is left to reap,
-// whether the program ended before or after.
+// Without cgroups the program's first process is the child of the launch's
+// keeper, which is the service's own child, so how it ended can be read;
+// once the launch's record is let go, nothing is left to reap, whether the
+// program ended before or after.
 TEST(LogindConsoleTest, LeavesNoZombieBehind) {
   Outbox out;
   fakes::FakeEventLog log;
@@ -238,18 +239,22 @@ TEST(LogindConsoleTest, LeavesNoZombieBehind) {
   platform::StartAttempt late = console.Launch(*user, LaunchOptions{"/bin/true", out.Path(), "Late", "", "/bin/true"});
   ASSERT_TRUE(early.started && late.started);
   ASSERT_TRUE(posix_test::WaitForFile(out.File("pp")));
-  EXPECT_EQ(posix_test::ReadFile(out.File("pp")), std::to_string(::getpid()) + "\n");
+  const std::string keeper = posix_test::ReadFile(out.File("pp"));
+  const std::string keeperStat = posix_test::ReadFile("/proc/" + keeper.substr(0, keeper.size() - 1) + "/stat");
+  EXPECT_NE(keeperStat.find(") S " + std::to_string(::getpid()) + " "), std::string::npos) << keeperStat;
   const std::uint32_t earlyPid = early.started->FirstPid(), latePid = late.started->FirstPid();
   early.started.reset();
   while (late.started->Running()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   late.started.reset();
   EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(latePid)));
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::filesystem::exists("/proc/" + std::to_string(earlyPid)) &&
+  const std::string earlyKeeper = "/proc/" + keeper.substr(0, keeper.size() - 1);
+  while ((std::filesystem::exists("/proc/" + std::to_string(earlyPid)) || std::filesystem::exists(earlyKeeper)) &&
          std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(earlyPid)));
+  EXPECT_FALSE(std::filesystem::exists(earlyKeeper)) << "the keeper was reaped";
 }
 
 // The launch runs exactly the file the check resolved, not the word searched
