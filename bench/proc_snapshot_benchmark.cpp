@@ -101,11 +101,11 @@ void CheckAllTracked(benchmark::State& state, MakeLaunched launched) {
   const supervision::PosixCommandLineRules rules;
   supervision::tRList list;
   for (int i = 0; i < kTrackedEntries; ++i) {
-    auto item = std::make_unique<supervision::tRItem>();
-    item->CommandLine = "/opt/app" + std::to_string(i) + "/run --kiosk";
-    item->Program = supervision::ParseProgram(item->CommandLine, rules);
-    item->Launched = launched(i);
-    list.Add(std::move(item));
+    const std::string name = "app" + std::to_string(i);
+    supervision::tRItem& item = list.Add(std::make_unique<supervision::tRItem>(
+        supervision::EntrySettings{.name = name, .section = name, .commandLine = "/opt/" + name + "/run --kiosk"},
+        rules));
+    item.Launched = launched(i);
   }
   const supervision::TickBindings os{table, console, files, rules};
   std::uint16_t countdown = 0;

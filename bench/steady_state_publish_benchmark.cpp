@@ -76,12 +76,11 @@ void BM_SteadyStateCheckAndPublish(benchmark::State& state) {
   const supervision::PosixCommandLineRules rules;
   supervision::tRList list;
   for (int i = 0; i < kEntries; ++i) {
-    auto item = std::make_unique<supervision::tRItem>();
-    item->Name = item->Section = "app" + std::to_string(i);
-    item->CommandLine = "/opt/app" + std::to_string(i) + "/run --kiosk";
-    item->Program = supervision::ParseProgram(item->CommandLine, rules);
-    item->Launched = std::make_unique<AlwaysRunning>();
-    list.Add(std::move(item));
+    const std::string name = "app" + std::to_string(i);
+    supervision::tRItem& item = list.Add(std::make_unique<supervision::tRItem>(
+        supervision::EntrySettings{.name = name, .section = name, .commandLine = "/opt/" + name + "/run --kiosk"},
+        rules));
+    item.Launched = std::make_unique<AlwaysRunning>();
   }
   std::int64_t now = 1'700'000'000;
   const supervision::TickBindings os{table, console, files, rules, nullptr, "", [&now] { return now; }};

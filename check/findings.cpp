@@ -53,11 +53,10 @@ void FileMissing(const EntryReport& entry, std::vector<Warning>& out) {
 // Only the Windows rules try more than one spelling: for an unquoted line
 // with blanks, longest first. Arguments alone change nothing; a longer path
 // than the token does: the service runs a file the token does not name.
-void UnquotedBlanks(const EntryReport& entry, const supervision::ProgramRef& program,
-                    platform::ProgramFiles& files, const supervision::CommandLineRules& rules,
-                    std::vector<Warning>& out) {
-  if (program.candidates.size() < 2 || !entry.fileExists) return;
-  const platform::ResolvedProgram token = files.Resolve({program.candidates.back()});
+void UnquotedBlanks(const EntryReport& entry, const CheckedEntry& checked,
+                    const supervision::CommandLineRules& rules, std::vector<Warning>& out) {
+  if (!checked.tokenFile) return;
+  const platform::ResolvedProgram& token = *checked.tokenFile;
   if (token.exists && rules.NameKey(token.path) == rules.NameKey(entry.programFile)) return;
   out.push_back({entry.name, "The program path of " + Bracketed(entry.name) +
                                  " holds blanks and is not quoted: the service runs " + entry.programFile +
@@ -89,20 +88,20 @@ void SameProgram(const EntryReport& entry, const std::string& key,
 
 }  // namespace
 
-std::vector<Warning> FindWarnings(const supervision::tRList& list, const Report& report,
+std::vector<Warning> FindWarnings(const std::vector<CheckedEntry>& entries, const Report& report,
                                   platform::ProgramFiles& files,
                                   const supervision::CommandLineRules& rules) {
   std::vector<Warning> out;
   if (report.file != Report::File::Read) return out;
   std::map<std::string, std::string> seen;
-  for (std::size_t i = 0; i < list.Count() && i < report.entries.size(); ++i) {
+  for (std::size_t i = 0; i < entries.size() && i < report.entries.size(); ++i) {
     const EntryReport& entry = report.entries[i];
-    const supervision::tRItem& item = list.Items(i);
+    const CheckedEntry& checked = entries[i];
     NoProgram(entry, out);
     QuotesDropped(entry, out);
     FileMissing(entry, out);
-    UnquotedBlanks(entry, item.Program, files, rules, out);
-    if (std::string text = supervision::ProgramUsersCanChange(item, files); !text.empty()) {
+    UnquotedBlanks(entry, checked, rules, out);
+    if (std::string text = supervision::ProgramUsersCanChange(checked.item, files, checked.file); !text.empty()) {
       out.push_back({entry.name, std::move(text)});
     }
     SameProgram(entry, ProgramKey(entry, rules), seen, out);

@@ -5,10 +5,10 @@
 
 #include <vector>
 
+#include "checked_entry.h"
 #include "platform/program_files.h"
 #include "report.h"
 #include "supervision/command_line_rules.h"
-#include "supervision/watch_list.h"
 
 namespace check {
 
@@ -20,7 +20,8 @@ namespace check {
 // that is missing, untrusted or unreadable gets none: it is reported as
 // such. Each warning names its entry and ends with a fix that is safe to
 // apply.
-std::vector<Warning> FindWarnings(const supervision::tRList& list, const Report& report,
+// `entries` stand in the order of report.entries.
+std::vector<Warning> FindWarnings(const std::vector<CheckedEntry>& entries, const Report& report,
                                   platform::ProgramFiles& files,
                                   const supervision::CommandLineRules& rules);
 

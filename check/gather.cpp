@@ -5,11 +5,13 @@
 #include <optional>
 #include <vector>
 
+#include "checked_entry.h"
 #include "findings.h"
 #include "service_view_report.h"
 #include "supervision/launch_claims.h"
 #include "supervision/process_index.h"
 #include "supervision/process_list.h"
+#include "supervision/program_ref.h"
 #include "supervision/start_delay.h"
 #include "supervision/supervision_tick.h"
 #include "supervision/watch_list.h"
@@ -23,10 +25,23 @@ Report::File FileOf(const platform::OpenedProfile& opened) {
   return opened.problem.empty() ? Report::File::Read : Report::File::Untrusted;
 }
 
+// The entry with its program file resolved as the service resolves it, once
+// for the whole check.
+CheckedEntry CheckEntry(const supervision::tRItem& item, platform::ProgramFiles& files) {
+  const supervision::ProgramRef& program = item.Program;
+  CheckedEntry checked{item, std::nullopt, std::nullopt};
+  if (program.candidates.empty()) return checked;
+  checked.file = supervision::ResolveProgramFile(program, files);
+  if (supervision::NeedsApplicationName(program) && checked.file->exists) {
+    checked.tokenFile = files.Resolve({program.candidates.back()});
+  }
+  return checked;
+}
+
 // The entry as the tick and the launch would take it, from the parts the
 // service computes them with.
-EntryReport DescribeEntry(const supervision::tRItem& item, platform::ProfileReader& ini,
-                          const CheckInputs& in) {
+EntryReport DescribeEntry(const CheckedEntry& checked, platform::ProfileReader& ini, const CheckInputs& in) {
+  const supervision::tRItem& item = checked.item;
   EntryReport entry;
   entry.name = item.Name;
   const std::optional<platform::ProfileValue> exe = ini.ReadValue(item.Section, supervision::kExeKey);
@@ -35,17 +50,15 @@ EntryReport DescribeEntry(const supervision::tRItem& item, platform::ProfileRead
   entry.written = exe ? exe->written : std::string();
   const supervision::ProgramRef& program = item.Program;
   entry.token = program.token;
-  entry.byFileName = !program.token.empty() && !program.hasDirectory;
+  entry.byFileName = supervision::KnownByFileName(program);
   entry.matchName = program.matchName;
-  std::optional<platform::ResolvedProgram> file;
-  if (!program.candidates.empty()) {
-    file = supervision::ResolveProgramFile(program, in.files);
-    entry.programFile = file->path;
-    entry.fileExists = file->exists;
+  if (checked.file) {
+    entry.programFile = checked.file->path;
+    entry.fileExists = checked.file->exists;
     entry.unquotedBlanks = supervision::NeedsApplicationName(program);
     if (entry.unquotedBlanks) entry.shortestPrefix = program.candidates.back();
   }
-  const platform::LaunchOptions launch = supervision::LaunchOptionsFor(item, in.files, in.rules, file);
+  const platform::LaunchOptions launch = supervision::LaunchOptionsFor(item, in.files, in.rules, checked.file);
   entry.workingDirectory = launch.workingDirectory;
   entry.applicationName = launch.applicationName;
   return entry;
@@ -53,9 +66,9 @@ EntryReport DescribeEntry(const supervision::tRItem& item, platform::ProfileRead
 
 // Every process that runs the program, each with the entry whose launch
 // holds it, if another's does: the tick does not count those for this one.
-void AddProcesses(EntryReport& entry, supervision::tRList& list, std::size_t self,
+void AddProcesses(EntryReport& entry, CheckedEntry& checked, supervision::tRList& list, std::size_t self,
                   supervision::ProcessIndex& index, const CheckInputs& in) {
-  for (const supervision::ProcessItem* process : index.Matches(list.Items(self).Program, in.files)) {
+  for (const supervision::ProcessItem* process : index.Matches(checked.item.Program, in.files, checked.file)) {
     const supervision::tRItem* holder = supervision::HeldByAnotherEntry(list, self, process->pid);
     entry.processes.push_back({process->pid, process->name, in.owners.Of(process->pid),
                                holder != nullptr ? holder->Name : std::string()});
@@ -103,13 +116,15 @@ Report GatherReport(const CheckInputs& in) {
   // What the service started for each entry and still runs, as a restarted
   // service would take it over.
   supervision::AdoptStartedPrograms(*list, in.console);
+  std::vector<CheckedEntry> checked;
   for (std::size_t i = 0; i < list->Count(); ++i) {
-    report.entries.push_back(DescribeEntry(list->Items(i), *opened.reader, in));
-    report.entries.back().startedRuns = list->Items(i).Launched != nullptr;
-    AddProcesses(report.entries.back(), *list, i, index, in);
+    CheckedEntry& entry = checked.emplace_back(CheckEntry(list->Items(i), in.files));
+    report.entries.push_back(DescribeEntry(entry, *opened.reader, in));
+    report.entries.back().startedRuns = entry.item.Launched != nullptr;
+    AddProcesses(report.entries.back(), entry, *list, i, index, in);
   }
   report.console = in.console.DescribeConsole();
-  report.warnings = FindWarnings(*list, report, in.files, in.rules);
+  report.warnings = FindWarnings(checked, report, in.files, in.rules);
   AddServiceView(report, processes, in.statusPath);
   return report;
 }

@@ -56,10 +56,9 @@ bool ProcessIndex::Runs(const ProgramRef& program, platform::ProgramFiles& files
   return Find(program, files, file, counts, nullptr);
 }
 
-std::vector<const ProcessItem*> ProcessIndex::Matches(const ProgramRef& program,
-                                                      platform::ProgramFiles& files) {
+std::vector<const ProcessItem*> ProcessIndex::Matches(const ProgramRef& program, platform::ProgramFiles& files,
+                                                      std::optional<platform::ResolvedProgram>& file) {
   std::vector<const ProcessItem*> found;
-  std::optional<platform::ResolvedProgram> file;
   Find(program, files, file, nullptr, &found);
   // The items stand in one vector, so their addresses give the list order.
   std::sort(found.begin(), found.end());
@@ -79,8 +78,7 @@ bool ProcessIndex::Find(const ProgramRef& program, platform::ProgramFiles& files
     return AnyOf(byFullKey_, program.commandLineKey, Always, counts, found);
   }
   if (program.token.empty()) return false;
-  const bool byName = !program.hasDirectory &&
-                      AnyOf(FileNameKeys(), program.matchKey, Always, counts, found);
+  const bool byName = KnownByFileName(program) && AnyOf(FileNameKeys(), program.matchKey, Always, counts, found);
   if (byName && found == nullptr) return true;
   if (program.candidates.empty()) return byName;
   if (!file) file = ResolveProgramFile(program, files);

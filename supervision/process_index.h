@@ -39,8 +39,10 @@ class ProcessIndex {
   bool Runs(const ProgramRef& program, platform::ProgramFiles& files,
             std::optional<platform::ResolvedProgram>& file, const ProcessFilter& counts = nullptr);
   // The processes that run the program by the rule of Runs, before any
-  // filter, in list order, where Runs stops at the first that counts.
-  std::vector<const ProcessItem*> Matches(const ProgramRef& program, platform::ProgramFiles& files);
+  // filter, in list order, where Runs stops at the first that counts; `file`
+  // as for Runs.
+  std::vector<const ProcessItem*> Matches(const ProgramRef& program, platform::ProgramFiles& files,
+                                          std::optional<platform::ResolvedProgram>& file);
 
  private:
   using ByKey = std::unordered_multimap<std::string, const ProcessItem*>;

@@ -16,6 +16,8 @@ ProgramRef ParseProgram(const std::string& commandLine, const CommandLineRules& 
   return ref;
 }
 
+bool KnownByFileName(const ProgramRef& program) { return !program.token.empty() && !program.hasDirectory; }
+
 platform::ResolvedProgram ResolveProgramFile(const ProgramRef& program, platform::ProgramFiles& files) {
   platform::ResolvedProgram resolved = files.Resolve(program.candidates);
   if (resolved.exists || !NeedsApplicationName(program)) return resolved;

@@ -36,6 +36,10 @@ struct ProgramRef {
 
 ProgramRef ParseProgram(const std::string& commandLine, const CommandLineRules& rules);
 
+// True when any process of the program's file name runs it: the command line
+// names a program whose token has no directory.
+bool KnownByFileName(const ProgramRef& program);
+
 // The program file the service runs for `program` (its candidates must not
 // be empty): the first candidate that exists; when none does, the longest
 // spelling (the whole line's) as a full path, never a shorter prefix, so a

@@ -119,11 +119,12 @@ std::vector<std::string> ProgramsUsersCanChange(const tRList& watchList, platfor
   return texts;
 }
 
-std::string ProgramUsersCanChange(const tRItem& entry, platform::ProgramFiles& files) {
+std::string ProgramUsersCanChange(const tRItem& entry, platform::ProgramFiles& files,
+                                  const std::optional<platform::ResolvedProgram>& file) {
   if (entry.Program.candidates.empty()) return {};
-  const platform::ResolvedProgram file = ResolveProgramFile(entry.Program, files);
-  if (!file.exists) return {};
-  const std::string why = files.ChangeableByUsers(file.path);
+  const platform::ResolvedProgram resolved = file ? *file : ResolveProgramFile(entry.Program, files);
+  if (!resolved.exists) return {};
+  const std::string why = files.ChangeableByUsers(resolved.path);
   if (why.empty()) return {};
   return "The program of [" + entry.Name + "] can be changed by ordinary users: " + why;
 }

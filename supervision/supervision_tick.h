@@ -83,7 +83,10 @@ void AdoptStartedPrograms(tRList& watchList, platform::ConsoleSession& console);
 // other than the administrators: then any of them chooses what runs as the
 // console user.
 std::vector<std::string> ProgramsUsersCanChange(const tRList& watchList, platform::ProgramFiles& files);
-// The text of one entry, or empty.
-std::string ProgramUsersCanChange(const tRItem& entry, platform::ProgramFiles& files);
+// The text of one entry, or empty. `file`: the entry's program file as the
+// caller already resolved it (ResolveProgramFile); without it the file is
+// resolved here.
+std::string ProgramUsersCanChange(const tRItem& entry, platform::ProgramFiles& files,
+                                  const std::optional<platform::ResolvedProgram>& file = std::nullopt);
 
 }  // namespace supervision

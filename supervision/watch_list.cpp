@@ -32,13 +32,11 @@ void LoadWatchList(platform::ProfileReader& ini, const CommandLineRules& rules,
     // Only a to z fold: the options section is recognised the same way in
     // every locale.
     if (platform::AsciiUpper(section) == kOptionsSection) continue;
-    auto item = std::make_unique<tRItem>();
-    item->CommandLine = ini.ReadString(section, kExeKey, "");
-    item->MFormValue = ini.ReadString(section, kMFormKey, "");
-    item->Program = ParseProgram(item->CommandLine, rules);
-    item->Name = UniqueName(section, seen);
-    item->Section = section;
-    watchList->Add(std::move(item));
+    watchList->Add(std::make_unique<tRItem>(EntrySettings{.name = UniqueName(section, seen),
+                                                          .section = section,
+                                                          .commandLine = ini.ReadString(section, kExeKey, ""),
+                                                          .mForm = ini.ReadString(section, kMFormKey, "")},
+                                            rules));
   }
 }
 

@@ -283,6 +283,29 @@ TEST_P(CheckReportTable, GivesTheExpectedReportAndStatus) {
 INSTANTIATE_TEST_SUITE_P(Configurations, CheckReportTable, testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<CheckCase>& param) { return param.param.name; });
 
+// The check asks the file system for each entry's program file once,
+// whatever it then reports about it: which file it is, which processes run
+// it, where a launch starts and who can change it. Only an unquoted path with
+// blanks asks once more, for the file its token alone names; a bare name has
+// nothing to resolve.
+TEST(CheckReport, ResolvesEachProgramOnce) {
+  CheckWorld world;
+  world.ini = "[Panel]\nexe=C:\\Apps\\panel.exe\n[Gone]\nexe=C:\\Apps\\gone.exe\n[Editor]\nexe=notepad\n"
+              "[App]\nexe=C:\\Program Files\\App\\app.exe /x\n";
+  world.files.files["C:\\Apps\\panel.exe"] = "C:\\Apps\\panel.exe";
+  world.files.files["C:\\Program Files\\App\\app.exe"] = "C:\\Program Files\\App\\app.exe";
+  world.files.changeable["C:\\Apps\\panel.exe"] = "Users may write it.";
+  world.processes.processes = {fakes::Running(42, "C:\\Apps\\panel.exe"),
+                               fakes::Running(43, "C:\\Windows\\notepad.exe"),
+                               fakes::Running(44, "C:\\Program Files\\App\\app.exe")};
+  const check::Report report = check::GatherReport(world.Inputs());
+  ASSERT_EQ(report.entries.size(), 4u);
+  for (std::size_t i : {0u, 2u, 3u}) EXPECT_EQ(report.entries[i].processes.size(), 1u) << i;
+  // Panel can be changed, Gone is missing, App's path is not quoted.
+  EXPECT_EQ(report.warnings.size(), 3u);
+  EXPECT_EQ(world.files.resolutions, 4);
+}
+
 // The check only looks: nothing is launched, and the console user it asks
 // for is released.
 TEST(CheckReport, StartsNothing) {

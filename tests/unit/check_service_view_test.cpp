@@ -9,18 +9,17 @@
 namespace {
 
 supervision::tRList CrashingAndRunning() {
+  const supervision::PosixCommandLineRules rules;
   supervision::tRList list;
-  auto crash = std::make_unique<supervision::tRItem>();
-  crash->Name = crash->Section = "crash";
+  supervision::tRItem& crash = list.Add(std::make_unique<supervision::tRItem>(
+      supervision::EntrySettings{.name = "crash", .section = "crash"}, rules));
   for (int i = 0; i < 3; ++i) {
-    crash->Status.LaunchCreated(static_cast<std::uint32_t>(500 + i), 1000 + 5 * i);
-    crash->Status.Missed(5, 1005 + 5 * i);
+    crash.Status.LaunchCreated(static_cast<std::uint32_t>(500 + i), 1000 + 5 * i);
+    crash.Status.Missed(5, 1005 + 5 * i);
   }
-  list.Add(std::move(crash));
-  auto fine = std::make_unique<supervision::tRItem>();
-  fine->Name = fine->Section = "fine";
-  fine->Status.SawRunning(false, 0, 1000);
-  list.Add(std::move(fine));
+  supervision::tRItem& fine = list.Add(std::make_unique<supervision::tRItem>(
+      supervision::EntrySettings{.name = "fine", .section = "fine"}, rules));
+  fine.Status.SawRunning(false, 0, 1000);
   return list;
 }
 

@@ -60,12 +60,9 @@ struct StatusFixture {
   std::uint16_t countdown = 0;
 
   StatusFixture() {
-    auto item = std::make_unique<supervision::tRItem>();
-    item->Name = item->Section = "panel";
-    item->CommandLine = kPanel;
-    item->Program = supervision::ParseProgram(kPanel, kWindows);
-    files.Exists(item->Program.candidates);
-    list.Add(std::move(item));
+    const supervision::tRItem& item = list.Add(std::make_unique<supervision::tRItem>(
+        supervision::EntrySettings{.name = "panel", .section = "panel", .commandLine = kPanel}, kWindows));
+    files.Exists(item.Program.candidates);
   }
   const supervision::EntryStatus& Status() { return list.Items(0).Status; }
 

@@ -214,11 +214,10 @@ void Count(const std::vector<Launch>& launches, Tally& tally) {
 supervision::tRList ListOf(const std::vector<std::string>& commandLines, fakes::FakeProgramFiles& files) {
   tRList list;
   for (const std::string& commandLine : commandLines) {
-    auto item = std::make_unique<supervision::tRItem>();
-    item->CommandLine = commandLine;
-    item->Program = supervision::ParseProgram(commandLine, kWindows);
-    files.Exists(item->Program.candidates);
-    list.Add(std::move(item));
+    const std::string name = "entry" + std::to_string(list.Count() + 1);
+    const supervision::tRItem& item = list.Add(std::make_unique<supervision::tRItem>(
+        supervision::EntrySettings{.name = name, .section = name, .commandLine = commandLine}, kWindows));
+    files.Exists(item.Program.candidates);
   }
   return list;
 }

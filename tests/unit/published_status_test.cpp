@@ -18,11 +18,9 @@ using supervision::tRList;
 constexpr std::int64_t kT = 1'700'000'000;
 
 tRItem& Add(tRList& list, const std::string& name, const std::string& commandLine) {
-  auto item = std::make_unique<tRItem>();
-  item->Name = item->Section = name;
-  item->CommandLine = commandLine;
-  list.Add(std::move(item));
-  return list.Items(list.Count() - 1);
+  static const supervision::PosixCommandLineRules kPosix;
+  return list.Add(std::make_unique<tRItem>(
+      supervision::EntrySettings{.name = name, .section = name, .commandLine = commandLine}, kPosix));
 }
 
 // A running launch, an entry crashing at once, one whose program is missing

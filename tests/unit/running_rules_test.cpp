@@ -59,13 +59,10 @@ struct World {
   supervision::tRList list;
 
   supervision::tRItem& Add(const std::string& name, const std::string& commandLine) {
-    auto item = std::make_unique<supervision::tRItem>();
-    item->Name = name;
-    item->CommandLine = commandLine;
-    item->Program = supervision::ParseProgram(commandLine, kWindows);
-    item->MissCount = 3;
-    list.Add(std::move(item));
-    return list.Items(list.Count() - 1);
+    supervision::tRItem& item = list.Add(std::make_unique<supervision::tRItem>(
+        supervision::EntrySettings{.name = name, .section = name, .commandLine = commandLine}, kWindows));
+    item.MissCount = 3;
+    return item;
   }
   // A launch of `entry` in the given state, holding `holds`; one found again
   // after a restart does not know its first process.

@@ -34,12 +34,12 @@ struct PublisherFixture : testing::Test {
   std::vector<std::string> logged;
   StatusPublisher publisher{&files, [this](const std::string& text, const char*) { logged.push_back(text); }};
   supervision::ServiceFacts service;
+  const supervision::PosixCommandLineRules rules;
   supervision::tRList list;
 
   PublisherFixture() {
-    auto item = std::make_unique<supervision::tRItem>();
-    item->Name = item->Section = "panel";
-    list.Add(std::move(item));
+    list.Add(std::make_unique<supervision::tRItem>(supervision::EntrySettings{.name = "panel", .section = "panel"},
+                                                   rules));
   }
 };
 

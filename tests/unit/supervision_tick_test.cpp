@@ -29,13 +29,13 @@ struct TickFixture : testing::Test {
   tRList list;
   std::uint16_t countdown = 0;
 
-  tRItem& Add(const std::string& commandLine) {
-    auto item = std::make_unique<tRItem>();
-    item->CommandLine = commandLine;
-    item->Program = supervision::ParseProgram(commandLine, kWindows);
-    files.Exists(item->Program.candidates);
-    list.Add(std::move(item));
-    return list.Items(list.Count() - 1);
+  // `name`: the entry's name and section; empty: "entry1", "entry2"...
+  tRItem& Add(const std::string& commandLine, std::string name = "") {
+    if (name.empty()) name = "entry" + std::to_string(list.Count() + 1);
+    tRItem& item = list.Add(std::make_unique<tRItem>(
+        supervision::EntrySettings{.name = name, .section = name, .commandLine = commandLine}, kWindows));
+    files.Exists(item.Program.candidates);
+    return item;
   }
   void SetRunning(bool running, const std::string& path = kPanel) {
     table.processes = {fakes::Running(4, "C:\\Windows\\explorer.exe")};
@@ -124,10 +124,10 @@ TEST_F(TickFixture, NoSnapshotWhileEveryEntrysLaunchRuns) {
 // Only programs that exist and that ordinary users could change are named,
 // each with its entry.
 TEST_F(TickFixture, ProgramsOrdinaryUsersCanChangeAreNamed) {
-  Add("C:\\Apps\\safe.exe").Name = "Safe";
-  Add("C:\\Users\\Public\\kiosk.exe /full").Name = "Kiosk";
-  Add("C:\\Gone\\app.exe").Name = "Gone";
-  Add("notepad").Name = "Bare";
+  Add("C:\\Apps\\safe.exe", "Safe");
+  Add("C:\\Users\\Public\\kiosk.exe /full", "Kiosk");
+  Add("C:\\Gone\\app.exe", "Gone");
+  Add("notepad", "Bare");
   files.files = {{"C:\\Apps\\safe.exe", "C:\\Apps\\safe.exe"},
                  {"C:\\Users\\Public\\kiosk.exe", "C:\\Users\\Public\\kiosk.exe"}};
   files.changeable = {{"C:\\Users\\Public\\kiosk.exe", "Users may write it."},
@@ -139,8 +139,7 @@ TEST_F(TickFixture, ProgramsOrdinaryUsersCanChangeAreNamed) {
 // An earlier run's launch that still runs is adopted at start: the entry is
 // not started a second time.
 TEST_F(TickFixture, AStartedProgramFromAnEarlierRunIsAdopted) {
-  tRItem& entry = Add(kPanel);
-  entry.Name = "Panel";
+  tRItem& entry = Add(kPanel, "Panel");
   console.earlier["Panel"] = std::make_shared<fakes::FakeLaunch>();
   supervision::AdoptStartedPrograms(list, console);
   for (int i = 0; i < 10; ++i) Tick();
@@ -328,9 +327,8 @@ TEST_F(TickFixture, LaunchOptionsNameTheResolvedFile) {
       {"notepad", {}, "", "", std::nullopt},
   };
   for (const Case& c : cases) {
-    tRItem entry;
-    entry.CommandLine = c.commandLine;
-    entry.Program = supervision::ParseProgram(c.commandLine, kWindows);
+    const tRItem entry(supervision::EntrySettings{.name = "App", .section = "App", .commandLine = c.commandLine},
+                       kWindows);
     files.files = c.files;
     const platform::LaunchOptions options = supervision::LaunchOptionsFor(entry, files, kWindows);
     EXPECT_EQ(options.commandLine, c.commandLine);
@@ -347,8 +345,7 @@ TEST_F(TickFixture, AFailedLaunchKeepsItsErrorAndIsLoggedOncePerError) {
   fakes::FakeEventLog log;
   os.eventLog = &log;
   os.eventSource = "Vessik.exe";
-  tRItem& entry = Add(kPanel);
-  entry.Name = "Panel";
+  tRItem& entry = Add(kPanel, "Panel");
   console.createSucceeds = false;
   const auto launchOnce = [&] {
     entry.MissCount = supervision::kLaunchThreshold;

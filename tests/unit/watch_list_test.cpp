@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <type_traits>
+#include <utility>
+
 #include "fakes/fake_console.h"
 #include "fakes/fake_profile.h"
 #include "supervision/watch_list.h"
@@ -22,6 +26,13 @@ Loaded Load(FakeProfile profile) {
   supervision::LoadWatchList(profile, kRules, loaded.list, loaded.delayTicks);
   return loaded;
 }
+
+// Entries are made one way, from their settings: none without a name, and
+// none whose command line and the program parsed from it could disagree.
+static_assert(!std::is_default_constructible_v<tRItem>);
+static_assert(!std::is_assignable_v<decltype((std::declval<tRItem&>().CommandLine)), std::string>);
+static_assert(!std::is_assignable_v<decltype((std::declval<tRItem&>().Program)), supervision::ProgramRef>);
+static_assert(!std::is_assignable_v<decltype((std::declval<tRItem&>().Name)), std::string>);
 
 TEST(WatchListTest, NoFileGivesDefaultDelayAndNoEntries) {
   Loaded loaded = Load(FakeProfile());
@@ -52,6 +63,37 @@ TEST(WatchListTest, ProgramSectionsBecomeEntriesInFileOrder) {
   EXPECT_EQ(loaded.list->Items(2).CommandLine, "m.exe");
   for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(loaded.list->Items(i).MissCount, 0);
   EXPECT_EQ(loaded.delayTicks, 0);
+}
+
+// A section name that stands again (letter case aside) still gives an entry
+// of its own name; its values are the first section's, as the reader finds
+// them by name. Each entry's program is its own command line's.
+TEST(WatchListTest, EntriesAreNamedAfterTheirSectionsAndKnowTheirProgram) {
+  Loaded loaded = Load(FakeProfile({{"Panel", {{"exe", "/opt/panel/panel --full"}}},
+                                    {"Clock", {{"exe", "xclock -digital"}}},
+                                    {"panel", {{"exe", "/opt/other"}}},
+                                    {"PANEL", {}}}));
+  struct Want {
+    const char* name;
+    const char* section;
+    const char* commandLine;
+    const char* token;
+    bool byFileName;
+  };
+  const Want wants[] = {{"Panel", "Panel", "/opt/panel/panel --full", "/opt/panel/panel", false},
+                        {"Clock", "Clock", "xclock -digital", "xclock", true},
+                        {"panel~2", "panel", "/opt/panel/panel --full", "/opt/panel/panel", false},
+                        {"PANEL~3", "PANEL", "/opt/panel/panel --full", "/opt/panel/panel", false}};
+  ASSERT_EQ(loaded.list->Count(), std::size(wants));
+  for (std::size_t i = 0; i < std::size(wants); ++i) {
+    const tRItem& entry = loaded.list->Items(i);
+    EXPECT_EQ(entry.Name, wants[i].name);
+    EXPECT_EQ(entry.Section, wants[i].section);
+    EXPECT_EQ(entry.CommandLine, wants[i].commandLine) << wants[i].name;
+    EXPECT_EQ(entry.Program.commandLine, entry.CommandLine) << wants[i].name;
+    EXPECT_EQ(entry.Program.token, wants[i].token) << wants[i].name;
+    EXPECT_EQ(supervision::KnownByFileName(entry.Program), wants[i].byFileName) << wants[i].name;
+  }
 }
 
 TEST(WatchListTest, SectionWithoutExeGivesEmptyCommandLine) {

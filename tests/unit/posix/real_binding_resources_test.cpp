@@ -111,10 +111,9 @@ struct RealTickFixture : testing::Test {
   std::uint16_t countdown = 0;
 
   void Add(const std::string& commandLine) {
-    auto item = std::make_unique<supervision::tRItem>();
-    item->CommandLine = commandLine;
-    item->Program = supervision::ParseProgram(commandLine, rules);
-    list.Add(std::move(item));
+    const std::string name = "entry" + std::to_string(list.Count() + 1);
+    list.Add(std::make_unique<supervision::tRItem>(
+        supervision::EntrySettings{.name = name, .section = name, .commandLine = commandLine}, rules));
   }
   void Ticks(int count) {
     for (int i = 0; i < count; ++i) supervision::SupervisionTick(countdown, list, os);

@@ -1,0 +1,59 @@
+// One watched program: what its program section configures, made into an
+// entry in one place, and what the checks and launches have found since.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "command_line_rules.h"
+#include "entry_status.h"
+#include "launch_result.h"
+#include "platform/console_session.h"
+#include "program_ref.h"
+
+namespace supervision {
+
+// What one program section gives its entry.
+struct EntrySettings {
+  // The entry's own name: its section, with "~2", "~3"... added to a section
+  // name that stands again further down (letter case aside).
+  std::string name{};
+  // The section as the file names it: where the values were read (the first
+  // section of that name).
+  std::string section{};
+  std::string commandLine{};  // the section's "exe"
+  std::string mForm{};        // the section's "MForm"
+};
+
+// One configured program. The constructor is the only way to make one: the
+// command line is parsed there, and what it sets is fixed afterwards, so the
+// program an entry looks for is always the one its command line starts.
+class tRItem {
+ public:
+  tRItem(EntrySettings settings, const CommandLineRules& rules);
+
+  const std::string CommandLine;  // the section's "exe": what is started and matched
+  const std::string MFormValue;   // the section's "MForm": kept, not used
+  const std::string Name;         // EntrySettings::name
+  const std::string Section;      // EntrySettings::section
+  // CommandLine parsed once, when the entry is made.
+  const ProgramRef Program;
+
+  std::uint8_t MissCount = 0;
+  // What the last launch created (or an earlier run of the service did),
+  // kept while it runs; replaced by the next launch.
+  std::unique_ptr<platform::StartedProgram> Launched;
+  // How the last launch went, with the OS's error when nothing was created;
+  // nullopt before the first launch.
+  std::optional<LaunchResult> LastLaunch;
+  // The error of the failed launch last written to the event log; cleared by
+  // a launch that creates, so one failure is logged once however often the
+  // entry keeps failing the same way.
+  std::optional<std::uint32_t> LoggedLaunchError;
+  // What the checks and launches found, for the operator and monitoring.
+  EntryStatus Status;
+};
+
+}  // namespace supervision
