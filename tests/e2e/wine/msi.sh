@@ -200,12 +200,17 @@ config_put_in_place() {
   e2e_check "the watched program is started" started_or_shown "$REC_LOG" 1 120
 }
 
-# wait_starts, and where the program is not started, what the service says
-# of it in its status file.
-started_or_shown() {
-  wait_starts "$@" && return 0
+# What the service says of its entries, shown where a start did not go as
+# expected.
+show_status() {
   e2e_say "the service's status file:"
   cat "$(wine_env_unix_path 'C:\ProgramData\Vessik\status.json')" || true
+}
+
+# wait_starts, showing the status file where the program is not started.
+started_or_shown() {
+  wait_starts "$@" && return 0
+  show_status
   return 1
 }
 
@@ -224,7 +229,7 @@ upgrade_keeps_configuration() {
   registered_as_install_does
   sleep 40
   e2e_expect "the running program was not started again" 1 "$(starts "$REC_LOG")"
-  [ "$(starts "$REC_LOG")" -eq 1 ] || started_or_shown "$REC_LOG" 1 0 || true
+  [ "$(starts "$REC_LOG")" -eq 1 ] || show_status
 }
 
 # An older package over a newer one is refused and changes nothing: silent,
