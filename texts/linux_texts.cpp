@@ -1,0 +1,5 @@
+#include "texts/service_texts.h"
+
+namespace texts {
+
+}  // namespace texts
