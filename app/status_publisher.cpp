@@ -5,6 +5,7 @@
 #include "platform/message_ids.h"
 #include "supervision/metrics_text.h"
 #include "supervision/status_json.h"
+#include "texts/service_texts.h"
 
 const char kMetricsFileKey[] = "MetricsFile";
 
@@ -16,7 +17,7 @@ void StatusPublisher::Start(const std::string& metricsPath) {
   metrics_ = Target{};
   if (!files_) return;
   if (const std::string problem = files_->PrepareStatusFolder(); !problem.empty()) {
-    logError_("The status file is not written: " + problem, platform::kStatusFileMessageId);
+    logError_(texts::StatusFileNotWritten(problem), platform::kStatusFileMessageId);
   } else {
     status_.path = files_->StatusPath();
   }
@@ -24,9 +25,7 @@ void StatusPublisher::Start(const std::string& metricsPath) {
   // The service writes as the system's most powerful account: a folder that
   // others can change would let them choose what it overwrites.
   if (const std::string why = files_->FolderChangeableByUsers(metricsPath); !why.empty()) {
-    logError_("The metrics file \"" + metricsPath + "\" is not written: its folder can be changed by " +
-                  "ordinary users: " + why,
-              platform::kMetricsFileMessageId);
+    logError_(texts::MetricsFolderChangeableByUsers(metricsPath, why), platform::kMetricsFileMessageId);
     return;
   }
   metrics_.path = metricsPath;
@@ -47,7 +46,7 @@ void StatusPublisher::Write(Target& target, const std::string& text, const char*
   if (problem.empty()) {
     target.written = text;
   } else if (problem != target.problem) {
-    logError_("\"" + target.path + "\" could not be written: " + problem, messageId);
+    logError_(texts::FileNotWritten(target.path, problem), messageId);
   }
   target.problem = problem;
 }

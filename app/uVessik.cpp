@@ -4,6 +4,7 @@
 
 #include "platform/message_ids.h"
 #include "supervision/rules_of.h"
+#include "texts/service_texts.h"
 
 TSVessik* SVessik = nullptr;
 
@@ -153,9 +154,7 @@ void TSVessik::ServiceExecute(framework::TService*) {
 std::string TSVessik::ServiceBeforeInstall(framework::TService*) {
   const std::string executable = os_.host->ExecutablePath();
   if (HoldsControlCharacter(executable)) {
-    return "The program's path \"" + Escaped(executable) + "\" holds a control character, which the "
-           "service's registration cannot hold safely. Move the program to a folder whose path has "
-           "none, and install it from there";
+    return texts::ExecutablePathHoldsControlCharacter(Escaped(executable));
   }
   if (!os_.secureConfigurationFolder) return std::string();
   std::string problem = os_.secureConfigurationFolder();
@@ -168,9 +167,7 @@ std::string TSVessik::ServiceBeforeInstall(framework::TService*) {
 void TSVessik::ServiceAfterInstall(framework::TService*) {
   const std::string executable = os_.host->ExecutablePath();
   if (const std::string why = os_.programFiles->ChangeableByUsers(executable); !why.empty()) {
-    LogError("The service runs \"" + executable + "\" with the highest rights, and ordinary users " +
-                 "can change it: " + why,
-             platform::kInstallProblemMessageId);
+    LogError(texts::ExecutableChangeableByUsers(executable, why), platform::kInstallProblemMessageId);
   }
 }
 

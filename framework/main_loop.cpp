@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "texts/service_texts.h"
 #include "timer.h"
 
 namespace framework {
@@ -71,7 +72,7 @@ void MainLoop::Deliver(TTimer* timer, std::unique_lock<std::mutex>& lock) {
     failure = e.what();
   } catch (...) {
     failed = true;
-    failure = "Unknown exception";
+    failure = texts::UnknownException();
   }
   if (failed && onError) onError(failure);
   lock.lock();

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "error_text.h"
+#include "texts/service_texts.h"
 
 namespace framework {
 
@@ -21,7 +21,7 @@ void TService::Controller(std::uint32_t code) {
 
 void TService::Main() {
   if (std::uint32_t error = host_.RegisterControlCallback(Name, GetServiceController())) {
-    LogError(TrimSystemText(host_.SystemErrorText(error)), platform::kStatusReportFailedMessageId);
+    LogError(texts::TrimSystemText(host_.SystemErrorText(error)), platform::kStatusReportFailedMessageId);
     return;
   }
   ReportStatus(ServiceState::StartPending);
@@ -48,7 +48,7 @@ void TService::ReportStatus(ServiceState state) {
   report.win32ExitCode = 0;
   report.controlsAccepted = ControlsAccepted(state);
   if (std::uint32_t error = host_.ReportStatus(report)) {
-    LogError(TrimSystemText(host_.SystemErrorText(error)), platform::kStatusReportFailedMessageId);
+    LogError(texts::TrimSystemText(host_.SystemErrorText(error)), platform::kStatusReportFailedMessageId);
   }
 }
 

@@ -2,9 +2,9 @@
 
 #include <thread>
 
-#include "error_text.h"
 #include "platform/message_ids.h"
 #include "switches.h"
+#include "texts/service_texts.h"
 
 namespace framework {
 
@@ -60,15 +60,13 @@ int Conclude(ServiceHost& host, const HostResult& result, bool silent,
              const std::string& success, const std::string& reason = std::string()) {
   const std::string message = !reason.empty()
                                   ? reason
-                                  : Win32ErrorMessage(result.errorCode, host.SystemErrorText(result.errorCode));
+                                  : texts::Win32ErrorMessage(result.errorCode, host.SystemErrorText(result.errorCode));
   switch (result.kind) {
     case HostResult::Kind::ManagerUnavailable:
       host.ReportUnhandledError(message);
       return 1;
     case HostResult::Kind::Failed:
-      host.ShowMessage("Error",
-                       "Service \"" + displayName + "\" failed to " + verb + " with error: \"" + message + "\"",
-                       true);
+      host.ShowMessage("Error", texts::ServiceActionFailed(displayName, verb, message), true);
       return 0;
     case HostResult::Kind::Ok:
       if (!silent) host.ShowMessage("Information", success, false);
@@ -93,12 +91,12 @@ int TServiceApplication::Install(bool silent) {
     module_->AfterInstall(module_.get());
   }
   return Conclude(*os_.host, result, silent, module_->DisplayName, "install",
-                  "Service installed successfully", refused);
+                  texts::ServiceInstalled(), refused);
 }
 
 int TServiceApplication::Uninstall(bool silent) {
   return Conclude(*os_.host, os_.host->Uninstall(module_->Name), silent, module_->DisplayName,
-                  "uninstall", "Service uninstalled successfully");
+                  "uninstall", texts::ServiceUninstalled());
 }
 
 // The dispatcher runs on a thread of its own while this thread runs the loop
@@ -112,7 +110,7 @@ int TServiceApplication::Serve() {
   loop_.Run();
   dispatcher.join();
   if (dispatcherError != 0) {
-    os_.eventLog->ReportEntry(os_.executableFileName, TrimSystemText(os_.host->SystemErrorText(dispatcherError)),
+    os_.eventLog->ReportEntry(os_.executableFileName, texts::TrimSystemText(os_.host->SystemErrorText(dispatcherError)),
                               {platform::kNotServedMessageId, {}, {}});
   }
   return 0;

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "platform/control_requests.h"
+#include "texts/service_texts.h"
 
 namespace framework {
 namespace {
@@ -13,7 +14,7 @@ std::string MessageOf(std::exception_ptr error) {
   } catch (const std::exception& e) {
     return e.what();
   } catch (...) {
-    return "Unknown exception";
+    return texts::UnknownException();
   }
 }
 
@@ -66,7 +67,7 @@ void TServiceThread::Execute() {
   try {
     if (service_.OnStart) service_.OnStart(&service_, started);
   } catch (...) {
-    service_.LogError("Service failed on start: " + MessageOf(std::current_exception()));
+    service_.LogError(texts::ServiceFailedOn("start", MessageOf(std::current_exception())));
     return;
   }
   if (!started) return;
@@ -78,7 +79,7 @@ void TServiceThread::Execute() {
       ProcessRequests(true);
     }
   } catch (...) {
-    service_.LogError("Service failed on execute: " + MessageOf(std::current_exception()));
+    service_.LogError(texts::ServiceFailedOn("execute", MessageOf(std::current_exception())));
   }
   ProcessRequests(false);
 }
@@ -102,8 +103,7 @@ void TServiceThread::HandleRequest(std::uint32_t code) {
     if (agreed && request->suspends) SuspendUntilRequest();
   } catch (...) {
     agreed = false;
-    service_.LogError(std::string("Service failed on ") + request->name + ": " +
-                      MessageOf(std::current_exception()));
+    service_.LogError(texts::ServiceFailedOn(request->name, MessageOf(std::current_exception())));
     if (request->ends == platform::ControlEnds::Always) return;
   }
   if (!agreed) service_.ReportStatus(before);

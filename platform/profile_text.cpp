@@ -65,30 +65,33 @@ bool ReadRest(ByteSource& file, std::int64_t from, std::string& bytes, bool& too
   }
 }
 
-std::string Unconvertible(const char* form, const std::string& why, const std::string& fix) {
-  return std::string("it is saved as ") + form + " and " + why + ", so it is read as empty. " + fix;
+ProfileText Fault(TextFault fault, SavedForm form, const NarrowEncoding& encoding) {
+  return ProfileText{nullptr, fault, form, encoding.name};
+}
+
+// A readable text: only its source.
+ProfileText Readable(std::unique_ptr<ByteSource> source) {
+  ProfileText text;
+  text.source = std::move(source);
+  return text;
 }
 
 // The file after its mark, whole, converted by `convert`.
 template <typename Convert>
-ProfileText Converted(ByteSource& file, std::int64_t mark, const char* form,
-                      const NarrowEncoding& encoding, Convert convert) {
+ProfileText Converted(ByteSource& file, std::int64_t mark, SavedForm form, const NarrowEncoding& encoding,
+                      Convert convert) {
   std::string bytes;
   bool tooLarge = false;
   if (!ReadRest(file, mark, bytes, tooLarge)) {
-    if (!tooLarge) return {nullptr, std::string("it is saved as ") + form + " and could not be read to its end"};
-    return {nullptr, Unconvertible(form, "is larger than " + std::to_string(kMaxConvertedProfileBytes / (1024 * 1024)) + " MiB",
-                                   "Save it as " + encoding.name)};
+    return Fault(tooLarge ? TextFault::TooLarge : TextFault::NotReadToEnd, form, encoding);
   }
   return convert(bytes);
 }
 
 ProfileText Utf16Text(ByteSource& file, const NarrowEncoding& encoding) {
-  constexpr const char* kForm = "UTF-16 (\"Unicode\")";
+  constexpr SavedForm kForm = SavedForm::Utf16;
   return Converted(file, sizeof kUtf16LeMark, kForm, encoding, [&](std::string& bytes) {
-    if (bytes.size() % 2 != 0) {
-      return ProfileText{nullptr, Unconvertible(kForm, "ends in half a character", "Save it again as " + encoding.name)};
-    }
+    if (bytes.size() % 2 != 0) return Fault(TextFault::HalfCharacter, kForm, encoding);
     std::u16string wide(bytes.size() / 2, u'\0');
     for (std::size_t i = 0; i < wide.size(); ++i) {
       wide[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
@@ -96,26 +99,17 @@ ProfileText Utf16Text(ByteSource& file, const NarrowEncoding& encoding) {
     }
     std::string().swap(bytes);  // one copy at a time
     std::optional<std::string> narrow = encoding.convert(wide);
-    if (!narrow) {
-      return ProfileText{nullptr, Unconvertible(kForm, "holds characters that " + encoding.name + " does not have",
-                                                "Replace those characters and save it as " + encoding.name)};
-    }
-    return ProfileText{std::make_unique<MemorySource>(std::move(*narrow)), std::string()};
+    if (!narrow) return Fault(TextFault::MissingCharacters, kForm, encoding);
+    return Readable(std::make_unique<MemorySource>(std::move(*narrow)));
   });
 }
 
 ProfileText Utf8Text(std::unique_ptr<ByteSource> file, const NarrowEncoding& encoding) {
-  if (!encoding.convertUtf8) {
-    return {std::make_unique<SkippingSource>(std::move(file), sizeof kUtf8Mark), std::string()};
-  }
-  return Converted(*file, sizeof kUtf8Mark, "UTF-8", encoding, [&](std::string& bytes) {
+  if (!encoding.convertUtf8) return Readable(std::make_unique<SkippingSource>(std::move(file), sizeof kUtf8Mark));
+  return Converted(*file, sizeof kUtf8Mark, SavedForm::Utf8, encoding, [&](std::string& bytes) {
     std::optional<std::string> narrow = encoding.convertUtf8(bytes);
-    if (!narrow) {
-      return ProfileText{nullptr, Unconvertible("UTF-8", "holds characters that " + encoding.name +
-                                                            " does not have (or bytes that are not UTF-8)",
-                                                "Replace those characters and save it as " + encoding.name)};
-    }
-    return ProfileText{std::make_unique<MemorySource>(std::move(*narrow)), std::string()};
+    if (!narrow) return Fault(TextFault::MissingCharacters, SavedForm::Utf8, encoding);
+    return Readable(std::make_unique<MemorySource>(std::move(*narrow)));
   });
 }
 
@@ -140,12 +134,12 @@ void AppendUtf8(std::string& out, char32_t c) {
 }  // namespace
 
 ProfileText DecodeProfileText(std::unique_ptr<ByteSource> file, const NarrowEncoding& encoding) {
-  if (!file) return {nullptr, std::string()};
+  if (!file) return ProfileText{};
   char head[sizeof kUtf8Mark] = {};
   const std::int64_t got = file->ReadAt(0, head, sizeof head);
   if (StartsWith(head, got, kUtf16LeMark, sizeof kUtf16LeMark)) return Utf16Text(*file, encoding);
   if (StartsWith(head, got, kUtf8Mark, sizeof kUtf8Mark)) return Utf8Text(std::move(file), encoding);
-  return {std::move(file), std::string()};
+  return Readable(std::move(file));
 }
 
 std::optional<std::string> Utf16ToUtf8(std::u16string_view text) {

@@ -35,20 +35,34 @@ struct NarrowEncoding {
   Utf8ToNarrow convertUtf8;
 };
 
+// The forms a file is converted from.
+enum class SavedForm { Utf16, Utf8 };
+
+// Why a file's text could not be read; it then reads as empty.
+enum class TextFault {
+  None,
+  NotReadToEnd,       // reading failed part way
+  TooLarge,           // more than kMaxConvertedProfileBytes to convert
+  HalfCharacter,      // UTF-16 with an odd number of bytes
+  MissingCharacters,  // characters the service's encoding does not have (or,
+                      // saved as UTF-8, bytes that are not UTF-8)
+};
+
 struct ProfileText {
   // The text to read; null reads as an empty file.
   std::unique_ptr<ByteSource> source;
-  // Why the file's text could not be read (it then reads as empty); empty
-  // when it could.
-  std::string problem;
+  TextFault fault = TextFault::None;
+  // Where there is a fault: the form the file is saved in, and the name of
+  // the service's encoding, which the operator should save it in.
+  SavedForm form = SavedForm::Utf16;
+  std::string encodingName;
 };
 
 // A file to convert is read whole and converted once (at most
 // kMaxConvertedProfileBytes of it); other files are read where they lie.
 inline constexpr std::int64_t kMaxConvertedProfileBytes = 1024 * 1024;
 
-// `file` (null: an empty file) as its mark says. The problem names
-// `encoding` and how to save the file so that it can be read.
+// `file` (null: an empty file) as its mark says.
 ProfileText DecodeProfileText(std::unique_ptr<ByteSource> file, const NarrowEncoding& encoding);
 
 // UTF-16 to UTF-8; nullopt for a surrogate without its partner.

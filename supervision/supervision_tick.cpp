@@ -7,6 +7,7 @@
 #include "launch_failure_log.h"
 #include "process_index.h"
 #include "process_list.h"
+#include "texts/service_texts.h"
 
 namespace supervision {
 namespace {
@@ -126,7 +127,7 @@ std::string ProgramUsersCanChange(const tRItem& entry, platform::ProgramFiles& f
   if (!resolved.exists) return {};
   const std::string why = files.ChangeableByUsers(resolved.path);
   if (why.empty()) return {};
-  return "The program of [" + entry.Name + "] can be changed by ordinary users: " + why;
+  return texts::ProgramChangeableByUsers(entry.Name, why);
 }
 
 void AdoptStartedPrograms(tRList& watchList, platform::ConsoleSession& console) {

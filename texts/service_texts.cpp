@@ -2,4 +2,85 @@
 
 namespace texts {
 
+std::string TrimSystemText(const std::string& text) {
+  const std::string::size_type end = text.find_last_not_of(" \t\r\n.");
+  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
+std::string Win32ErrorMessage(std::uint32_t code, const std::string& systemText) {
+  if (code == 0) return "A Win32 API function failed";
+  return "Win32 Error.  Code: " + std::to_string(code) + ".\n" + TrimSystemText(systemText);
+}
+
+std::string ServiceActionFailed(const std::string& displayName, const std::string& verb,
+                                const std::string& message) {
+  return "Service \"" + displayName + "\" failed to " + verb + " with error: \"" + message + "\"";
+}
+
+std::string ServiceInstalled() { return "Service installed successfully"; }
+
+std::string ServiceUninstalled() { return "Service uninstalled successfully"; }
+
+std::string ServiceFailedOn(const std::string& step, const std::string& message) {
+  return "Service failed on " + step + ": " + message;
+}
+
+std::string UnknownException() { return "Unknown exception"; }
+
+std::string ExecutablePathHoldsControlCharacter(const std::string& escapedPath) {
+  return "The program's path \"" + escapedPath + "\" holds a control character, which the "
+         "service's registration cannot hold safely. Move the program to a folder whose path has "
+         "none, and install it from there";
+}
+
+std::string ExecutableChangeableByUsers(const std::string& executable, const std::string& why) {
+  return "The service runs \"" + executable + "\" with the highest rights, and ordinary users can change it: " +
+         why;
+}
+
+std::string ProgramChangeableByUsers(const std::string& entryName, const std::string& why) {
+  return "The program of [" + entryName + "] can be changed by ordinary users: " + why;
+}
+
+std::string LaunchFailed(const std::string& entryName, std::uint32_t osError, const std::string& osErrorText,
+                         const std::string& commandLine) {
+  const std::string why = TrimSystemText(osErrorText);
+  return "The program of [" + entryName + "] could not be started: error " + std::to_string(osError) +
+         (why.empty() ? "" : " (" + why + ")") + ". Command line: " + commandLine;
+}
+
+std::string StatusFileNotWritten(const std::string& problem) { return "The status file is not written: " + problem; }
+
+std::string MetricsFolderChangeableByUsers(const std::string& metricsPath, const std::string& why) {
+  return "The metrics file \"" + metricsPath + "\" is not written: its folder can be changed by ordinary users: " +
+         why;
+}
+
+std::string FileNotWritten(const std::string& path, const std::string& problem) {
+  return "\"" + path + "\" could not be written: " + problem;
+}
+
+std::string UnreadableText(platform::TextFault fault, platform::SavedForm form, const std::string& encodingName) {
+  const std::string saved =
+      std::string("it is saved as ") + (form == platform::SavedForm::Utf16 ? "UTF-16 (\"Unicode\")" : "UTF-8");
+  const auto unconvertible = [&](const std::string& why, const std::string& fix) {
+    return saved + " and " + why + ", so it is read as empty. " + fix;
+  };
+  const std::string missing = "holds characters that " + encodingName + " does not have" +
+                              (form == platform::SavedForm::Utf8 ? " (or bytes that are not UTF-8)" : "");
+  switch (fault) {
+    case platform::TextFault::None: return std::string();
+    case platform::TextFault::NotReadToEnd: return saved + " and could not be read to its end";
+    case platform::TextFault::TooLarge:
+      return unconvertible("is larger than " + std::to_string(platform::kMaxConvertedProfileBytes / (1024 * 1024)) +
+                               " MiB",
+                           "Save it as " + encodingName);
+    case platform::TextFault::HalfCharacter:
+      return unconvertible("ends in half a character", "Save it again as " + encodingName);
+    case platform::TextFault::MissingCharacters:
+      return unconvertible(missing, "Replace those characters and save it as " + encodingName);
+  }
+  return std::string();
+}
+
 }  // namespace texts

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/profile_text.h"
+#include "texts/service_texts.h"
 
 namespace platform::posix {
 
@@ -47,8 +48,9 @@ IniFile::IniFile(std::unique_ptr<ByteSource> text) : reader_(std::move(text)) {}
 OpenedProfile ReadConfiguration(ScopedFd file, const std::string& path) {
   ProfileText text = Decoded(std::move(file));
   OpenedProfile opened{std::make_unique<IniFile>(std::move(text.source)), std::string()};
-  if (!text.problem.empty()) {
-    opened.problem = "The configuration file \"" + path + "\" is ignored: " + text.problem;
+  if (text.fault != TextFault::None) {
+    opened.problem = "The configuration file \"" + path + "\" is ignored: " +
+                     texts::UnreadableText(text.fault, text.form, text.encodingName);
     opened.unreadable = true;
   }
   return opened;

@@ -4,6 +4,7 @@
 
 #include "platform/ini_reader.h"
 #include "platform/win32/profile/ansi_text.h"
+#include "texts/service_texts.h"
 
 namespace platform::win32 {
 
@@ -41,8 +42,9 @@ OpenedProfile ReadConfiguration(KernelHandle file, const std::string& path) {
   if (file) source = std::make_unique<HandleSource>(std::move(file));
   ProfileText text = DecodeProfileText(std::move(source), AnsiEncoding());
   OpenedProfile opened{std::make_unique<IniReader>(std::move(text.source)), std::string()};
-  if (!text.problem.empty()) {
-    opened.problem = "The configuration \"" + path + "\" is not read: " + text.problem;
+  if (text.fault != TextFault::None) {
+    opened.problem = "The configuration \"" + path + "\" is not read: " +
+                     texts::UnreadableText(text.fault, text.form, text.encodingName);
     opened.unreadable = true;
   }
   return opened;
