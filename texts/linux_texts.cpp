@@ -56,9 +56,6 @@ std::string LinuxPathFaultWhy(const LinuxPathFacts& facts) {
   return "cannot be trusted";
 }
 
-// Someone else may have written the configuration and may still hold it
-// open: a fix in place would keep their text and their handle. So it is
-// read, then replaced.
 std::string LinuxTrustFixText(const LinuxUntrustedStep& step) {
   const std::string quoted = platform::ShellQuoted(step.path);
   switch (step.fix) {
@@ -66,6 +63,8 @@ std::string LinuxTrustFixText(const LinuxUntrustedStep& step) {
       return "The file and every folder above it must belong to root and be writable by nobody else, "
              "for example: " + ToRootCommands(step.path);
     case LinuxTrustFix::ReplaceFile:
+      // A fix in place would keep the text and the open handle of whoever
+      // wrote it: it is read, then replaced.
       return "Someone else may have written it, and may still hold it open, so do not repair it in place: "
              "read it (cat -- " + quoted + "), then, as root, delete it and make a new one to "
              "write the configuration into: rm -f -- " + quoted + " && install -m 644 -- /dev/null " + quoted;

@@ -113,26 +113,30 @@ INSTANTIATE_TEST_SUITE_P(
                  "a new one to write the configuration into: rm -f -- '/etc/vessik/it'\\''s.ini' && install -m 644 "
                  "-- /dev/null '/etc/vessik/it'\\''s.ini'"},
         TextCase{"ConfigurationEntryToRoot",
-                 texts::ConfigurationIgnored("/tmp/conf/Vessik.ini", {"/tmp/conf", InShared(1000, "/tmp", kFolder | 01777),
-                                                                      LinuxTrustFix::EntryToRoot}),
+                 texts::ConfigurationIgnored("/tmp/conf/Vessik.ini",
+                                             {"/tmp/conf", InShared(1000, "/tmp", kFolder | 01777),
+                                              LinuxTrustFix::EntryToRoot}),
                  "The configuration file \"/tmp/conf/Vessik.ini\" is ignored: \"/tmp/conf\" belongs to user 1000 and "
                  "stands in \"/tmp\", which others may write to (mode 1777). Only root's own entries there are safe "
                  "from others, for example: chown -h root -- '/tmp/conf'"},
         TextCase{"ConfigurationUnresolved",
-                 texts::ConfigurationIgnored(kConfig, {kConfig, OsSaid(LinuxPathFault::CannotBeResolved, "Permission denied"),
-                                                       LinuxTrustFix::FolderToRoot}),
+                 texts::ConfigurationIgnored(
+                     kConfig, {kConfig, OsSaid(LinuxPathFault::CannotBeResolved, "Permission denied"),
+                               LinuxTrustFix::FolderToRoot}),
                  "The configuration file \"/etc/vessik/Vessik.ini\" is ignored: \"/etc/vessik/Vessik.ini\" cannot be "
                  "resolved (Permission denied). The file and every folder above it must belong to root and be "
                  "writable by nobody else, for example: chown root -- '/etc/vessik/Vessik.ini' && chmod go-w -- "
                  "'/etc/vessik/Vessik.ini'"},
         TextCase{"ProgramToRoot",
-                 texts::ProgramChangeableByOthers("/opt/app/run", {"/opt/app/run", Writable(LinuxPathFault::WritableByOthers, kFile | 0777),
-                                                                   LinuxTrustFix::ProgramToRoot}),
+                 texts::ProgramChangeableByOthers(
+                     "/opt/app/run", {"/opt/app/run", Writable(LinuxPathFault::WritableByOthers, kFile | 0777),
+                                      LinuxTrustFix::ProgramToRoot}),
                  "\"/opt/app/run\" is writable by others (mode 777), so others can change what \"/opt/app/run\" runs "
                  "as the console user. It and every folder above it should belong to root and be writable by nobody "
                  "else, for example: chown root -- '/opt/app/run' && chmod go-w -- '/opt/app/run'"},
         TextCase{"ProgramFolderToRoot",
-                 texts::ProgramChangeableByOthers("/opt/app/run", {"/opt/app", Owned(1000, 0), LinuxTrustFix::FolderToRoot}),
+                 texts::ProgramChangeableByOthers("/opt/app/run",
+                                                  {"/opt/app", Owned(1000, 0), LinuxTrustFix::FolderToRoot}),
                  "\"/opt/app\" belongs to user 1000, not to root, so others can change what \"/opt/app/run\" runs as "
                  "the console user. The file and every folder above it must belong to root and be writable by nobody "
                  "else, for example: chown root -- '/opt/app' && chmod go-w -- '/opt/app'"}),
@@ -142,13 +146,17 @@ INSTANTIATE_TEST_SUITE_P(
     PublishedFiles, LinuxTextsTest,
     testing::Values(
         TextCase{"NotCreated",
-                 texts::PublishedFileFailed(LinuxFileAction::Created, "/run/vessik/status.json.new", "No space left on device"),
+                 texts::PublishedFileFailed(LinuxFileAction::Created, "/run/vessik/status.json.new",
+                                            "No space left on device"),
                  "\"/run/vessik/status.json.new\" could not be created (No space left on device)"},
-        TextCase{"NotExamined", texts::PublishedFileFailed(LinuxFileAction::Examined, "/run/vessik", "Permission denied"),
+        TextCase{"NotExamined",
+                 texts::PublishedFileFailed(LinuxFileAction::Examined, "/run/vessik", "Permission denied"),
                  "\"/run/vessik\" could not be examined (Permission denied)"},
-        TextCase{"NotResolved", texts::PublishedFileFailed(LinuxFileAction::Resolved, "/srv/m", "No such file or directory"),
+        TextCase{"NotResolved",
+                 texts::PublishedFileFailed(LinuxFileAction::Resolved, "/srv/m", "No such file or directory"),
                  "\"/srv/m\" could not be resolved (No such file or directory)"},
-        TextCase{"NotWritten", texts::PublishedFileFailed(LinuxFileAction::Written, "/srv/m/x.new", "Disk quota exceeded"),
+        TextCase{"NotWritten",
+                 texts::PublishedFileFailed(LinuxFileAction::Written, "/srv/m/x.new", "Disk quota exceeded"),
                  "\"/srv/m/x.new\" could not be written (Disk quota exceeded)"},
         TextCase{"NotRenamed", texts::PublishedFileFailed(LinuxFileAction::RenamedOver, "/srv/m/x", "Is a directory"),
                  "\"/srv/m/x\" could not be renamed over (Is a directory)"},
@@ -157,8 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "it and restart the service: rm -rf /run/vessik"},
         TextCase{"NotAFullPath", texts::PublishedPathNotFull("metrics.txt"), "\"metrics.txt\" is not a full path"},
         TextCase{"ChangeableByOthers",
-                 texts::PublishedFileChangeableByOthers("/srv", Writable(LinuxPathFault::WritableByGroup, kFolder | 0775),
-                                                        "/srv/metrics.txt"),
+                 texts::PublishedFileChangeableByOthers(
+                     "/srv", Writable(LinuxPathFault::WritableByGroup, kFolder | 0775), "/srv/metrics.txt"),
                  "\"/srv\" is writable by its group (mode 775), so others can change what \"/srv/metrics.txt\" holds. "
                  "It and every folder above it should belong to root and be writable by nobody else, for example: "
                  "chown root \"/srv\" && chmod go-w \"/srv\""}),
@@ -179,11 +187,14 @@ INSTANTIATE_TEST_SUITE_P(
                  texts::WhyNobodyCounts(LinuxNobodyReason::LoginScreen, Session("greeter", "x11", "active")),
                  "session c1 is a login screen (class greeter)"},
         TextCase{"NotAUsersSession",
-                 texts::WhyNobodyCounts(LinuxNobodyReason::NotAUsersSession, Session("background", "unspecified", "active")),
+                 texts::WhyNobodyCounts(LinuxNobodyReason::NotAUsersSession,
+                                        Session("background", "unspecified", "active")),
                  "session c1 is of class background, not a user's"},
-        TextCase{"TextConsole", texts::WhyNobodyCounts(LinuxNobodyReason::TextConsole, Session("user", "tty", "active")),
+        TextCase{"TextConsole",
+                 texts::WhyNobodyCounts(LinuxNobodyReason::TextConsole, Session("user", "tty", "active")),
                  "session c1 is a text console (type tty)"},
-        TextCase{"NotGraphical", texts::WhyNobodyCounts(LinuxNobodyReason::NotGraphical, Session("user", "mir", "active")),
+        TextCase{"NotGraphical",
+                 texts::WhyNobodyCounts(LinuxNobodyReason::NotGraphical, Session("user", "mir", "active")),
                  "session c1 is of type mir, neither x11 nor wayland"},
         TextCase{"UnknownAccount", texts::WhyNobodyCounts(LinuxNobodyReason::UnknownAccount, kSeat),
                  "the account of user id 1000 is unknown"}),
@@ -200,7 +211,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "the program did not arrive in vessik-Panel-4242.scope"},
         TextCase{"NoUnifiedHierarchy", texts::NoUnifiedCgroupHierarchy(), "no unified cgroup hierarchy"},
         TextCase{"CgroupNotMade",
-                 texts::CgroupNotMade("/sys/fs/cgroup/system.slice/vessik.service/vessik-launches", "Permission denied"),
+                 texts::CgroupNotMade("/sys/fs/cgroup/system.slice/vessik.service/vessik-launches",
+                                      "Permission denied"),
                  "/sys/fs/cgroup/system.slice/vessik.service/vessik-launches: Permission denied"},
         TextCase{"NoCgroupsOfTheirOwn", texts::NoCgroupsOfTheirOwn("no system bus (error 2)"),
                  "Started programs cannot be given cgroups of their own (no system bus (error 2)); each is followed "
