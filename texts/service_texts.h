@@ -30,8 +30,8 @@ enum class LinuxPathFault {
   CannotBeResolved,  // osWords
   CannotBeOpened,    // osWords
   CannotBeExamined,  // osWords
-  // Someone else's entry in a folder others may write to, sticky or not:
-  // owner (the entry's), sharedFolder, mode (the folder's).
+  // Someone else's entry in a sticky folder others may write to: owner
+  // (the entry's), sharedFolder, mode (the folder's).
   OthersEntryInSharedFolder,
 };
 
@@ -49,10 +49,10 @@ std::string LinuxPathFaultWhy(const LinuxPathFacts& facts);
 
 // What the operator does about the first unsafe step of a path.
 enum class LinuxTrustFix {
-  FolderToRoot,    // a step of the configuration's path: root takes it over
-  ReplaceFile,     // the configuration file itself: read it, then make a new one
-  EntryToRoot,     // someone else's entry in a shared folder: it changes hands
-  ProgramToRoot,   // a watched program's file: root takes it over
+  FolderToRoot,   // a folder above the file, or a step that cannot be judged: root takes it over
+  ReplaceFile,    // the configuration file itself: read it, then make a new one
+  EntryToRoot,    // someone else's entry in a sticky folder: it changes hands
+  ProgramToRoot,  // a program's own file: root takes it over
 };
 
 // The first step of a path that someone other than root could change.
@@ -66,11 +66,12 @@ struct LinuxUntrustedStep {
 std::string LinuxTrustFixText(const LinuxUntrustedStep& step);
 
 // Logged (and shown by the check) when the configuration file is refused
-// because of `step`: the service then runs with no entries.
+// because of `step`.
 std::string ConfigurationIgnored(const std::string& configPath, const LinuxUntrustedStep& step);
 
-// A watched program whose file others could change: the service does not
-// start it, and says why.
+// Why others could change a program that runs as the console user (a
+// watched program) or as root (the service itself): the service warns with
+// it, and so does the check.
 std::string ProgramChangeableByOthers(const std::string& program, const LinuxUntrustedStep& step);
 
 // What the service did to a published file or its folder when it failed.
