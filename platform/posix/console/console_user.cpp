@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/posix/console/sd_login.h"
+#include "texts/service_texts.h"
 
 namespace platform::posix {
 namespace {
@@ -31,18 +32,24 @@ bool IsGraphicalUserSession(const ConsoleUser& user, const std::string& state) {
          (user.sessionType == "x11" || user.sessionType == "wayland");
 }
 
+using texts::LinuxNobodyReason;
+
 // Why a session that logind describes is not one whose user counts.
-std::string WhyNotGraphical(const ConsoleUser& user, const std::string& state) {
-  const std::string session = "session " + user.sessionId;
-  if (user.sessionClass == "greeter") return session + " is a login screen (class greeter)";
-  if (user.sessionClass != "user") return session + " is of class " + user.sessionClass + ", not a user's";
-  if (state != "active") return session + " is " + state + ", not active";
-  if (user.sessionType == "tty") return session + " is a text console (type tty)";
-  return session + " is of type " + user.sessionType + ", neither x11 nor wayland";
+LinuxNobodyReason WhyNotGraphical(const ConsoleUser& user, const std::string& state) {
+  if (user.sessionClass == "greeter") return LinuxNobodyReason::LoginScreen;
+  if (user.sessionClass != "user") return LinuxNobodyReason::NotAUsersSession;
+  if (state != "active") return LinuxNobodyReason::SessionNotActive;
+  if (user.sessionType == "tty") return LinuxNobodyReason::TextConsole;
+  return LinuxNobodyReason::NotGraphical;
 }
 
-ConsoleLookup Nobody(ConsoleLookup& found, std::string why) {
-  found.description.whyNobody = std::move(why);
+// What logind told of the seat, for the words of why nobody counts.
+texts::LinuxSeatFacts SeatFacts(const char* seat, const ConsoleUser& user, const std::string& state) {
+  return {seat, user.sessionId, user.sessionClass, user.sessionType, state, static_cast<std::uint32_t>(user.uid)};
+}
+
+ConsoleLookup Nobody(ConsoleLookup& found, LinuxNobodyReason why, const texts::LinuxSeatFacts& seat) {
+  found.description.whyNobody = texts::WhyNobodyCounts(why, seat);
   return std::move(found);
 }
 
@@ -86,12 +93,12 @@ ConsoleLookup LookUpConsoleUser(const char* seat) {
   SdLogin login;
   if (!login.Loaded()) {
     seen.unreadable = true;
-    return Nobody(found, "logind cannot be asked (libsystemd.so.0 is not there)");
+    return Nobody(found, LinuxNobodyReason::LogindUnreachable, {});
   }
   auto user = std::make_unique<ConsoleUser>();
   char* session = nullptr;
   if (login.seatGetActive(seat, &session, nullptr) < 0) {
-    return Nobody(found, std::string(seat) + " has no active session");
+    return Nobody(found, LinuxNobodyReason::NoActiveSession, SeatFacts(seat, *user, {}));
   }
   user->sessionId = seen.session = Take(session);
   std::string state;
@@ -100,16 +107,18 @@ ConsoleLookup LookUpConsoleUser(const char* seat) {
       !SessionString(login.sessionGetType, user->sessionId, user->sessionType) ||
       login.sessionGetUid(user->sessionId.c_str(), &user->uid) < 0) {
     seen.unreadable = true;
-    return Nobody(found, "logind does not say what session " + user->sessionId + " is");
+    return Nobody(found, LinuxNobodyReason::SessionUndescribed, SeatFacts(seat, *user, state));
   }
   seen.sessionClass = user->sessionClass;
   seen.sessionType = user->sessionType;
   if (login.sessionIsActive(user->sessionId.c_str()) <= 0) {
-    return Nobody(found, "session " + user->sessionId + " is " + state + ", not active");
+    return Nobody(found, LinuxNobodyReason::SessionNotActive, SeatFacts(seat, *user, state));
   }
   if (ReadAccount(*user)) seen.user = user->userName;
-  if (!IsGraphicalUserSession(*user, state)) return Nobody(found, WhyNotGraphical(*user, state));
-  if (seen.user.empty()) return Nobody(found, "the account of user id " + std::to_string(user->uid) + " is unknown");
+  if (!IsGraphicalUserSession(*user, state)) {
+    return Nobody(found, WhyNotGraphical(*user, state), SeatFacts(seat, *user, state));
+  }
+  if (seen.user.empty()) return Nobody(found, LinuxNobodyReason::UnknownAccount, SeatFacts(seat, *user, state));
   user->seat = seat;
   SessionString(login.sessionGetDisplay, user->sessionId, user->display);
   seen.counts = true;

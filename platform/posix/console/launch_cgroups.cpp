@@ -11,6 +11,7 @@
 #include "platform/posix/base/scoped_fd.h"
 #include "platform/posix/console/launch_scopes.h"
 #include "platform/posix/console/launched_program.h"
+#include "texts/service_texts.h"
 
 namespace platform::posix {
 namespace {
@@ -58,7 +59,7 @@ std::string LaunchCgroups::Place(const std::string& entryName, pid_t pid, std::s
   const std::string root = UnifiedCgroupRoot(cgroupRoot_);
   const std::string launches = LaunchesPath();
   if (launches.empty()) {
-    problem = "no unified cgroup hierarchy";
+    problem = texts::NoUnifiedCgroupHierarchy();
     return {};
   }
   // The entry's cgroups that emptied after their launch was let go (a
@@ -69,7 +70,7 @@ std::string LaunchCgroups::Place(const std::string& entryName, pid_t pid, std::s
   // is reused.
   if (!MakeFolder(root + launches) || !MakeFolder(root + path) ||
       !WritePid(root + path + "/cgroup.procs", pid)) {
-    problem = root + path + ": " + std::strerror(errno);
+    problem = texts::CgroupNotMade(root + path, std::strerror(errno));
     return {};
   }
   return path;

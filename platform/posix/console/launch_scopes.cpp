@@ -10,6 +10,7 @@
 #include "platform/posix/base/scoped_fd.h"
 #include "platform/posix/console/launch_cgroups.h"
 #include "platform/posix/console/launched_program.h"
+#include "texts/service_texts.h"
 
 namespace platform::posix {
 namespace {
@@ -75,7 +76,7 @@ std::string LaunchScopes::Place(SdBus& bus, const std::string& entryName, uid_t 
   problem = bus.StartScope(unit, slice, "Vessik: " + entryName, pid);
   if (!problem.empty()) return {};
   std::string path = WaitUntilInScope(pid, unit);
-  if (path.empty()) problem = "the program did not arrive in " + unit;
+  if (path.empty()) problem = texts::ProgramNotInScope(unit);
   return path;
 }
 

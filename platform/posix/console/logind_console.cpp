@@ -12,6 +12,7 @@
 #include "platform/posix/console/launched_program.h"
 #include "platform/shell_words.h"
 #include "platform/text.h"
+#include "texts/service_texts.h"
 
 namespace platform::posix {
 namespace {
@@ -102,10 +103,7 @@ std::unique_ptr<StartedProgram> LogindConsole::Follow(LaunchResult& result, cons
 void LogindConsole::SayOnce(const std::string& problem) {
   if (said_) return;
   said_ = true;
-  log_.ReportEntry(logSource_,
-                   "Started programs cannot be given cgroups of their own (" + problem +
-                       "); each is followed by a keeper process of its own instead.",
-                   {kNoCgroupsMessageId, {}, {}});
+  log_.ReportEntry(logSource_, texts::NoCgroupsOfTheirOwn(problem), {kNoCgroupsMessageId, {}, {}});
 }
 
 std::unique_ptr<StartedProgram> LogindConsole::FindStarted(const std::string& entryName) {

@@ -4,6 +4,8 @@
 #include <systemd/sd-bus.h>
 #include <systemd/sd-journal.h>
 
+#include "texts/service_texts.h"
+
 namespace platform::posix {
 namespace {
 
@@ -50,10 +52,10 @@ SdBus::~SdBus() { bus_.reset(); }
 
 std::string SdBus::ConnectSystemBus() {
   if (bus_) return std::string();
-  if (!api_->complete) return "libsystemd.so.0 is not there";
+  if (!api_->complete) return texts::LibsystemdMissing();
   sd_bus* bus = nullptr;
   const int result = api_->openSystem(&bus);
-  if (result < 0) return "no system bus (error " + std::to_string(-result) + ")";
+  if (result < 0) return texts::NoSystemBus(-result);
   bus_ = std::make_unique<Connection>(bus, api_->close);
   return std::string();
 }
@@ -74,14 +76,14 @@ std::string SdBus::StartScope(const std::string& unit, const std::string& slice,
                       "Description", "s", description.c_str(), "CollectMode", "s",
                       "inactive-or-failed", 0);
   }
-  if (result < 0) return "the request could not be made (error " + std::to_string(-result) + ")";
+  if (result < 0) return texts::BusRequestNotMade(-result);
   sd_bus_error error = SD_BUS_ERROR_NULL;
   sd_bus_message* reply = nullptr;
   result = a.call(bus_->bus, message, kCallTimeoutUsec, &error, &reply);
   std::unique_ptr<sd_bus_message, decltype(a.unrefMessage)> ownedReply(reply, a.unrefMessage);
   std::string problem;
   if (result < 0) {
-    problem = error.message != nullptr ? error.message : "error " + std::to_string(-result);
+    problem = error.message != nullptr ? std::string(error.message) : texts::BusCallFailed(-result);
   }
   a.freeError(&error);
   return problem;

@@ -8,6 +8,7 @@
 
 #include "platform/posix/processes/program_search.h"
 #include "platform/posix/trust/config_trust.h"
+#include "texts/service_texts.h"
 
 namespace platform::posix {
 namespace {
@@ -72,8 +73,7 @@ bool ProcProgramFiles::IsReplacedProgram(const std::string& process, const struc
 std::string ProcProgramFiles::ChangeableByUsers(const std::string& path) {
   const std::optional<UntrustedStep> step = FirstUntrustedStep(path, 0);
   if (!step) return std::string();
-  return "\"" + step->path + "\" " + step->why + ", so others can change what \"" + path +
-         "\" runs as the console user. " + step->fix;
+  return texts::ProgramChangeableByOthers(path, *step);
 }
 
 }  // namespace platform::posix

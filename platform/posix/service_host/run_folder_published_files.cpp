@@ -12,12 +12,15 @@
 
 #include "platform/posix/base/scoped_fd.h"
 #include "platform/posix/trust/config_trust.h"
+#include "texts/service_texts.h"
 
 namespace platform::posix {
 namespace {
 
-std::string Failed(const std::string& what, const std::string& path, int error) {
-  return "\"" + path + "\" could not be " + what + " (" + std::strerror(error) + ")";
+using texts::LinuxFileAction;
+
+std::string Failed(LinuxFileAction action, const std::string& path, int error) {
+  return texts::PublishedFileFailed(action, path, std::strerror(error));
 }
 
 bool WriteAll(int fd, const std::string& content) {
@@ -42,35 +45,30 @@ std::string FolderOf(const std::string& filePath) {
 std::string PosixPublishedFiles::StatusPath() { return std::string(kStatusFolder) + "/status.json"; }
 
 std::string PosixPublishedFiles::PrepareStatusFolder() {
-  if (::mkdir(kStatusFolder, 0755) != 0 && errno != EEXIST) return Failed("created", kStatusFolder, errno);
-  struct stat st {};
-  if (::lstat(kStatusFolder, &st) != 0) return Failed("examined", kStatusFolder, errno);
-  const PathFacts facts{kStatusFolder, S_ISDIR(st.st_mode), false, st.st_uid, st.st_mode};
-  if (auto why = TrustProblem(facts, true, ::geteuid())) {
-    return "The status folder \"" + std::string(kStatusFolder) + "\" " + *why +
-           "; no status is written. Remove it and restart the service: rm -rf " + kStatusFolder;
+  if (::mkdir(kStatusFolder, 0755) != 0 && errno != EEXIST) {
+    return Failed(LinuxFileAction::Created, kStatusFolder, errno);
   }
+  struct stat st {};
+  if (::lstat(kStatusFolder, &st) != 0) return Failed(LinuxFileAction::Examined, kStatusFolder, errno);
+  const PathFacts facts{kStatusFolder, S_ISDIR(st.st_mode), false, st.st_uid, st.st_mode};
+  if (auto why = TrustFault(facts, true, ::geteuid())) return texts::StatusFolderRefused(kStatusFolder, *why);
   return FolderChangeableByUsers(StatusPath());
 }
 
 std::string PosixPublishedFiles::FolderChangeableByUsers(const std::string& filePath) {
-  if (filePath.empty() || filePath[0] != '/') return "\"" + filePath + "\" is not a full path";
+  if (filePath.empty() || filePath[0] != '/') return texts::PublishedPathNotFull(filePath);
   const std::string folder = FolderOf(filePath);
   char real[PATH_MAX];
-  if (::realpath(folder.c_str(), real) == nullptr) return Failed("resolved", folder, errno);
+  if (::realpath(folder.c_str(), real) == nullptr) return Failed(LinuxFileAction::Resolved, folder, errno);
   std::vector<std::string> folders = FoldersAbove(filePath);
   if (folder != real) {
     for (std::string& above : FoldersAbove(std::string(real) + "/x")) folders.push_back(std::move(above));
   }
   for (const std::string& step : folders) {
     struct stat st {};
-    if (::stat(step.c_str(), &st) != 0) return Failed("examined", step, errno);
+    if (::stat(step.c_str(), &st) != 0) return Failed(LinuxFileAction::Examined, step, errno);
     const PathFacts facts{step, S_ISDIR(st.st_mode), S_ISREG(st.st_mode), st.st_uid, st.st_mode};
-    if (auto why = TrustProblem(facts, true, 0)) {
-      return "\"" + step + "\" " + *why + ", so others can change what \"" + filePath +
-             "\" holds. It and every folder above it should belong to root and be writable by "
-             "nobody else, for example: chown root \"" + step + "\" && chmod go-w \"" + step + "\"";
-    }
+    if (auto why = TrustFault(facts, true, 0)) return texts::PublishedFileChangeableByOthers(step, *why, filePath);
   }
   return std::string();
 }
@@ -80,18 +78,18 @@ std::string PosixPublishedFiles::Replace(const std::string& path, const std::str
   // A leftover of an interrupted write; unlink removes a link, never its target.
   ::unlink(fresh.c_str());
   ScopedFd fd(::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-  if (!fd) return Failed("created", fresh, errno);
+  if (!fd) return Failed(LinuxFileAction::Created, fresh, errno);
   // The umask must not take away what readers need.
   if (::fchmod(fd.Get(), 0644) != 0 || !WriteAll(fd.Get(), content) || ::fsync(fd.Get()) != 0) {
     const int error = errno;
     ::unlink(fresh.c_str());
-    return Failed("written", fresh, error);
+    return Failed(LinuxFileAction::Written, fresh, error);
   }
   // rename replaces whatever is at `path`, a link included, without following it.
   if (::rename(fresh.c_str(), path.c_str()) != 0) {
     const int error = errno;
     ::unlink(fresh.c_str());
-    return Failed("renamed over", path, error);
+    return Failed(LinuxFileAction::RenamedOver, path, error);
   }
   return std::string();
 }

@@ -5,22 +5,18 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
-#include "platform/shell_words.h"
-
 namespace platform::posix {
-namespace {
 
-std::string OctalMode(mode_t mode) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%03o", static_cast<unsigned>(mode & 07777));
-  return text;
-}
+using texts::LinuxPathFacts;
+using texts::LinuxPathFault;
+using texts::LinuxTrustFix;
+
+namespace {
 
 PathFacts FactsOf(const std::string& path, const struct stat& st) {
   return {path, S_ISDIR(st.st_mode), S_ISREG(st.st_mode), st.st_uid, st.st_mode};
@@ -43,32 +39,23 @@ std::vector<Step> StepsAbove(const std::string& path) {
   return steps;
 }
 
-std::string OwnerName(uid_t owner) { return owner == 0 ? std::string("root") : "user " + std::to_string(owner); }
+// A step the OS could not tell about, with its own words for why.
+LinuxPathFacts Unknown(LinuxPathFault fault, int error) {
+  LinuxPathFacts facts;
+  facts.fault = fault;
+  facts.osWords = std::strerror(error);
+  return facts;
+}
 
 // Root takes a folder over and alone may write it.
-std::string FolderFix(const std::string& folder) {
-  return "chown root -- " + ShellQuoted(folder) + " && chmod go-w -- " + ShellQuoted(folder);
+UntrustedStep FolderStep(const std::string& folder, const LinuxPathFacts& why) {
+  return {folder, why, LinuxTrustFix::FolderToRoot};
 }
 
-std::string Refusal(const std::string& configPath, const UntrustedStep& step) {
-  return "The configuration file \"" + configPath + "\" is ignored: \"" + step.path + "\" " + step.why +
-         ". " + step.fix;
-}
-
-UntrustedStep FolderStep(const std::string& folder, const std::string& why) {
-  return {folder, why,
-          "The file and every folder above it must belong to root and be writable by nobody else, "
-          "for example: " + FolderFix(folder)};
-}
-
-// Someone else may have written the file and may still hold it open: a fix
-// in place would keep their text and their handle. Read it, then replace it.
-UntrustedStep FileStep(const std::string& file, const std::string& why) {
-  return {file, why,
-          "Someone else may have written it, and may still hold it open, so do not repair it in place: "
-          "read it (cat -- " + ShellQuoted(file) + "), then, as root, delete it and make a new one to "
-          "write the configuration into: rm -f -- " + ShellQuoted(file) + " && install -m 644 -- /dev/null " +
-          ShellQuoted(file)};
+// Someone else may have written the file and may still hold it open: the
+// fix replaces it rather than repairing it in place.
+UntrustedStep FileStep(const std::string& file, const LinuxPathFacts& why) {
+  return {file, why, LinuxTrustFix::ReplaceFile};
 }
 
 std::string Resolved(const std::string& path, int& error) {
@@ -101,23 +88,24 @@ bool SharedOnlyForNewEntries(const PathFacts& folder, uid_t trustedOwner) {
 std::optional<UntrustedStep> CheckStep(const Step& step, uid_t trustedOwner) {
   struct stat st {};
   if (::stat(step.folder.c_str(), &st) != 0) {
-    return FolderStep(step.folder, std::string("cannot be examined (") + std::strerror(errno) + ")");
+    return FolderStep(step.folder, Unknown(LinuxPathFault::CannotBeExamined, errno));
   }
   const PathFacts folder = FactsOf(step.folder, st);
-  std::optional<std::string> why = TrustProblem(folder, true, trustedOwner);
+  std::optional<LinuxPathFacts> why = TrustFault(folder, true, trustedOwner);
   if (!why) return std::nullopt;
   if (!SharedOnlyForNewEntries(folder, trustedOwner)) return FolderStep(step.folder, *why);
   struct stat entry {};
   if (::lstat(step.entry.c_str(), &entry) != 0) {
-    return FolderStep(step.entry, std::string("cannot be examined (") + std::strerror(errno) + ")");
+    return FolderStep(step.entry, Unknown(LinuxPathFault::CannotBeExamined, errno));
   }
   if (entry.st_uid == trustedOwner) return std::nullopt;
   // The folder must stay shared (it is /tmp, say): the entry changes hands.
-  return UntrustedStep{step.entry,
-                       "belongs to " + OwnerName(entry.st_uid) + " and stands in \"" + step.folder +
-                           "\", which others may write to (mode " + OctalMode(folder.mode) + ")",
-                       "Only root's own entries there are safe from others, for example: chown -h root -- " +
-                           ShellQuoted(step.entry)};
+  LinuxPathFacts shared;
+  shared.fault = LinuxPathFault::OthersEntryInSharedFolder;
+  shared.owner = entry.st_uid;
+  shared.sharedFolder = step.folder;
+  shared.mode = folder.mode;
+  return UntrustedStep{step.entry, shared, LinuxTrustFix::EntryToRoot};
 }
 
 std::optional<UntrustedStep> CheckSteps(const std::vector<Step>& steps, uid_t trustedOwner) {
@@ -129,17 +117,24 @@ std::optional<UntrustedStep> CheckSteps(const std::vector<Step>& steps, uid_t tr
 
 }  // namespace
 
-std::optional<std::string> TrustProblem(const PathFacts& facts, bool wantDirectory,
-                                        uid_t trustedOwner) {
-  if (wantDirectory && !facts.isDirectory) return "is not a folder";
-  if (!wantDirectory && !facts.isRegular) return "is not a regular file";
-  if (facts.owner != trustedOwner) {
-    return "belongs to " + std::string(facts.owner == 0 ? "root" : "user " + std::to_string(facts.owner)) +
-           ", not to " + OwnerName(trustedOwner);
-  }
-  if (facts.mode & S_IWOTH) return "is writable by others (mode " + OctalMode(facts.mode) + ")";
-  if (facts.mode & S_IWGRP) return "is writable by its group (mode " + OctalMode(facts.mode) + ")";
-  return std::nullopt;
+std::optional<LinuxPathFacts> TrustFault(const PathFacts& facts, bool wantDirectory, uid_t trustedOwner) {
+  LinuxPathFacts fault;
+  fault.owner = facts.owner;
+  fault.trustedOwner = trustedOwner;
+  fault.mode = facts.mode;
+  if (wantDirectory && !facts.isDirectory) fault.fault = LinuxPathFault::NotAFolder;
+  else if (!wantDirectory && !facts.isRegular) fault.fault = LinuxPathFault::NotARegularFile;
+  else if (facts.owner != trustedOwner) fault.fault = LinuxPathFault::WrongOwner;
+  else if (facts.mode & S_IWOTH) fault.fault = LinuxPathFault::WritableByOthers;
+  else if (facts.mode & S_IWGRP) fault.fault = LinuxPathFault::WritableByGroup;
+  else return std::nullopt;
+  return fault;
+}
+
+std::optional<std::string> TrustProblem(const PathFacts& facts, bool wantDirectory, uid_t trustedOwner) {
+  const std::optional<LinuxPathFacts> fault = TrustFault(facts, wantDirectory, trustedOwner);
+  if (!fault) return std::nullopt;
+  return texts::LinuxPathFaultWhy(*fault);
 }
 
 std::vector<std::string> FoldersAbove(const std::string& path) {
@@ -163,7 +158,8 @@ TrustedFile OpenTrustedFile(const std::string& path, uid_t trustedOwner) {
   result.missing = error == ENOENT || error == ENOTDIR;
   if (result.missing) return result;  // no problem
   if (error != 0) {
-    result.problem = Refusal(path, FolderStep(path, std::string("cannot be resolved (") + std::strerror(error) + ")"));
+    const UntrustedStep step = FolderStep(path, Unknown(LinuxPathFault::CannotBeResolved, error));
+    result.problem = texts::ConfigurationIgnored(path, step);
     return result;
   }
   ScopedFd fd(::open(real.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
@@ -171,15 +167,16 @@ TrustedFile OpenTrustedFile(const std::string& path, uid_t trustedOwner) {
   if (!fd || ::fstat(fd.Get(), &st) != 0) {
     result.missing = errno == ENOENT;
     if (result.missing) return result;
-    result.problem = Refusal(path, FolderStep(real, std::string("cannot be opened (") + std::strerror(errno) + ")"));
+    const UntrustedStep step = FolderStep(real, Unknown(LinuxPathFault::CannotBeOpened, errno));
+    result.problem = texts::ConfigurationIgnored(path, step);
     return result;
   }
-  if (auto why = TrustProblem(FactsOf(real, st), false, trustedOwner)) {
-    result.problem = Refusal(path, FileStep(real, *why));
+  if (auto why = TrustFault(FactsOf(real, st), false, trustedOwner)) {
+    result.problem = texts::ConfigurationIgnored(path, FileStep(real, *why));
     return result;
   }
   if (auto step = CheckSteps(StepsToCheck(path, real), trustedOwner)) {
-    result.problem = Refusal(path, *step);
+    result.problem = texts::ConfigurationIgnored(path, *step);
     return result;
   }
   result.fd = std::move(fd);
@@ -189,14 +186,13 @@ TrustedFile OpenTrustedFile(const std::string& path, uid_t trustedOwner) {
 std::optional<UntrustedStep> FirstUntrustedStep(const std::string& path, uid_t trustedOwner) {
   int error = 0;
   const std::string real = Resolved(path, error);
-  if (error != 0) return FolderStep(path, std::string("cannot be resolved (") + std::strerror(error) + ")");
+  if (error != 0) return FolderStep(path, Unknown(LinuxPathFault::CannotBeResolved, error));
   struct stat st {};
   if (::stat(real.c_str(), &st) != 0) {
-    return FolderStep(real, std::string("cannot be examined (") + std::strerror(errno) + ")");
+    return FolderStep(real, Unknown(LinuxPathFault::CannotBeExamined, errno));
   }
-  if (auto why = TrustProblem(FactsOf(real, st), false, trustedOwner)) {
-    return UntrustedStep{real, *why, "It and every folder above it should belong to root and be writable by "
-                                     "nobody else, for example: " + FolderFix(real)};
+  if (auto why = TrustFault(FactsOf(real, st), false, trustedOwner)) {
+    return UntrustedStep{real, *why, LinuxTrustFix::ProgramToRoot};
   }
   return CheckSteps(StepsToCheck(path, real), trustedOwner);
 }

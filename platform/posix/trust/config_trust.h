@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/posix/base/scoped_fd.h"
+#include "texts/service_texts.h"
 
 namespace platform::posix {
 
@@ -25,9 +26,13 @@ struct PathFacts {
   mode_t mode = 0;
 };
 
-// Why `facts` is unsafe (for instance "is writable by its group"), or
-// nullopt when it is safe. `wantDirectory` says which kind is expected. The
-// object alone is judged: the sticky rule needs the path (FirstUntrustedStep).
+// What makes `facts` unsafe (its owner, its mode), or nullopt when it is
+// safe. `wantDirectory` says which kind is expected. The object alone is
+// judged: the sticky rule needs the path (FirstUntrustedStep).
+std::optional<texts::LinuxPathFacts> TrustFault(const PathFacts& facts, bool wantDirectory,
+                                                uid_t trustedOwner);
+
+// TrustFault in words (for instance "is writable by its group (mode 775)").
 std::optional<std::string> TrustProblem(const PathFacts& facts, bool wantDirectory,
                                         uid_t trustedOwner);
 
@@ -37,13 +42,8 @@ std::vector<std::string> FoldersAbove(const std::string& path);
 
 // The first of `path` (a regular file) and the folders above it, the real
 // path's and the written one's, that someone other than `trustedOwner` could
-// change, why, and the commands that fix it (each path quoted so that the
-// text can be pasted into a shell as it stands); nullopt when there is none.
-struct UntrustedStep {
-  std::string path;
-  std::string why;
-  std::string fix;
-};
+// change, why, and which fix applies; nullopt when there is none.
+using UntrustedStep = texts::LinuxUntrustedStep;
 std::optional<UntrustedStep> FirstUntrustedStep(const std::string& path, uid_t trustedOwner);
 
 struct TrustedFile {
