@@ -19,6 +19,11 @@ std::string OwnerName(std::uint32_t owner) {
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
+// How every refusal of the configuration file begins.
+std::string IgnoredConfiguration(const std::string& configPath) {
+  return "The configuration file " + Quoted(configPath) + " is ignored: ";
+}
+
 // Root takes a folder (or a program's file) over and alone may write it.
 std::string ToRootCommands(const std::string& path) {
   const std::string quoted = platform::ShellQuoted(path);
@@ -78,8 +83,13 @@ std::string LinuxTrustFixText(const LinuxUntrustedStep& step) {
 }
 
 std::string ConfigurationIgnored(const std::string& configPath, const LinuxUntrustedStep& step) {
-  return "The configuration file " + Quoted(configPath) + " is ignored: " + Quoted(step.path) + " " +
-         LinuxPathFaultWhy(step.why) + ". " + LinuxTrustFixText(step);
+  return IgnoredConfiguration(configPath) + Quoted(step.path) + " " + LinuxPathFaultWhy(step.why) + ". " +
+         LinuxTrustFixText(step);
+}
+
+std::string ConfigurationTextIgnored(const std::string& configPath, platform::TextFault fault,
+                                     platform::SavedForm form, const std::string& encodingName) {
+  return IgnoredConfiguration(configPath) + UnreadableText(fault, form, encodingName);
 }
 
 std::string ProgramChangeableByOthers(const std::string& program, const LinuxUntrustedStep& step) {

@@ -120,6 +120,11 @@ std::string LinuxTrustFixText(const LinuxUntrustedStep& step);
 // because of `step`.
 std::string ConfigurationIgnored(const std::string& configPath, const LinuxUntrustedStep& step);
 
+// Logged (and shown by the check) when the configuration file's text cannot
+// be read: the service then runs with no entries.
+std::string ConfigurationTextIgnored(const std::string& configPath, platform::TextFault fault,
+                                     platform::SavedForm form, const std::string& encodingName);
+
 // Why others could change a program that runs as the console user (a
 // watched program) or as root (the service itself): the service warns with
 // it, and so does the check.

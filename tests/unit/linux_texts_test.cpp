@@ -119,6 +119,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "The configuration file \"/tmp/conf/Vessik.ini\" is ignored: \"/tmp/conf\" belongs to user 1000 and "
                  "stands in \"/tmp\", which others may write to (mode 1777). Only root's own entries there are safe "
                  "from others, for example: chown -h root -- '/tmp/conf'"},
+        TextCase{"ConfigurationTextUnreadable",
+                 texts::ConfigurationTextIgnored(kConfig, platform::TextFault::HalfCharacter,
+                                                 platform::SavedForm::Utf16, "UTF-8"),
+                 "The configuration file \"/etc/vessik/Vessik.ini\" is ignored: it is saved as UTF-16 (\"Unicode\") "
+                 "and ends in half a character, so it is read as empty. Save it again as UTF-8"},
         TextCase{"ConfigurationUnresolved",
                  texts::ConfigurationIgnored(
                      kConfig, {kConfig, OsSaid(LinuxPathFault::CannotBeResolved, "Permission denied"),

@@ -49,8 +49,7 @@ OpenedProfile ReadConfiguration(ScopedFd file, const std::string& path) {
   ProfileText text = Decoded(std::move(file));
   OpenedProfile opened{std::make_unique<IniFile>(std::move(text.source)), std::string()};
   if (text.fault != TextFault::None) {
-    opened.problem = "The configuration file \"" + path + "\" is ignored: " +
-                     texts::UnreadableText(text.fault, text.form, text.encodingName);
+    opened.problem = texts::ConfigurationTextIgnored(path, text.fault, text.form, text.encodingName);
     opened.unreadable = true;
   }
   return opened;
