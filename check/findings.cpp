@@ -2,23 +2,15 @@
 
 #include <map>
 
+#include "check_texts.h"
 #include "supervision/supervision_tick.h"
 
 namespace check {
 namespace {
 
-std::string Bracketed(const std::string& name) { return "[" + name + "]"; }
-
 void NoProgram(const EntryReport& entry, std::vector<Warning>& out) {
   if (!entry.token.empty()) return;
-  if (!entry.hasExe) {
-    out.push_back({entry.name, Bracketed(entry.name) + " has no \"exe\": there is no program to start. Add an "
-                               "\"exe=\" line with the program's command line to " + Bracketed(entry.name) +
-                               ", or remove the section."});
-  } else {
-    out.push_back({entry.name, "The \"exe\" of " + Bracketed(entry.name) + " names no program. Write the "
-                               "program's command line after \"exe=\", or remove the section."});
-  }
+  out.push_back({entry.name, entry.hasExe ? ExeNamesNoProgram(entry.name) : NoExeKey(entry.name)});
 }
 
 // The reader drops one pair of enclosing quotes even when they are not a
@@ -27,11 +19,7 @@ void NoProgram(const EntryReport& entry, std::vector<Warning>& out) {
 void QuotesDropped(const EntryReport& entry, std::vector<Warning>& out) {
   if (entry.written == entry.commandLine || entry.written.empty()) return;
   if (entry.commandLine.find(entry.written.front()) == std::string::npos) return;
-  out.push_back({entry.name, "The profile reader drops the enclosing quotes of the \"exe\" of " +
-                                 Bracketed(entry.name) + ", which changes the command line: written " +
-                                 entry.written + ", read " + entry.commandLine +
-                                 ". Put one more pair of quotes around the whole value: exe=" +
-                                 entry.written.front() + entry.written + entry.written.front()});
+  out.push_back({entry.name, EnclosingQuotesDropped(entry.name, entry.written, entry.commandLine)});
 }
 
 // For an unquoted path with blanks none of whose spellings exists, the
@@ -39,15 +27,9 @@ void QuotesDropped(const EntryReport& entry, std::vector<Warning>& out) {
 // missing file instead of running a shorter path somebody may put there.
 void FileMissing(const EntryReport& entry, std::vector<Warning>& out) {
   if (entry.programFile.empty() || entry.fileExists) return;
-  std::string text = "The program file of " + Bracketed(entry.name) + " does not exist: " + entry.programFile;
-  if (entry.unquotedBlanks) {
-    text += ". The path holds blanks and is not quoted, and no shorter path that ends before a blank is a "
-            "file either: each launch names the whole path and fails as for a missing file; the service "
-            "never runs a shorter one such as " + entry.shortestPrefix + ". Quote the path.";
-  } else {
-    text += ". Install the program there, or correct the \"exe\" of " + Bracketed(entry.name) + ".";
-  }
-  out.push_back({entry.name, std::move(text)});
+  out.push_back({entry.name, entry.unquotedBlanks
+                                 ? UnquotedProgramFileMissing(entry.name, entry.programFile, entry.shortestPrefix)
+                                 : ProgramFileMissing(entry.name, entry.programFile)});
 }
 
 // Only the Windows rules try more than one spelling: for an unquoted line
@@ -58,10 +40,7 @@ void UnquotedBlanks(const EntryReport& entry, const CheckedEntry& checked,
   if (!checked.tokenFile) return;
   const platform::ResolvedProgram& token = *checked.tokenFile;
   if (token.exists && rules.NameKey(token.path) == rules.NameKey(entry.programFile)) return;
-  out.push_back({entry.name, "The program path of " + Bracketed(entry.name) +
-                                 " holds blanks and is not quoted: the service runs " + entry.programFile +
-                                 ". Quote the path in the \"exe\" of " + Bracketed(entry.name) +
-                                 ", with the arguments after the closing quote: \"" + entry.programFile + "\""});
+  out.push_back({entry.name, UnquotedPathWithBlanks(entry.name, entry.programFile)});
 }
 
 // Two entries for one program: each keeps its own launch running, but a
@@ -79,11 +58,7 @@ void SameProgram(const EntryReport& entry, const std::string& key,
   const auto [earlier, added] = seen.emplace(key, entry.name);
   if (added) return;
   const std::string shown = entry.programFile.empty() ? entry.matchName : entry.programFile;
-  out.push_back({entry.name, Bracketed(entry.name) + " names the same program as " +
-                                 Bracketed(earlier->second) + " (" + shown +
-                                 "): each keeps what the service started for it, but a process of that program the "
-                                 "service did not start counts for both. Where one program should run once, remove "
-                                 "one of the two sections."});
+  out.push_back({entry.name, SameProgramAsEarlier(entry.name, earlier->second, shown)});
 }
 
 }  // namespace
@@ -107,8 +82,7 @@ std::vector<Warning> FindWarnings(const std::vector<CheckedEntry>& entries, cons
     SameProgram(entry, ProgramKey(entry, rules), seen, out);
   }
   if (report.entries.empty()) {
-    out.push_back({"", "The configuration lists no programs: the service keeps nothing running. Add a "
-                       "section with an \"exe=\" line for each program to keep running."});
+    out.push_back({"", NoProgramsListed()});
   }
   return out;
 }

@@ -1,6 +1,6 @@
 // The warnings of the check: what in a configuration the service reads will
 // misbehave. Each names its entry; the texts of programs users can change
-// are the service's own.
+// are the service's own. The rules are here, their words in check_texts.h.
 #pragma once
 
 #include <vector>

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "check/check_texts.h"
 #include "check/run_check.h"
 #include "platform/service_folder.h"
 #include "platform/terminal.h"
@@ -17,7 +18,7 @@ namespace check {
 int RunCheckProgram(platform::OsBindings& os, int argc, char** argv) {
   const std::string serviceFolder = platform::ServiceCurrentFolder();
   if (!platform::EnterFolder(serviceFolder)) {
-    std::cout << "UNKNOWN - the service's current folder \"" << serviceFolder << "\" cannot be entered\n";
+    std::cout << FolderNotEnteredSummary(serviceFolder) << '\n';
     return kCheckNotMade;
   }
   const auto rules = supervision::RulesOf(os);

@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "check_texts.h"
 #include "service_view_report.h"
 
 namespace check {
@@ -29,97 +30,46 @@ void Row(std::ostringstream& out, const std::string& label, const std::string& v
       << value << '\n';
 }
 
-std::string DelayText(const Report& r) {
-  const std::string read = r.startDelayText ? "StartDelay=" + *r.startDelayText + ", read as "
-                                            : std::string("StartDelay not set: ");
-  return read + std::to_string(r.startDelay) + " s: " + std::to_string(r.delayTicks) +
-         " ticks of " + std::to_string(r.tickSeconds) + " s, the first check " +
-         std::to_string(FirstCheckSeconds(r)) + " s after the service starts";
-}
-
-std::string ConsoleText(const platform::ConsoleDescription& c) {
-  std::string details;
-  if (!c.session.empty()) details += "session " + c.session;
-  if (!c.sessionType.empty()) details += ", type " + c.sessionType;
-  if (!c.sessionClass.empty()) details += ", class " + c.sessionClass;
-  if (c.counts) return c.user + (details.empty() ? "" : " (" + details + ")");
-  if (c.unreadable) return "could not be asked: " + c.whyNobody;
-  return "nobody counts: " + c.whyNobody;
-}
-
-// The folder relative entries start from and are found from, as the service
-// has it.
-std::string ServiceFolderText(const Report& r) {
-  return r.serviceFolder.empty() ? "the service's current folder"
-                                 : "the service's current folder (" + r.serviceFolder + ")";
-}
+void Row(std::ostringstream& out, Label label, const std::string& value) { Row(out, LabelText(label), value); }
 
 void Head(std::ostringstream& out, const Report& r, const Painter& paint) {
-  out << paint("Configuration", Paint::Head) << ' ' << r.configurationPath << '\n';
-  switch (r.file) {
-    case Report::File::Read: Row(out, "file", paint("read and trusted", Paint::Good)); break;
-    case Report::File::Missing:
-      Row(out, "file", paint("does not exist: the service keeps nothing running", Paint::Bad));
-      break;
-    case Report::File::Untrusted:
-      Row(out, "file", paint("untrusted: the service reads it as empty", Paint::Bad));
-      Row(out, "why", r.problem);
-      break;
-    case Report::File::Unreadable:
-      Row(out, "file", paint("unreadable: the service reads it as empty", Paint::Bad));
-      Row(out, "why", r.problem);
-      break;
-  }
-  Row(out, "start delay", DelayText(r));
-  if (!r.serviceFolder.empty()) {
-    Row(out, "relative", "programs without a full path are found as the service finds them, from " +
-                             ServiceFolderText(r));
-  }
-  Row(out, "console", paint(ConsoleText(r.console), r.console.counts ? Paint::None : Paint::Warn));
-  if (r.processesUnreadable) Row(out, "processes", paint("the process table could not be read", Paint::Bad));
+  out << paint(ConfigurationHeading(), Paint::Head) << ' ' << r.configurationPath << '\n';
+  Row(out, Label::File, paint(FileState(r.file), r.file == Report::File::Read ? Paint::Good : Paint::Bad));
+  if (r.file == Report::File::Untrusted || r.file == Report::File::Unreadable) Row(out, Label::Why, r.problem);
+  Row(out, Label::StartDelay,
+      StartDelay(r.startDelayText, r.startDelay, r.delayTicks, r.tickSeconds, FirstCheckSeconds(r)));
+  if (!r.serviceFolder.empty()) Row(out, Label::Relative, RelativePrograms(r.serviceFolder));
+  Row(out, Label::Console, paint(AtTheConsole(r.console), r.console.counts ? Paint::None : Paint::Warn));
+  if (r.processesUnreadable) Row(out, Label::Processes, paint(ProcessTableUnreadable(), Paint::Bad));
   if (r.service) {
     for (const auto& [label, value] : ServiceRows(*r.service)) Row(out, label, value);
   }
 }
 
-std::string Recognised(const EntryReport& e) {
-  std::string how;
-  if (e.byFileName) how = "any process named " + e.matchName;
-  if (!e.programFile.empty()) how += (how.empty() ? "" : ", or ") + std::string("a process running ") + e.programFile;
-  if (how.empty()) return "no program: never";
-  return how + "; or while what the service started for it runs";
-}
-
-std::string ProcessText(const SeenProcess& p) {
-  const std::string user = p.owner.user.empty() ? "?" : p.owner.user;
-  const std::string session = p.owner.session.empty() ? "-" : p.owner.session;
-  return "pid " + std::to_string(p.pid) + ", user " + user + ", session " + session + ", " + p.name;
-}
-
 // A process another entry's launch holds is shown, but counts only for that
 // entry.
 void RunningRows(std::ostringstream& out, const EntryReport& e, const Painter& paint) {
-  if (!e.Running()) Row(out, "running", paint("no", Paint::Bad));
-  if (e.startedRuns) Row(out, "running", paint("yes: what the service started for it still runs", Paint::Good));
+  if (!e.Running()) Row(out, Label::Running, paint(NotRunning(), Paint::Bad));
+  if (e.startedRuns) Row(out, Label::Running, paint(StartedStillRuns(), Paint::Good));
   for (const SeenProcess& p : e.processes) {
     if (p.Counts()) {
-      Row(out, "running", paint("yes", Paint::Good) + ": " + ProcessText(p));
+      Row(out, Label::Running, ProcessRuns(paint(Yes(), Paint::Good), p));
     } else {
-      Row(out, "not counted", ProcessText(p) + ": started by the service for [" + p.heldBy + "]");
+      Row(out, Label::NotCounted, NotCountedProcess(p));
     }
   }
 }
 
 void EntryRows(std::ostringstream& out, const Report& r, const EntryReport& e, const Painter& paint) {
-  out << '\n' << paint("[" + e.name + "]", Paint::Head) << '\n';
-  Row(out, "exe", e.hasExe ? e.commandLine : "(no \"exe\")");
-  if (e.written != e.commandLine) Row(out, "written", e.written);
-  Row(out, "program", e.token);
+  out << '\n' << paint(SectionName(e.name), Paint::Head) << '\n';
+  Row(out, Label::Exe, e.hasExe ? e.commandLine : NoExeValue());
+  if (e.written != e.commandLine) Row(out, Label::Written, e.written);
+  Row(out, Label::Program, e.token);
   if (!e.programFile.empty()) {
-    Row(out, "file", e.programFile + (e.fileExists ? "" : paint(" (does not exist)", Paint::Bad)));
+    Row(out, Label::File, e.programFile + (e.fileExists ? "" : paint(DoesNotExistMark(), Paint::Bad)));
   }
-  Row(out, "recognised", Recognised(e));
-  Row(out, "starts in", e.workingDirectory.value_or(ServiceFolderText(r)));
+  Row(out, Label::Recognised, Recognised(e.byFileName, e.matchName, e.programFile));
+  Row(out, Label::StartsIn, e.workingDirectory.value_or(ServiceFolder(r.serviceFolder)));
   RunningRows(out, e, paint);
 }
 
@@ -137,7 +87,7 @@ std::string RenderText(const Report& report, bool colour) {
     for (const auto& [label, value] : EntryViewRows(*seen)) Row(out, label, value);
   }
   if (!report.warnings.empty()) {
-    out << '\n' << paint("Warnings", Paint::Warn) << '\n';
+    out << '\n' << paint(WarningsHeading(), Paint::Warn) << '\n';
     for (const Warning& w : report.warnings) out << "  " << paint("!", Paint::Warn) << ' ' << w.text << '\n';
   }
   return out.str();
@@ -153,20 +103,6 @@ std::string OneLine(std::string text) {
   return text;
 }
 
-std::string Counted(std::size_t count, const char* what) {
-  return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
-}
-
-std::string FileTrouble(const Report& r) {
-  switch (r.file) {
-    case Report::File::Missing: return r.configurationPath + " does not exist: the service keeps nothing running";
-    case Report::File::Untrusted: return r.configurationPath + " is untrusted: the service reads it as empty";
-    case Report::File::Unreadable: return r.configurationPath + " cannot be read: the service reads it as empty";
-    case Report::File::Read: break;
-  }
-  return r.configurationPath;
-}
-
 }  // namespace
 
 std::string SummaryLine(const Report& r) {
@@ -175,19 +111,14 @@ std::string SummaryLine(const Report& r) {
     if (e.Running()) ++running;
   }
   switch (r.Status()) {
-    case kUntrustedOrUnreadable: return OneLine("CRITICAL - " + FileTrouble(r));
+    case kUntrustedOrUnreadable: return OneLine(CriticalSummary(r.file, r.configurationPath));
     case kCheckNotMade:
-      return OneLine("UNKNOWN - " + std::string(r.processesUnreadable ? "the process table could not be read"
-                                                                     : "the console could not be asked: " +
-                                                                           r.console.whyNobody));
-    case kWarnings: {
-      const std::string more = r.warnings.size() > 1 ? " (and " + Counted(r.warnings.size() - 1, "more warning") + ")" : "";
-      return OneLine("WARNING - " + r.warnings.front().text + more);
-    }
+      return OneLine(r.processesUnreadable ? ProcessTableUnreadableSummary()
+                                           : ConsoleUnreadableSummary(r.console.whyNobody));
+    case kWarnings: return OneLine(WarningSummary(r.warnings.front().text, r.warnings.size()));
     case kNothingToReport: break;
   }
-  return OneLine("OK - " + Counted(r.entries.size(), "program") + ", " + std::to_string(running) +
-                 " running; console: " + ConsoleText(r.console));
+  return OneLine(OkSummary(r.entries.size(), running, r.console));
 }
 
 }  // namespace check

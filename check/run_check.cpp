@@ -2,25 +2,10 @@
 
 #include <exception>
 
+#include "check_texts.h"
 #include "render.h"
 
 namespace check {
-namespace {
-
-std::string Usage(const std::string& programName) {
-  return "Usage: " + programName + " [--json]\n"
-         "Shows what the service makes of its configuration now: whether it trusts the file,\n"
-         "the start delay, each program, whether it runs, who is at the console, and warnings.\n"
-         "Changes nothing and starts nothing.\n"
-         "Relative programs and bare names are found from the service's current folder, as the\n"
-         "service finds them. The first line sums up, as monitoring plugins do.\n"
-         "Exit status: 0 OK, nothing to report; 1 WARNING; 2 CRITICAL, the configuration is\n"
-         "missing, untrusted or unreadable; 3 UNKNOWN, the check could not be made (the process\n"
-         "table or the console could not be read, or a wrong switch).\n";
-}
-
-}  // namespace
-
 bool ColourWanted(bool outputIsTerminal, const char* noColor) {
   return outputIsTerminal && noColor == nullptr;
 }
@@ -35,8 +20,8 @@ int RunCheck(const std::vector<std::string>& args, const CheckInputs& in, bool c
       out << Usage(programName);
       return kNothingToReport;
     } else {
-      out << "UNKNOWN - unknown switch \"" << arg << "\"\n";
-      err << programName << ": unknown switch \"" << arg << "\"\n" << Usage(programName);
+      out << UnknownSwitchSummary(arg) << '\n';
+      err << UnknownSwitchError(programName, arg) << '\n' << Usage(programName);
       return kCheckNotMade;
     }
   }
@@ -46,8 +31,8 @@ int RunCheck(const std::vector<std::string>& args, const CheckInputs& in, bool c
     out.flush();
     return report.Status();
   } catch (const std::exception& error) {
-    if (!json) out << "UNKNOWN - the configuration could not be checked: " << error.what() << '\n';
-    err << programName << ": the configuration could not be checked: " << error.what() << '\n';
+    if (!json) out << NotCheckedSummary(error.what()) << '\n';
+    err << NotCheckedError(programName, error.what()) << '\n';
     return kCheckNotMade;
   }
 }

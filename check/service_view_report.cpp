@@ -1,30 +1,12 @@
 #include "service_view_report.h"
 
+#include "check_texts.h"
 #include "supervision/json_text.h"
 
 namespace check {
 namespace {
 
 std::string Number(std::int64_t n) { return std::to_string(n); }
-
-std::string LastLaunchText(const EntryView& e) {
-  if (e.lastResult.empty()) return "none";
-  std::string text = UtcText(e.lastAt) + ", ";
-  if (e.lastResult == "created") return text + "created";
-  if (e.lastResult == "not-created") return text + "not created: " + e.lastErrorText;
-  if (e.lastResult == "nobody-at-console") return text + "nobody at the console";
-  return text + e.lastResult;
-}
-
-std::string StateText(const EntryView& e) {
-  if (e.state == "running") {
-    return e.runningBy == "launch" ? "running, its own launch" + (e.pid ? " (pid " + Number(e.pid) + ")" : std::string())
-                                   : "running, by another process";
-  }
-  if (e.state == "missing") return "missing on " + Number(e.missedChecks) + " checks in a row";
-  if (e.state == "waiting") return "due for a launch, waiting for a console user";
-  return "not checked yet";
-}
 
 }  // namespace
 
@@ -36,17 +18,17 @@ const EntryView* FindEntryView(const ServiceView& view, const std::string& name)
 }
 
 std::vector<std::pair<std::string, std::string>> ServiceRows(const ServiceView& view) {
-  if (!view.readable) return {{"service", "its status file " + view.path + " cannot be read"}};
-  if (!view.running) return {{"service", "not running (status file " + view.path + ")"}};
-  return {{"service", "running, pid " + Number(view.pid) + ", since " + UtcText(view.startedAt)}};
+  const std::string label = LabelText(Label::Service);
+  if (!view.readable) return {{label, ServiceStatusUnreadable(view.path)}};
+  if (!view.running) return {{label, ServiceStopped(view.path)}};
+  return {{label, ServiceRunning(view.pid, view.startedAt)}};
 }
 
 std::vector<std::pair<std::string, std::string>> EntryViewRows(const EntryView& e) {
-  std::vector<std::pair<std::string, std::string>> rows{
-      {"service sees", StateText(e)},
-      {"launches", Number(e.launches) + (e.failing ? ", failing: the last three each ended within a minute" : "")},
-      {"last launch", LastLaunchText(e)}};
-  if (e.missingSince != 0) rows.emplace_back("missing since", UtcText(e.missingSince));
+  std::vector<std::pair<std::string, std::string>> rows{{LabelText(Label::ServiceSees), ServiceSees(e)},
+                                                        {LabelText(Label::Launches), Launches(e.launches, e.failing)},
+                                                        {LabelText(Label::LastLaunch), LastLaunch(e)}};
+  if (e.missingSince != 0) rows.emplace_back(LabelText(Label::MissingSince), UtcText(e.missingSince));
   return rows;
 }
 
@@ -72,18 +54,12 @@ std::string ServiceViewJson(const ServiceView& view) {
 std::vector<Warning> ServiceViewWarnings(const ServiceView& view, std::size_t programs) {
   std::vector<Warning> warnings;
   if (!view.readable) {
-    warnings.push_back({"", "The service's status file " + view.path + " cannot be read."});
+    warnings.push_back({"", StatusFileUnreadable(view.path)});
     return warnings;
   }
-  if (!view.running && programs > 0) {
-    warnings.push_back({"", "The service is not running, but its configuration lists " + Number(static_cast<std::int64_t>(programs)) +
-                                " program(s) to keep running."});
-  }
+  if (!view.running && programs > 0) warnings.push_back({"", ServiceNotRunning(programs)});
   for (const EntryView& e : view.entries) {
-    if (e.failing) {
-      warnings.push_back({e.name, "[" + e.name + "] keeps failing: its last three launches each ended within a "
-                                  "minute of starting (" + Number(e.launches) + " launches since the service started)."});
-    }
+    if (e.failing) warnings.push_back({e.name, KeepsFailing(e.name, e.launches)});
   }
   return warnings;
 }

@@ -1,5 +1,6 @@
 // The service's view in the check's report: its rows for a person, its JSON
-// for monitoring tools and the warnings it gives.
+// for monitoring tools and the warnings it gives (their words are in
+// check_texts.h).
 #pragma once
 
 #include <string>
