@@ -14,7 +14,7 @@
 #include "check.h"
 #include "platform/win32/base/handles.h"
 #include "platform/win32/trust/config_folder.h"
-#include "platform/win32/trust/trust_text.h"
+#include "texts/service_texts.h"
 
 namespace {
 
@@ -275,8 +275,8 @@ void CheckParts(wintest::T& t, const std::string& text, const std::vector<std::s
 std::string MessageFor(const char* sddl, const char* path, TrustedObject kind) {
   const LocalMemory descriptor = FromSddl(sddl);
   if (!descriptor) return "unparsed";
-  return platform::win32::UntrustedMessage("c:\\Vessik\\Vessik.ini",
-                                           CheckTrust(descriptor.Get(), path, kind));
+  return texts::UntrustedConfiguration("c:\\Vessik\\Vessik.ini",
+                                        CheckTrust(descriptor.Get(), path, kind));
 }
 
 // The entry text names the file, who, the right and one fix for all of it.
@@ -373,12 +373,12 @@ void FixCommandsAreSafeToPaste(wintest::T& t) {
   const std::vector<std::string> sids = {"S-1-5-11", "S-1-5-21-1-2-3-1001"};
   for (const std::string& path : paths) {
     const std::string fixes[] = {
-        platform::win32::FixCommand(path, kFile, true, sids),
-        platform::win32::FixCommand(path, kFolder, true, sids),
-        platform::win32::FixCommand(path, kParent, true, sids),
-        platform::win32::ReparseFix(path, kFile),
-        platform::win32::ReparseFix(path, kFolder),
-        platform::win32::ReplaceFileFix(path),
+        texts::IcaclsFix(path, kFile, true, sids),
+        texts::IcaclsFix(path, kFolder, true, sids),
+        texts::IcaclsFix(path, kParent, true, sids),
+        texts::LinkReplacementFix(path, kFile),
+        texts::LinkReplacementFix(path, kFolder),
+        texts::FileReplacementFix(path),
     };
     for (const std::string& fix : fixes) {
       std::vector<std::vector<std::string>> commands;

@@ -12,6 +12,7 @@
 #include "platform/win32/console/entry_job.h"
 #include "platform/win32/console/job_name.h"
 #include "platform/win32/processes/token_user.h"
+#include "texts/service_texts.h"
 
 namespace platform::win32 {
 
@@ -79,7 +80,7 @@ ConsoleDescription WinConsoleSession::DescribeConsole() {
   DWORD error = ERROR_SUCCESS;
   const KernelHandle token = ConsoleToken(session, error);
   if (session == 0xFFFFFFFF) {
-    seen.whyNobody = "no session is attached to the console";
+    seen.whyNobody = texts::NoSessionAtConsole();
     return seen;
   }
   seen.session = std::to_string(session);
@@ -87,9 +88,8 @@ ConsoleDescription WinConsoleSession::DescribeConsole() {
     // No token says nobody is there; any other error (no right to ask, as
     // for anyone but SYSTEM) says nothing about who is.
     seen.unreadable = error != ERROR_NO_TOKEN;
-    seen.whyNobody = (seen.unreadable ? "console session " + seen.session + " could not be asked who is there"
-                                      : "nobody is logged on in console session " + seen.session) +
-                     " (error " + std::to_string(error) + ")";
+    seen.whyNobody = seen.unreadable ? texts::ConsoleSessionNotAsked(seen.session, error)
+                                     : texts::NobodyInConsoleSession(seen.session, error);
     return seen;
   }
   seen.counts = true;
@@ -115,9 +115,8 @@ StartAttempt WinConsoleSession::Launch(const ConsoleUser& user, const LaunchOpti
   if (::CreateEnvironmentBlock(&block, token, FALSE) != FALSE) {
     environment.Reset(block);
   } else {
-    log_.ReportError(logSource_, "The environment of the console user could not be built (error " +
-                                     std::to_string(::GetLastError()) + "); \"" +
-                                     options.commandLine + "\" gets the service's own.");
+    log_.ReportError(logSource_,
+                     texts::UserEnvironmentNotBuilt(::GetLastError(), options.commandLine));
   }
   const DWORD flags = CREATE_SUSPENDED | (environment ? CREATE_UNICODE_ENVIRONMENT : 0);
   const char* application = options.applicationName.empty() ? nullptr : options.applicationName.c_str();

@@ -6,6 +6,7 @@
 #include "platform/win32/processes/file_identity.h"
 #include "platform/win32/processes/process_image.h"
 #include "platform/win32/trust/path_trust.h"
+#include "texts/service_texts.h"
 
 namespace platform::win32 {
 namespace {
@@ -101,7 +102,7 @@ std::string WinProgramFiles::ChangeableByUsers(const std::string& path) {
     kind = TrustedObject::ParentFolder;
     if (folder.size() <= 3) break;
   }
-  return DescribeFinding(finding);
+  return texts::TrustFindingText(finding);
 }
 
 }  // namespace platform::win32

@@ -8,13 +8,12 @@
 #include "platform/win32/trust/config_folder.h"
 #include "platform/win32/trust/path_trust.h"
 #include "platform/win32/trust/trust_finding.h"
+#include "texts/service_texts.h"
 
 namespace platform::win32 {
 namespace {
 
-std::string Failed(const std::string& what, const std::string& path, DWORD error) {
-  return "\"" + path + "\" could not be " + what + " (error " + std::to_string(error) + ")";
-}
+using texts::StatusFileStep;
 
 // The common application data folder (C:\ProgramData) plus "\Vessik".
 std::string StatusFolder() {
@@ -41,13 +40,13 @@ std::string WinPublishedFiles::PrepareStatusFolder() { return SecureConfiguratio
 // file's place) and every folder above it.
 std::string WinPublishedFiles::FolderChangeableByUsers(const std::string& filePath) {
   std::string folder = FolderOf(filePath);
-  if (folder.size() < 3 || folder[1] != ':') return "\"" + filePath + "\" is not a full path";
+  if (folder.size() < 3 || folder[1] != ':') return texts::NotADrivePath(filePath);
   TrustFinding finding = CheckPathTrust(folder, TrustedObject::Folder);
   while (finding.Trusted() && folder.size() > 3) {
     folder = FolderOf(folder);
     finding = CheckPathTrust(folder, TrustedObject::ParentFolder);
   }
-  return DescribeFinding(finding);
+  return texts::TrustFindingText(finding);
 }
 
 std::string WinPublishedFiles::Replace(const std::string& path, const std::string& content) {
@@ -56,21 +55,21 @@ std::string WinPublishedFiles::Replace(const std::string& path, const std::strin
   ::DeleteFileA(fresh.c_str());
   KernelHandle file(::CreateFileA(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (!file) return Failed("created", fresh, ::GetLastError());
+  if (!file) return texts::StatusFileNotWritten(StatusFileStep::Creating, fresh, ::GetLastError());
   DWORD written = 0;
   const BOOL wrote = ::WriteFile(file.Get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
   if (wrote == FALSE || written != content.size() || ::FlushFileBuffers(file.Get()) == FALSE) {
     const DWORD error = ::GetLastError();
     file.Reset();
     ::DeleteFileA(fresh.c_str());
-    return Failed("written", fresh, error);
+    return texts::StatusFileNotWritten(StatusFileStep::Writing, fresh, error);
   }
   file.Reset();
   // Replaces whatever is at `path`, a link included, without following it.
   if (::MoveFileExA(fresh.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == FALSE) {
     const DWORD error = ::GetLastError();
     ::DeleteFileA(fresh.c_str());
-    return Failed("moved over", path, error);
+    return texts::StatusFileNotWritten(StatusFileStep::MovingOver, path, error);
   }
   return std::string();
 }

@@ -3,15 +3,11 @@
 #include <vector>
 
 #include "platform/win32/base/handles.h"
+#include "texts/service_texts.h"
 
 namespace platform::win32 {
 
 namespace {
-
-std::string Failed(const std::string& name, DWORD error) {
-  return "The program path of the service \"" + name + "\" could not be put in quotes (error " +
-         std::to_string(error) + ").";
-}
 
 // The registered program path, or an error code.
 DWORD RegisteredPath(SC_HANDLE service, std::string& path) {
@@ -29,20 +25,20 @@ DWORD RegisteredPath(SC_HANDLE service, std::string& path) {
 
 std::string QuoteServiceImagePath(const std::string& name, const std::string& executable) {
   const ServiceHandle manager(::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
-  if (!manager) return Failed(name, ::GetLastError());
+  if (!manager) return texts::ServicePathNotQuoted(name, ::GetLastError());
   const ServiceHandle service(::OpenServiceA(manager.Get(), name.c_str(),
                                              SERVICE_QUERY_CONFIG | SERVICE_CHANGE_CONFIG));
-  if (!service) return Failed(name, ::GetLastError());
+  if (!service) return texts::ServicePathNotQuoted(name, ::GetLastError());
   std::string path;
   if (const DWORD error = RegisteredPath(service.Get(), path); error != ERROR_SUCCESS) {
-    return Failed(name, error);
+    return texts::ServicePathNotQuoted(name, error);
   }
   if (::lstrcmpiA(path.c_str(), executable.c_str()) != 0) return std::string();
   const std::string quoted = '"' + executable + '"';
   if (::ChangeServiceConfigA(service.Get(), SERVICE_NO_CHANGE, SERVICE_NO_CHANGE, SERVICE_NO_CHANGE,
                              quoted.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr,
                              nullptr) == FALSE) {
-    return Failed(name, ::GetLastError());
+    return texts::ServicePathNotQuoted(name, ::GetLastError());
   }
   return std::string();
 }

@@ -5,22 +5,11 @@
 #include <sddl.h>
 
 #include "platform/win32/trust/opened_trust.h"
-#include "platform/win32/trust/trust_text.h"
+#include "texts/service_texts.h"
 
 namespace platform::win32 {
 
 namespace {
-
-std::string Failed(const std::string& folder, DWORD error) {
-  return "The folder \"" + folder + "\" could not be made safe (error " + std::to_string(error) +
-         "). As an administrator, run: " + FixCommand(folder, TrustedObject::Folder, true, {});
-}
-
-std::string IsLink(const std::string& folder) {
-  return "The folder \"" + folder + "\" is a junction or symbolic link, which may lead "
-         "anywhere, and was not made safe. As an administrator, put a real folder in its "
-         "place (what the link leads to stays): " + ReparseFix(folder, TrustedObject::Folder);
-}
 
 // The folder itself, not what a link there leads to, with the rights to
 // change its owner and access list.
@@ -53,21 +42,21 @@ LocalMemory ConfigurationFolderDescriptor() {
 std::string SecureConfigurationFolder(const std::string& folder) {
   if (::CreateDirectoryA(folder.c_str(), nullptr) == FALSE) {
     const DWORD error = ::GetLastError();
-    if (error != ERROR_ALREADY_EXISTS) return Failed(folder, error);
+    if (error != ERROR_ALREADY_EXISTS) return texts::FolderNotMadeSafe(folder, error);
   }
   DWORD error = ERROR_SUCCESS;
   const KernelHandle object = OpenFolder(folder, error);
-  if (!object) return Failed(folder, error);
-  if (IsReparsePoint(object.Get(), folder)) return IsLink(folder);
-  if (!IsFolder(object.Get())) return Failed(folder, ERROR_DIRECTORY);
+  if (!object) return texts::FolderNotMadeSafe(folder, error);
+  if (IsReparsePoint(object.Get(), folder)) return texts::FolderIsLink(folder);
+  if (!IsFolder(object.Get())) return texts::FolderNotMadeSafe(folder, ERROR_DIRECTORY);
   const LocalMemory descriptor = ConfigurationFolderDescriptor();
-  if (!descriptor) return Failed(folder, ::GetLastError());
+  if (!descriptor) return texts::FolderNotMadeSafe(folder, ::GetLastError());
   // Not SetSecurityInfo or SetNamedSecurityInfo: those pass the inheritable
   // entries on to what the folder already holds, and so would make a file
   // planted there before the install look as safe as a new one.
   constexpr SECURITY_INFORMATION kParts = OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
   if (::SetKernelObjectSecurity(object.Get(), kParts, descriptor.Get()) == FALSE) {
-    return Failed(folder, ::GetLastError());
+    return texts::FolderNotMadeSafe(folder, ::GetLastError());
   }
   return std::string();
 }

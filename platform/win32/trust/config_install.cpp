@@ -7,14 +7,17 @@
 #include <vector>
 
 #include "platform/win32/base/handles.h"
+#include "texts/service_texts.h"
 
 namespace platform::win32 {
 
 namespace {
 
-std::string Failed(const std::string& what, const std::string& path, DWORD error) {
-  return "The configuration could not be put in place: " + what + " \"" + path + "\" failed (error " +
-         std::to_string(error) + ").";
+using texts::ConfigurationCopyStep;
+
+std::string Failed(ConfigurationCopyStep step, const std::string& path, DWORD error,
+                   const std::string& source = std::string()) {
+  return texts::ConfigurationNotPutInPlace(step, path, source, error);
 }
 
 LocalMemory FileDescriptor() {
@@ -65,23 +68,23 @@ DWORD CopyContent(HANDLE from, HANDLE to) {
 std::string ReplaceConfigurationFile(const std::string& source, const std::string& target) {
   const KernelHandle from(::CreateFileA(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!from) return Failed("reading", source, ::GetLastError());
+  if (!from) return Failed(ConfigurationCopyStep::Reading, source, ::GetLastError());
   const std::string fresh = target + ".new";
   DWORD error = ERROR_SUCCESS;
   {
     const KernelHandle to = CreateNewFile(fresh, error);
-    if (!to) return Failed("creating", fresh, error);
+    if (!to) return Failed(ConfigurationCopyStep::Creating, fresh, error);
     error = CopyContent(from.Get(), to.Get());
   }
   if (error != ERROR_SUCCESS) {
     ::DeleteFileA(fresh.c_str());
-    return Failed("copying \"" + source + "\" to", fresh, error);
+    return Failed(ConfigurationCopyStep::Copying, fresh, error, source);
   }
   if (::MoveFileExA(fresh.c_str(), target.c_str(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == FALSE) {
     error = ::GetLastError();
     ::DeleteFileA(fresh.c_str());
-    return Failed("replacing", target, error);
+    return Failed(ConfigurationCopyStep::Replacing, target, error);
   }
   return std::string();
 }

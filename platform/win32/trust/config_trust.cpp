@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "platform/win32/base/handles.h"
-#include "platform/win32/trust/trust_text.h"
+#include "platform/win32/trust/trust_names.h"
+#include "texts/service_texts.h"
 
 namespace platform::win32 {
 
@@ -117,19 +118,18 @@ class Checker {
     const std::string sid = owner == nullptr ? std::string() : SidText(owner);
     if (IsTrustedSid(sid)) return;
     ownerWrong_ = true;
-    Note(TrustProblem::Owner, sid.empty() ? "nobody (no owner)" : SidName(sid), "ownership");
+    Note(TrustProblem::Owner, sid.empty() ? texts::NoOwnerName() : SidName(sid), texts::OwnershipRight());
     if (!sid.empty()) Remember(sid);
   }
 
-  void Everyone(const char* right) { Note(TrustProblem::Entry, SidName("S-1-1-0"), right); }
+  void Everyone(std::string right) { Note(TrustProblem::Entry, SidName("S-1-1-0"), std::move(right)); }
 
   void Entry(const ACE_HEADER* ace) {
     if ((ace->AceFlags & INHERIT_ONLY_ACE) != 0) return;  // applies only below the object
     const AceRole role = RoleOf(ace->AceType);
     if (role == AceRole::Harmless) return;
     if (role == AceRole::Unknown || ace->AceSize < 8) {
-      Note(TrustProblem::Entry, "an entry of type " + std::to_string(ace->AceType),
-           "any right (the type is unknown)");
+      Note(TrustProblem::Entry, texts::UnknownEntryName(ace->AceType), texts::UnknownEntryRight());
       return;
     }
     ACCESS_MASK mask = 0;
@@ -137,12 +137,12 @@ class Checker {
     mask &= ChangingRights(kind_);
     if (mask == 0) return;
     const std::vector<PSID> sids = GrantedSids(ace);
-    if (sids.empty()) Note(TrustProblem::Entry, "an entry that cannot be read", "any right");
+    if (sids.empty()) Note(TrustProblem::Entry, texts::UnreadableEntryName(), texts::AnyRight());
     for (PSID sid : sids) Grant(SidText(sid), mask);
   }
 
   TrustFinding Result() {
-    if (!finding_.Trusted()) finding_.fix = FixCommand(finding_.path, kind_, ownerWrong_, sids_);
+    if (!finding_.Trusted()) finding_.fix = texts::IcaclsFix(finding_.path, kind_, ownerWrong_, sids_);
     return finding_;
   }
 
@@ -186,13 +186,13 @@ TrustFinding CheckTrust(PSECURITY_DESCRIPTOR descriptor, const std::string& path
   PACL dacl = nullptr;
   if (::GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted) == FALSE ||
       present == FALSE || dacl == nullptr) {
-    checker.Everyone("full control (no access list)");
+    checker.Everyone(texts::NoAccessListRight());
     return checker.Result();
   }
   for (DWORD index = 0; index < dacl->AceCount; ++index) {
     void* ace = nullptr;
     if (::GetAce(dacl, index, &ace) == FALSE) {
-      checker.Everyone("any right (an entry cannot be read)");
+      checker.Everyone(texts::UnreadableAccessListRight());
       break;
     }
     checker.Entry(static_cast<const ACE_HEADER*>(ace));

@@ -4,7 +4,7 @@
 
 #include "platform/win32/trust/config_trust.h"
 #include "platform/win32/trust/opened_trust.h"
-#include "platform/win32/trust/trust_text.h"
+#include "texts/service_texts.h"
 
 namespace platform::win32 {
 
@@ -16,9 +16,9 @@ bool IsMissing(DWORD error) {
 
 TrustFinding Unreadable(const std::string& path, TrustedObject kind, DWORD error) {
   // On a parent folder the other entries are the system's: look, do not reset.
-  std::string fix = kind == TrustedObject::ParentFolder ? "icacls " + CommandQuoted(path)
-                                                        : FixCommand(path, kind, true, {});
-  return TrustFinding{path, TrustProblem::Unreadable, {}, "error " + std::to_string(error),
+  std::string fix = kind == TrustedObject::ParentFolder ? texts::IcaclsShowCommand(path)
+                                                        : texts::IcaclsFix(path, kind, true, {});
+  return TrustFinding{path, TrustProblem::Unreadable, {}, texts::SecurityReadError(error),
                       std::move(fix)};
 }
 
@@ -36,7 +36,7 @@ KernelHandle OpenUnfollowed(const std::string& path, TrustedObject kind, DWORD& 
 TrustFinding CheckOpened(HANDLE object, const std::string& path, TrustedObject kind,
                          SecurityReader readSecurity) {
   if (IsReparsePoint(object, path)) {
-    return TrustFinding{path, TrustProblem::ReparsePoint, {}, {}, ReparseFix(path, kind)};
+    return TrustFinding{path, TrustProblem::ReparsePoint, {}, {}, texts::LinkReplacementFix(path, kind)};
   }
   DWORD error = ERROR_SUCCESS;
   const LocalMemory descriptor = readSecurity(object, error);

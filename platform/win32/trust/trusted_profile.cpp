@@ -2,7 +2,7 @@
 
 #include "platform/win32/profile/profile_reader.h"
 #include "platform/win32/trust/trust_finding.h"
-#include "platform/win32/trust/trust_text.h"
+#include "texts/service_texts.h"
 
 namespace platform::win32 {
 
@@ -31,18 +31,18 @@ OpenedProfile OpenTrustedProfileWith(const std::string& path, SecurityReader rea
   // its place; only after this check is the folder's name known to stay.
   const CheckedObject parent =
       OpenChecked(FolderOf(folderPath), TrustedObject::ParentFolder, readSecurity);
-  if (!parent.finding.Trusted()) return Empty(UntrustedMessage(path, parent.finding));
+  if (!parent.finding.Trusted()) return Empty(texts::UntrustedConfiguration(path, parent.finding));
   const CheckedObject folder = OpenChecked(folderPath, TrustedObject::Folder, readSecurity);
-  if (!folder.finding.Trusted()) return Empty(UntrustedMessage(path, folder.finding));
+  if (!folder.finding.Trusted()) return Empty(texts::UntrustedConfiguration(path, folder.finding));
   if (!folder.object) return Empty(std::string(), true);  // no folder: no file
   CheckedObject file = OpenChecked(path, TrustedObject::File, readSecurity);
   if (!file.finding.Trusted()) {
     // Its content is someone else's, and so may be a handle they keep open.
     if (file.finding.problem != TrustProblem::ReparsePoint) {
-      file.finding.fix = ReplaceFileFix(path);
+      file.finding.fix = texts::FileReplacementFix(path);
       file.finding.replace = true;
     }
-    return Empty(UntrustedMessage(path, file.finding));
+    return Empty(texts::UntrustedConfiguration(path, file.finding));
   }
   if (!file.object) return Empty(std::string(), true);
   return ReadConfiguration(std::move(file.object), path);
