@@ -30,17 +30,6 @@ std::string ToRootCommands(const std::string& path) {
   return "chown root -- " + quoted + " && chmod go-w -- " + quoted;
 }
 
-const char* ActionWords(LinuxFileAction action) {
-  switch (action) {
-    case LinuxFileAction::Created: return "created";
-    case LinuxFileAction::Examined: return "examined";
-    case LinuxFileAction::Resolved: return "resolved";
-    case LinuxFileAction::Written: return "written";
-    case LinuxFileAction::RenamedOver: return "renamed over";
-  }
-  return "changed";
-}
-
 }  // namespace
 
 std::string LinuxPathFaultWhy(const LinuxPathFacts& facts) {
@@ -97,16 +86,10 @@ std::string ProgramChangeableByOthers(const std::string& program, const LinuxUnt
          " runs as the console user. " + LinuxTrustFixText(step);
 }
 
-std::string PublishedFileFailed(LinuxFileAction action, const std::string& path, const std::string& osWords) {
-  return Quoted(path) + " could not be " + ActionWords(action) + " (" + osWords + ")";
-}
-
 std::string StatusFolderRefused(const std::string& folder, const LinuxPathFacts& why) {
   return "The status folder " + Quoted(folder) + " " + LinuxPathFaultWhy(why) +
          "; no status is written. Remove it and restart the service: rm -rf " + folder;
 }
-
-std::string PublishedPathNotFull(const std::string& path) { return Quoted(path) + " is not a full path"; }
 
 std::string PublishedFileChangeableByOthers(const std::string& folder, const LinuxPathFacts& why,
                                             const std::string& file) {

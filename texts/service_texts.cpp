@@ -60,6 +60,23 @@ std::string FileNotWritten(const std::string& path, const std::string& problem) 
   return "\"" + path + "\" could not be written: " + problem;
 }
 
+std::string PublishedFileFailed(FileAction action, const std::string& path, const std::string& osError) {
+  const char* done = "changed";
+  switch (action) {
+    case FileAction::Created: done = "created"; break;
+    case FileAction::Examined: done = "examined"; break;
+    case FileAction::Resolved: done = "resolved"; break;
+    case FileAction::Written: done = "written"; break;
+    case FileAction::RenamedOver: done = "renamed over"; break;
+    case FileAction::MovedOver: done = "moved over"; break;
+  }
+  return "\"" + path + "\" could not be " + done + " (" + osError + ")";
+}
+
+std::string ErrorNumber(std::uint32_t error) { return "error " + std::to_string(error); }
+
+std::string PublishedPathNotFull(const std::string& path) { return "\"" + path + "\" is not a full path"; }
+
 std::string UnreadableText(platform::TextFault fault, platform::SavedForm form, const std::string& encodingName) {
   const std::string saved =
       std::string("it is saved as ") + (form == platform::SavedForm::Utf16 ? "UTF-16 (\"Unicode\")" : "UTF-8");

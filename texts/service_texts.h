@@ -64,6 +64,20 @@ std::string StatusFileNotWritten(const std::string& problem);
 std::string MetricsFolderChangeableByUsers(const std::string& metricsPath, const std::string& why);
 std::string FileNotWritten(const std::string& path, const std::string& problem);
 
+// What the service did to a published file or its folder when it failed.
+enum class FileAction { Created, Examined, Resolved, Written, RenamedOver, MovedOver };
+
+// A status or metrics file, or its folder, on which `action` failed;
+// `osError` is the OS's words for the error or ErrorNumber's.
+std::string PublishedFileFailed(FileAction action, const std::string& path, const std::string& osError);
+
+// "error <number>", for a system whose error is shown by its number.
+std::string ErrorNumber(std::uint32_t error);
+
+// A published file's path that is not a full path (on Windows, one with a
+// drive).
+std::string PublishedPathNotFull(const std::string& path);
+
 // Why a configuration file's text cannot be read (it is then read as
 // empty), and how to save it; empty for TextFault::None.
 std::string UnreadableText(platform::TextFault fault, platform::SavedForm form, const std::string& encodingName);
@@ -131,17 +145,8 @@ std::string ConfigurationTextIgnored(const std::string& configPath, platform::Te
 // it, and so does the check.
 std::string ProgramChangeableByOthers(const std::string& program, const LinuxUntrustedStep& step);
 
-// What the service did to a published file or its folder when it failed.
-enum class LinuxFileAction { Created, Examined, Resolved, Written, RenamedOver };
-
-// A status or metrics file that could not be written, with the OS's words.
-std::string PublishedFileFailed(LinuxFileAction action, const std::string& path, const std::string& osWords);
-
 // The status folder is there but is not root's alone: no status is written.
 std::string StatusFolderRefused(const std::string& folder, const LinuxPathFacts& why);
-
-// A published file's path that does not start at the root.
-std::string PublishedPathNotFull(const std::string& path);
 
 // A folder above a published file that others could change: the file is
 // not written.
@@ -225,6 +230,11 @@ struct WinTrustFinding {
 std::string UntrustedConfiguration(const std::string& configurationPath,
                                    const WinTrustFinding& finding);
 
+// The event-log text for the configuration at `configurationPath`, not read
+// because its text cannot be: the service then runs with no entries.
+std::string ConfigurationTextNotRead(const std::string& configurationPath, platform::TextFault fault,
+                                     platform::SavedForm form, const std::string& encodingName);
+
 // The finding as a sentence: the quoted path, who can change it and how, and
 // the fix; empty for a trusted object. Shown for a configuration, a watched
 // program or the status folder that ordinary users can change.
@@ -292,17 +302,6 @@ std::string ConfigurationNotPutInPlace(ConfigurationCopyStep step, const std::st
 // The installer could not put the registered program path of the service
 // `name` in quotes.
 std::string ServicePathNotQuoted(const std::string& name, std::uint32_t error);
-
-// What failed while the status file was written at `path`.
-enum class StatusFileStep { Creating, Writing, MovingOver };
-
-// The status file's problem: `step` failed on `path` (the new file, or the
-// status file it replaces).
-std::string StatusFileNotWritten(StatusFileStep step, const std::string& path,
-                                 std::uint32_t error);
-
-// A published file's path that is not a full path with a drive.
-std::string NotADrivePath(const std::string& path);
 
 // Why nobody at the console counts: no session is attached to it, nobody is
 // logged on in `session`, or the service may not ask who is (`error`).

@@ -12,14 +12,24 @@ std::string Icacls(const std::string& path, const std::string& arguments) {
   return "icacls " + CommandPromptQuoted(path) + " " + arguments;
 }
 
-std::string ErrorNumber(std::uint32_t error) { return "(error " + std::to_string(error) + ")"; }
+std::string BracketedError(std::uint32_t error) { return "(" + ErrorNumber(error) + ")"; }
+
+// How every refusal of the configuration begins.
+std::string NotRead(const std::string& configurationPath) {
+  return "The configuration \"" + configurationPath + "\" is not read: ";
+}
 
 }  // namespace
 
 std::string UntrustedConfiguration(const std::string& configurationPath,
                                    const WinTrustFinding& finding) {
   if (finding.Trusted()) return std::string();
-  return "The configuration \"" + configurationPath + "\" is not read: " + TrustFindingText(finding);
+  return NotRead(configurationPath) + TrustFindingText(finding);
+}
+
+std::string ConfigurationTextNotRead(const std::string& configurationPath, platform::TextFault fault,
+                                     platform::SavedForm form, const std::string& encodingName) {
+  return NotRead(configurationPath) + UnreadableText(fault, form, encodingName);
 }
 
 std::string TrustFindingText(const WinTrustFinding& finding) {
@@ -121,7 +131,7 @@ std::string FileReplacementFix(const std::string& path) {
 }
 
 std::string FolderNotMadeSafe(const std::string& folder, std::uint32_t error) {
-  return "The folder \"" + folder + "\" could not be made safe " + ErrorNumber(error) +
+  return "The folder \"" + folder + "\" could not be made safe " + BracketedError(error) +
          ". As an administrator, run: " + IcaclsFix(folder, WinObjectKind::Folder, true, {});
 }
 
@@ -149,44 +159,26 @@ std::string ConfigurationNotPutInPlace(ConfigurationCopyStep step, const std::st
       break;
   }
   return "The configuration could not be put in place: " + what + " \"" + path + "\" failed " +
-         ErrorNumber(error) + ".";
+         BracketedError(error) + ".";
 }
 
 std::string ServicePathNotQuoted(const std::string& name, std::uint32_t error) {
   return "The program path of the service \"" + name + "\" could not be put in quotes " +
-         ErrorNumber(error) + ".";
+         BracketedError(error) + ".";
 }
-
-std::string StatusFileNotWritten(StatusFileStep step, const std::string& path, std::uint32_t error) {
-  const char* what = "created";
-  switch (step) {
-    case StatusFileStep::Creating:
-      what = "created";
-      break;
-    case StatusFileStep::Writing:
-      what = "written";
-      break;
-    case StatusFileStep::MovingOver:
-      what = "moved over";
-      break;
-  }
-  return "\"" + path + "\" could not be " + what + " " + ErrorNumber(error);
-}
-
-std::string NotADrivePath(const std::string& path) { return "\"" + path + "\" is not a full path"; }
 
 std::string NoSessionAtConsole() { return "no session is attached to the console"; }
 
 std::string NobodyInConsoleSession(const std::string& session, std::uint32_t error) {
-  return "nobody is logged on in console session " + session + " " + ErrorNumber(error);
+  return "nobody is logged on in console session " + session + " " + BracketedError(error);
 }
 
 std::string ConsoleSessionNotAsked(const std::string& session, std::uint32_t error) {
-  return "console session " + session + " could not be asked who is there " + ErrorNumber(error);
+  return "console session " + session + " could not be asked who is there " + BracketedError(error);
 }
 
 std::string UserEnvironmentNotBuilt(std::uint32_t error, const std::string& commandLine) {
-  return "The environment of the console user could not be built " + ErrorNumber(error) + "; \"" +
+  return "The environment of the console user could not be built " + BracketedError(error) + "; \"" +
          commandLine + "\" gets the service's own.";
 }
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-using texts::LinuxFileAction;
+using texts::FileAction;
 using texts::LinuxNobodyReason;
 using texts::LinuxPathFacts;
 using texts::LinuxPathFault;
@@ -151,19 +151,19 @@ INSTANTIATE_TEST_SUITE_P(
     PublishedFiles, LinuxTextsTest,
     testing::Values(
         TextCase{"NotCreated",
-                 texts::PublishedFileFailed(LinuxFileAction::Created, "/run/vessik/status.json.new",
+                 texts::PublishedFileFailed(FileAction::Created, "/run/vessik/status.json.new",
                                             "No space left on device"),
                  "\"/run/vessik/status.json.new\" could not be created (No space left on device)"},
         TextCase{"NotExamined",
-                 texts::PublishedFileFailed(LinuxFileAction::Examined, "/run/vessik", "Permission denied"),
+                 texts::PublishedFileFailed(FileAction::Examined, "/run/vessik", "Permission denied"),
                  "\"/run/vessik\" could not be examined (Permission denied)"},
         TextCase{"NotResolved",
-                 texts::PublishedFileFailed(LinuxFileAction::Resolved, "/srv/m", "No such file or directory"),
+                 texts::PublishedFileFailed(FileAction::Resolved, "/srv/m", "No such file or directory"),
                  "\"/srv/m\" could not be resolved (No such file or directory)"},
         TextCase{"NotWritten",
-                 texts::PublishedFileFailed(LinuxFileAction::Written, "/srv/m/x.new", "Disk quota exceeded"),
+                 texts::PublishedFileFailed(FileAction::Written, "/srv/m/x.new", "Disk quota exceeded"),
                  "\"/srv/m/x.new\" could not be written (Disk quota exceeded)"},
-        TextCase{"NotRenamed", texts::PublishedFileFailed(LinuxFileAction::RenamedOver, "/srv/m/x", "Is a directory"),
+        TextCase{"NotRenamed", texts::PublishedFileFailed(FileAction::RenamedOver, "/srv/m/x", "Is a directory"),
                  "\"/srv/m/x\" could not be renamed over (Is a directory)"},
         TextCase{"StatusFolderRefused", texts::StatusFolderRefused("/run/vessik", Owned(1000, 0)),
                  "The status folder \"/run/vessik\" belongs to user 1000, not to root; no status is written. Remove "

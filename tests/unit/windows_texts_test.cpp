@@ -38,6 +38,10 @@ std::vector<TextCase> Cases() {
            ini, Found(folder, WinTrustProblem::Entry, "Authenticated Users (S-1-5-11)",
                       "add file, add subfolder", folderFix)),
        R"x(The configuration "c:\Vessik\Vessik.ini" is not read: "c:\Vessik" lets Authenticated Users (S-1-5-11) change it (add file, add subfolder). As an administrator, run: icacls "c:\Vessik" /remove:g *S-1-5-11 && icacls "c:\Vessik" /inheritance:r /grant:r *S-1-5-32-544:(OI)(CI)F *S-1-5-18:(OI)(CI)F *S-1-5-32-545:(OI)(CI)RX)x"},
+      {"ConfigurationTextNotRead",
+       texts::ConfigurationTextNotRead(ini, platform::TextFault::MissingCharacters, platform::SavedForm::Utf16,
+                                       "ANSI (code page 1252)"),
+       R"x(The configuration "c:\Vessik\Vessik.ini" is not read: it is saved as UTF-16 ("Unicode") and holds characters that ANSI (code page 1252) does not have, so it is read as empty. Replace those characters and save it as ANSI (code page 1252))x"},
       {"TrustedConfigurationSaysNothing",
        texts::UntrustedConfiguration(ini, Found(ini, WinTrustProblem::None, "", "", "")), ""},
       {"OwnerFinding",
@@ -116,19 +120,10 @@ std::vector<TextCase> Cases() {
        R"x(The program path of the service "VessikNoSuchService" could not be put in quotes (error 1060).)x"},
 
       // The status file.
-      {"StatusFileNotCreated",
-       texts::StatusFileNotWritten(texts::StatusFileStep::Creating,
-                                   R"x(C:\ProgramData\Vessik\status.json.new)x", 5),
-       R"x("C:\ProgramData\Vessik\status.json.new" could not be created (error 5))x"},
-      {"StatusFileNotWritten",
-       texts::StatusFileNotWritten(texts::StatusFileStep::Writing,
-                                   R"x(C:\ProgramData\Vessik\status.json.new)x", 112),
-       R"x("C:\ProgramData\Vessik\status.json.new" could not be written (error 112))x"},
       {"StatusFileNotMovedOver",
-       texts::StatusFileNotWritten(texts::StatusFileStep::MovingOver,
-                                   R"x(C:\ProgramData\Vessik\status.json)x", 32),
+       texts::PublishedFileFailed(texts::FileAction::MovedOver, R"x(C:\ProgramData\Vessik\status.json)x",
+                                  texts::ErrorNumber(32)),
        R"x("C:\ProgramData\Vessik\status.json" could not be moved over (error 32))x"},
-      {"NotADrivePath", texts::NotADrivePath("status.json"), R"x("status.json" is not a full path)x"},
 
       // The console session.
       {"NoSessionAtConsole", texts::NoSessionAtConsole(), "no session is attached to the console"},

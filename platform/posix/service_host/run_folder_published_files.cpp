@@ -17,9 +17,9 @@
 namespace platform::posix {
 namespace {
 
-using texts::LinuxFileAction;
+using texts::FileAction;
 
-std::string Failed(LinuxFileAction action, const std::string& path, int error) {
+std::string Failed(FileAction action, const std::string& path, int error) {
   return texts::PublishedFileFailed(action, path, std::strerror(error));
 }
 
@@ -46,10 +46,10 @@ std::string PosixPublishedFiles::StatusPath() { return std::string(kStatusFolder
 
 std::string PosixPublishedFiles::PrepareStatusFolder() {
   if (::mkdir(kStatusFolder, 0755) != 0 && errno != EEXIST) {
-    return Failed(LinuxFileAction::Created, kStatusFolder, errno);
+    return Failed(FileAction::Created, kStatusFolder, errno);
   }
   struct stat st {};
-  if (::lstat(kStatusFolder, &st) != 0) return Failed(LinuxFileAction::Examined, kStatusFolder, errno);
+  if (::lstat(kStatusFolder, &st) != 0) return Failed(FileAction::Examined, kStatusFolder, errno);
   const PathFacts facts{kStatusFolder, S_ISDIR(st.st_mode), false, st.st_uid, st.st_mode};
   if (auto why = TrustFault(facts, true, ::geteuid())) return texts::StatusFolderRefused(kStatusFolder, *why);
   return FolderChangeableByUsers(StatusPath());
@@ -59,14 +59,14 @@ std::string PosixPublishedFiles::FolderChangeableByUsers(const std::string& file
   if (filePath.empty() || filePath[0] != '/') return texts::PublishedPathNotFull(filePath);
   const std::string folder = FolderOf(filePath);
   char real[PATH_MAX];
-  if (::realpath(folder.c_str(), real) == nullptr) return Failed(LinuxFileAction::Resolved, folder, errno);
+  if (::realpath(folder.c_str(), real) == nullptr) return Failed(FileAction::Resolved, folder, errno);
   std::vector<std::string> folders = FoldersAbove(filePath);
   if (folder != real) {
     for (std::string& above : FoldersAbove(std::string(real) + "/x")) folders.push_back(std::move(above));
   }
   for (const std::string& step : folders) {
     struct stat st {};
-    if (::stat(step.c_str(), &st) != 0) return Failed(LinuxFileAction::Examined, step, errno);
+    if (::stat(step.c_str(), &st) != 0) return Failed(FileAction::Examined, step, errno);
     const PathFacts facts{step, S_ISDIR(st.st_mode), S_ISREG(st.st_mode), st.st_uid, st.st_mode};
     if (auto why = TrustFault(facts, true, 0)) return texts::PublishedFileChangeableByOthers(step, *why, filePath);
   }
@@ -78,18 +78,18 @@ std::string PosixPublishedFiles::Replace(const std::string& path, const std::str
   // A leftover of an interrupted write; unlink removes a link, never its target.
   ::unlink(fresh.c_str());
   ScopedFd fd(::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-  if (!fd) return Failed(LinuxFileAction::Created, fresh, errno);
+  if (!fd) return Failed(FileAction::Created, fresh, errno);
   // The umask must not take away what readers need.
   if (::fchmod(fd.Get(), 0644) != 0 || !WriteAll(fd.Get(), content) || ::fsync(fd.Get()) != 0) {
     const int error = errno;
     ::unlink(fresh.c_str());
-    return Failed(LinuxFileAction::Written, fresh, error);
+    return Failed(FileAction::Written, fresh, error);
   }
   // rename replaces whatever is at `path`, a link included, without following it.
   if (::rename(fresh.c_str(), path.c_str()) != 0) {
     const int error = errno;
     ::unlink(fresh.c_str());
-    return Failed(LinuxFileAction::RenamedOver, path, error);
+    return Failed(FileAction::RenamedOver, path, error);
   }
   return std::string();
 }

@@ -43,8 +43,7 @@ OpenedProfile ReadConfiguration(KernelHandle file, const std::string& path) {
   ProfileText text = DecodeProfileText(std::move(source), AnsiEncoding());
   OpenedProfile opened{std::make_unique<IniReader>(std::move(text.source)), std::string()};
   if (text.fault != TextFault::None) {
-    opened.problem = "The configuration \"" + path + "\" is not read: " +
-                     texts::UnreadableText(text.fault, text.form, text.encodingName);
+    opened.problem = texts::ConfigurationTextNotRead(path, text.fault, text.form, text.encodingName);
     opened.unreadable = true;
   }
   return opened;

@@ -13,7 +13,7 @@
 namespace platform::win32 {
 namespace {
 
-using texts::StatusFileStep;
+using texts::FileAction;
 
 // The common application data folder (C:\ProgramData) plus "\Vessik".
 std::string StatusFolder() {
@@ -40,7 +40,7 @@ std::string WinPublishedFiles::PrepareStatusFolder() { return SecureConfiguratio
 // file's place) and every folder above it.
 std::string WinPublishedFiles::FolderChangeableByUsers(const std::string& filePath) {
   std::string folder = FolderOf(filePath);
-  if (folder.size() < 3 || folder[1] != ':') return texts::NotADrivePath(filePath);
+  if (folder.size() < 3 || folder[1] != ':') return texts::PublishedPathNotFull(filePath);
   TrustFinding finding = CheckPathTrust(folder, TrustedObject::Folder);
   while (finding.Trusted() && folder.size() > 3) {
     folder = FolderOf(folder);
@@ -55,21 +55,21 @@ std::string WinPublishedFiles::Replace(const std::string& path, const std::strin
   ::DeleteFileA(fresh.c_str());
   KernelHandle file(::CreateFileA(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (!file) return texts::StatusFileNotWritten(StatusFileStep::Creating, fresh, ::GetLastError());
+  if (!file) return texts::PublishedFileFailed(FileAction::Created, fresh, texts::ErrorNumber(::GetLastError()));
   DWORD written = 0;
   const BOOL wrote = ::WriteFile(file.Get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
   if (wrote == FALSE || written != content.size() || ::FlushFileBuffers(file.Get()) == FALSE) {
     const DWORD error = ::GetLastError();
     file.Reset();
     ::DeleteFileA(fresh.c_str());
-    return texts::StatusFileNotWritten(StatusFileStep::Writing, fresh, error);
+    return texts::PublishedFileFailed(FileAction::Written, fresh, texts::ErrorNumber(error));
   }
   file.Reset();
   // Replaces whatever is at `path`, a link included, without following it.
   if (::MoveFileExA(fresh.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == FALSE) {
     const DWORD error = ::GetLastError();
     ::DeleteFileA(fresh.c_str());
-    return texts::StatusFileNotWritten(StatusFileStep::MovingOver, path, error);
+    return texts::PublishedFileFailed(FileAction::MovedOver, path, texts::ErrorNumber(error));
   }
   return std::string();
 }
