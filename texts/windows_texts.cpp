@@ -12,7 +12,7 @@ std::string Icacls(const std::string& path, const std::string& arguments) {
   return "icacls " + CommandPromptQuoted(path) + " " + arguments;
 }
 
-std::string BracketedError(std::uint32_t error) { return "(" + ErrorNumber(error) + ")"; }
+std::string BracketedError(std::uint32_t error) { return "(error " + std::to_string(error) + ")"; }
 
 // How every refusal of the configuration begins.
 std::string NotRead(const std::string& configurationPath) {
