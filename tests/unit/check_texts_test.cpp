@@ -9,17 +9,9 @@
 #include <vector>
 
 #include "check/check_texts.h"
+#include "text_case.h"
 
 namespace {
-
-struct TextCase {
-  const char* name;
-  std::string text;
-  const char* expected;
-};
-
-// A failing case is named, not dumped as bytes.
-void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
 
 check::EntryView Seen(const char* state, const char* runningBy, std::uint32_t pid, const char* lastResult = "",
                       const char* lastErrorText = "") {
@@ -234,11 +226,9 @@ class CheckTexts : public testing::TestWithParam<TextCase> {};
 
 TEST_P(CheckTexts, ReadExactlyAsTheOperatorSeesThem) { EXPECT_EQ(GetParam().text, GetParam().expected); }
 
-std::string CaseName(const testing::TestParamInfo<TextCase>& info) { return info.param.name; }
-
-INSTANTIATE_TEST_SUITE_P(Warnings, CheckTexts, testing::ValuesIn(WarningsCases()), CaseName);
-INSTANTIATE_TEST_SUITE_P(ServiceView, CheckTexts, testing::ValuesIn(ServiceViewCases()), CaseName);
-INSTANTIATE_TEST_SUITE_P(Table, CheckTexts, testing::ValuesIn(TableCases()), CaseName);
-INSTANTIATE_TEST_SUITE_P(Summary, CheckTexts, testing::ValuesIn(SummaryCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Warnings, CheckTexts, testing::ValuesIn(WarningsCases()), TextCaseName);
+INSTANTIATE_TEST_SUITE_P(ServiceView, CheckTexts, testing::ValuesIn(ServiceViewCases()), TextCaseName);
+INSTANTIATE_TEST_SUITE_P(Table, CheckTexts, testing::ValuesIn(TableCases()), TextCaseName);
+INSTANTIATE_TEST_SUITE_P(Summary, CheckTexts, testing::ValuesIn(SummaryCases()), TextCaseName);
 
 }  // namespace

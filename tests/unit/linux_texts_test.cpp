@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "text_case.h"
 #include "texts/service_texts.h"
 
 namespace {
@@ -16,12 +17,6 @@ using texts::LinuxPathFault;
 using texts::LinuxSeatFacts;
 using texts::LinuxTrustFix;
 using texts::LinuxUntrustedStep;
-
-struct TextCase {
-  const char* name;
-  std::string text;
-  const char* expected;
-};
 
 class LinuxTextsTest : public testing::TestWithParam<TextCase> {};
 
@@ -145,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "\"/opt/app\" belongs to user 1000, not to root, so others can change what \"/opt/app/run\" runs as "
                  "the console user. The file and every folder above it must belong to root and be writable by nobody "
                  "else, for example: chown root -- '/opt/app' && chmod go-w -- '/opt/app'"}),
-    [](const testing::TestParamInfo<TextCase>& c) { return std::string(c.param.name); });
+    TextCaseName);
 
 INSTANTIATE_TEST_SUITE_P(
     PublishedFiles, LinuxTextsTest,
@@ -175,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "\"/srv\" is writable by its group (mode 775), so others can change what \"/srv/metrics.txt\" holds. "
                  "It and every folder above it should belong to root and be writable by nobody else, for example: "
                  "chown root \"/srv\" && chmod go-w \"/srv\""}),
-    [](const testing::TestParamInfo<TextCase>& c) { return std::string(c.param.name); });
+    TextCaseName);
 
 INSTANTIATE_TEST_SUITE_P(
     Console, LinuxTextsTest,
@@ -203,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "session c1 is of type mir, neither x11 nor wayland"},
         TextCase{"UnknownAccount", texts::WhyNobodyCounts(LinuxNobodyReason::UnknownAccount, kSeat),
                  "the account of user id 1000 is unknown"}),
-    [](const testing::TestParamInfo<TextCase>& c) { return std::string(c.param.name); });
+    TextCaseName);
 
 INSTANTIATE_TEST_SUITE_P(
     Cgroups, LinuxTextsTest,
@@ -222,6 +217,6 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"NoCgroupsOfTheirOwn", texts::NoCgroupsOfTheirOwn("no system bus (error 2)"),
                  "Started programs cannot be given cgroups of their own (no system bus (error 2)); each is followed "
                  "by a keeper process of its own instead."}),
-    [](const testing::TestParamInfo<TextCase>& c) { return std::string(c.param.name); });
+    TextCaseName);
 
 }  // namespace

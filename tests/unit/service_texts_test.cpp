@@ -4,18 +4,13 @@
 
 #include <string>
 
+#include "text_case.h"
 #include "texts/service_texts.h"
 
 namespace {
 
 using platform::SavedForm;
 using platform::TextFault;
-
-struct TextCase {
-  const char* name;
-  std::string text;
-  const char* expected;
-};
 
 TEST(ServiceTextsTest, ReadAsTheOperatorSeesThem) {
   const TextCase cases[] = {

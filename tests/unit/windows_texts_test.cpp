@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "text_case.h"
 #include "texts/service_texts.h"
 
 namespace {
@@ -13,12 +14,6 @@ namespace {
 using texts::WinObjectKind;
 using texts::WinTrustFinding;
 using texts::WinTrustProblem;
-
-struct TextCase {
-  std::string name;
-  std::string built;
-  std::string expected;
-};
 
 // A finding as the trust check leaves it: the names and the fix filled in.
 WinTrustFinding Found(const std::string& path, WinTrustProblem problem, const std::string& who,
@@ -138,7 +133,7 @@ std::vector<TextCase> Cases() {
 }
 
 TEST(WindowsTexts, EachTextReadsAsTheOperatorSeesIt) {
-  for (const TextCase& c : Cases()) EXPECT_EQ(c.built, c.expected) << c.name;
+  for (const TextCase& c : Cases()) EXPECT_EQ(c.text, c.expected) << c.name;
 }
 
 }  // namespace
