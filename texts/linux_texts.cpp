@@ -95,7 +95,7 @@ std::string PublishedFileChangeableByOthers(const std::string& folder, const Lin
                                             const std::string& file) {
   return Quoted(folder) + " " + LinuxPathFaultWhy(why) + ", so others can change what " + Quoted(file) +
          " holds. It and every folder above it should belong to root and be writable by "
-         "nobody else, for example: chown root " + Quoted(folder) + " && chmod go-w " + Quoted(folder);
+         "nobody else, for example: " + ToRootCommands(folder);
 }
 
 std::string WhyNobodyCounts(LinuxNobodyReason reason, const LinuxSeatFacts& seat) {

@@ -169,7 +169,15 @@ INSTANTIATE_TEST_SUITE_P(
                      "/srv", Writable(LinuxPathFault::WritableByGroup, kFolder | 0775), "/srv/metrics.txt"),
                  "\"/srv\" is writable by its group (mode 775), so others can change what \"/srv/metrics.txt\" holds. "
                  "It and every folder above it should belong to root and be writable by nobody else, for example: "
-                 "chown root \"/srv\" && chmod go-w \"/srv\""}),
+                 "chown root -- '/srv' && chmod go-w -- '/srv'"},
+        // A folder reached through a link can be named by whoever owns the
+        // folder above it: pasted as it stands, its name runs nothing.
+        TextCase{"ChangeableByOthersNamedToRun",
+                 texts::PublishedFileChangeableByOthers(
+                     "/home/u/$(touch x)", Owned(1000, 0), "/srv/m/metrics.txt"),
+                 "\"/home/u/$(touch x)\" belongs to user 1000, not to root, so others can change what "
+                 "\"/srv/m/metrics.txt\" holds. It and every folder above it should belong to root and be writable by "
+                 "nobody else, for example: chown root -- '/home/u/$(touch x)' && chmod go-w -- '/home/u/$(touch x)'"}),
     TextCaseName);
 
 INSTANTIATE_TEST_SUITE_P(
