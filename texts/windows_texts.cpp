@@ -12,7 +12,13 @@ std::string Icacls(const std::string& path, const std::string& arguments) {
   return "icacls " + CommandPromptQuoted(path) + " " + arguments;
 }
 
-std::string BracketedError(std::uint32_t error) { return "(error " + std::to_string(error) + ")"; }
+// Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "(" + text + ")".
+std::string BracketedError(std::uint32_t error) {
+  std::string text = "(";
+  text += ErrorNumber(error);
+  text += ')';
+  return text;
+}
 
 // How every refusal of the configuration begins.
 std::string NotRead(const std::string& configurationPath) {
@@ -73,7 +79,7 @@ std::string NoAccessListRight() { return "full control (no access list)"; }
 
 std::string UnreadableAccessListRight() { return "any right (an entry cannot be read)"; }
 
-std::string SecurityReadError(std::uint32_t error) { return "error " + std::to_string(error); }
+std::string SecurityReadError(std::uint32_t error) { return ErrorNumber(error); }
 
 std::string CommandPromptQuoted(const std::string& path) {
   std::string quoted = "\"";

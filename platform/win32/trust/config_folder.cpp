@@ -30,14 +30,16 @@ bool IsFolder(HANDLE object) {
 
 }  // namespace
 
-LocalMemory ConfigurationFolderDescriptor() {
+LocalMemory DescriptorFromSddl(const char* sddl) {
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (::ConvertStringSecurityDescriptorToSecurityDescriptorA(
-          kConfigurationFolderSddl, SDDL_REVISION_1, &descriptor, nullptr) == FALSE) {
+  if (::ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &descriptor, nullptr) ==
+      FALSE) {
     return LocalMemory();
   }
   return LocalMemory(descriptor);
 }
+
+LocalMemory ConfigurationFolderDescriptor() { return DescriptorFromSddl(kConfigurationFolderSddl); }
 
 std::string SecureConfigurationFolder(const std::string& folder) {
   if (::CreateDirectoryA(folder.c_str(), nullptr) == FALSE) {

@@ -17,7 +17,11 @@ inline constexpr const char* kConfigurationFolder = "c:\\Vessik";
 inline constexpr const char* kConfigurationFolderSddl =
     "O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
 
-// That descriptor, self-relative, owned by the caller; empty on failure.
+// The security descriptor written as `sddl`, self-relative, owned by the
+// caller; empty on failure.
+LocalMemory DescriptorFromSddl(const char* sddl);
+
+// kConfigurationFolderSddl as a descriptor; empty on failure.
 LocalMemory ConfigurationFolderDescriptor();
 
 // Creates `folder` when missing and gives that folder alone the descriptor.

@@ -2,11 +2,10 @@
 
 #include <windows.h>
 
-#include <sddl.h>
-
 #include <vector>
 
 #include "platform/win32/base/handles.h"
+#include "platform/win32/trust/config_folder.h"
 #include "texts/service_texts.h"
 
 namespace platform::win32 {
@@ -20,20 +19,11 @@ std::string Failed(ConfigurationCopyStep step, const std::string& path, DWORD er
   return texts::ConfigurationNotPutInPlace(step, path, source, error);
 }
 
-LocalMemory FileDescriptor() {
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (::ConvertStringSecurityDescriptorToSecurityDescriptorA(
-          kConfigurationFileSddl, SDDL_REVISION_1, &descriptor, nullptr) == FALSE) {
-    return LocalMemory();
-  }
-  return LocalMemory(descriptor);
-}
-
 // The new file, created with its own descriptor rather than one inherited
 // from wherever it stands. A leftover of an earlier, interrupted install is
 // removed first: only a file this run created is ever renamed into place.
 KernelHandle CreateNewFile(const std::string& path, DWORD& error) {
-  const LocalMemory descriptor = FileDescriptor();
+  const LocalMemory descriptor = DescriptorFromSddl(kConfigurationFileSddl);
   if (!descriptor) {
     error = ::GetLastError();
     return KernelHandle();
