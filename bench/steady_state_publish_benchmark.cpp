@@ -29,6 +29,7 @@ class CountingTable final : public platform::ProcessTable {
 class AlwaysRunning final : public platform::StartedProgram {
  public:
   bool Running() override { return true; }
+  platform::LaunchEnd End() const override { return {}; }
   bool Holds(std::uint32_t) override { return false; }
   std::uint32_t FirstPid() const override { return 4242; }
 };

@@ -39,14 +39,32 @@ class ConsoleUser {
   virtual ~ConsoleUser() = default;
 };
 
+// How a launch that is no longer alive ended, as far as the binding saw it.
+struct LaunchEnd {
+  enum class How {
+    Unknown,    // how its first process ended cannot be learnt (say, across a restart)
+    Exited,     // the first process exited with `code`
+    Signalled,  // the first process was ended by signal `code` (Linux)
+  };
+  How how = How::Unknown;
+  std::uint32_t code = 0;
+  // Processes of the launch still running when it ended (a crashed
+  // program's helper, a daemon its launcher started): they do not count.
+  std::uint32_t leftBehind = 0;
+};
+
 // What a launch created: the new process and everything it starts in turn.
 // Its destructor releases what the binding kept of them; the processes go on
 // running.
 class StartedProgram {
  public:
   virtual ~StartedProgram() = default;
-  // True while the launch is alive. Never waits.
+  // True while the launch is alive. Never waits. Once it has returned false
+  // it never returns true again, and the binding has released every
+  // descriptor and child of the launch it no longer needs.
   virtual bool Running() = 0;
+  // How the launch ended; meaningful once Running has returned false.
+  virtual LaunchEnd End() const = 0;
   // True when process `pid` belongs to this launch (it is the first process
   // or was started, directly or not, by it). Never waits.
   virtual bool Holds(std::uint32_t pid) = 0;

@@ -92,6 +92,8 @@ bool CgroupProgram::Holds(std::uint32_t pid) {
   return !path_.empty() && (path == path_ || path.starts_with(path_ + "/"));
 }
 
+LaunchEnd CgroupProgram::End() const { return {}; }
+
 std::uint32_t CgroupProgram::FirstPid() const {
   return first_ ? static_cast<std::uint32_t>(first_->Pid()) : 0;
 }
@@ -158,6 +160,8 @@ bool SessionProgram::Holds(std::uint32_t pid) {
   }
   return false;
 }
+
+LaunchEnd SessionProgram::End() const { return {}; }
 
 std::uint32_t SessionProgram::FirstPid() const {
   return keeper_ && keeper_->FirstPid() > 0 ? static_cast<std::uint32_t>(keeper_->FirstPid()) : 0;

@@ -29,6 +29,7 @@ class CgroupProgram final : public StartedProgram {
   CgroupProgram(const std::string& unifiedRoot, std::string path, std::unique_ptr<FirstProcess> first,
                 bool removeWhenEmpty, std::string procRoot = "/proc");
   bool Running() override;
+  LaunchEnd End() const override;
   bool Holds(std::uint32_t pid) override;
   std::uint32_t FirstPid() const override;
 
@@ -60,6 +61,7 @@ class SessionProgram final : public StartedProgram {
   // The same for a launch found again from its record, which is there.
   void FollowRecord(std::shared_ptr<const SessionRecords> records, std::string entryName);
   bool Running() override;
+  LaunchEnd End() const override;
   bool Holds(std::uint32_t pid) override;
   std::uint32_t FirstPid() const override;
 

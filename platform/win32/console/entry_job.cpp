@@ -104,6 +104,8 @@ std::vector<JobMember> MembersOf(HANDLE job) {
   return members;
 }
 
+LaunchEnd JobProgram::End() const { return {}; }
+
 std::uint32_t JobProgram::FirstPid() const { return process_ ? ::GetProcessId(process_.Get()) : 0; }
 
 bool JobProgram::FirstProcessRuns() const {

@@ -50,6 +50,7 @@ class JobProgram final : public StartedProgram {
   JobProgram(KernelHandle job, KernelHandle process, std::vector<JobMember> earlier = {})
       : job_(std::move(job)), process_(std::move(process)), earlier_(std::move(earlier)) {}
   bool Running() override;
+  LaunchEnd End() const override;
   // IsProcessInJob for the process; without a job, whether it is the running
   // first process.
   bool Holds(std::uint32_t pid) override;

@@ -21,6 +21,8 @@ struct FakeLaunch {
   bool running = true;
   std::set<std::uint32_t> holds;
   std::uint32_t firstPid = 0;
+  // How it ended, once `running` is false.
+  platform::LaunchEnd end{};
 };
 
 class FakeConsole : public platform::ConsoleSession {
@@ -60,7 +62,7 @@ class FakeConsole : public platform::ConsoleSession {
     }
     if (!createSucceeds) return {nullptr, createError, createErrorText};
     if (onCreated) onCreated(options);
-    auto launch = std::make_shared<FakeLaunch>(FakeLaunch{launchesKeepRunning, std::move(pendingHolds), 0});
+    auto launch = std::make_shared<FakeLaunch>(FakeLaunch{launchesKeepRunning, std::move(pendingHolds), 0, {}});
     pendingHolds.clear();
     if (!launch->holds.empty()) launch->firstPid = *launch->holds.begin();
     started.push_back(launch);
@@ -111,6 +113,7 @@ class FakeConsole : public platform::ConsoleSession {
     }
     ~Started() override { --*count_; }
     bool Running() override { return launch_->running; }
+    platform::LaunchEnd End() const override { return launch_->end; }
     bool Holds(std::uint32_t pid) override { return launch_->holds.count(pid) != 0; }
     std::uint32_t FirstPid() const override { return launch_->firstPid; }
 
