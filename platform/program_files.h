@@ -24,6 +24,10 @@ struct ResolvedProgram {
   // number and file index); both 0 when it could not be read.
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+  // The existing file's path in short (8.3) names, where its volume keeps
+  // them and they differ from `path` (Windows); empty otherwise. A process
+  // started through the short name may carry it as its own.
+  std::string shortPath;
 };
 
 class ProgramFiles {
