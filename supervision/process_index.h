@@ -29,9 +29,10 @@ class ProcessIndex {
   // - a program known by file name alone: a process of that file name;
   // - otherwise: a process that `files` confirms by the file's identity to
   //   run the program file as ResolveProgramFile resolves it, when that
-  //   file exists. Only processes whose name has the file's image part
-  //   (CommandLineRules::ImageNamePart) of its path or of its short path
-  //   are asked, so the file system is touched per process of that name;
+  //   file exists. Only processes whose name agrees with the file's path
+  //   or short path in the part the rules compare (CommandLineRules::
+  //   ImageNamePart: Windows the file name, POSIX the whole path) are
+  //   asked, so identities are read per process of that name only;
   // - an empty command line: a process whose name is empty.
   // Letter case aside, by the rules' name keys.
   bool Runs(const ProgramRef& program, platform::ProgramFiles& files, const ProcessFilter& counts = nullptr);
