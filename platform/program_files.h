@@ -24,6 +24,10 @@ struct ResolvedProgram {
   // number and file index); both 0 when it could not be read.
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+  // The existing file's path in short (8.3) names, where its volume keeps
+  // them and they differ from `path` (Windows); empty otherwise. A process
+  // started through the short name may carry it as its own.
+  std::string shortPath;
 };
 
 class ProgramFiles {
@@ -33,9 +37,10 @@ class ProgramFiles {
   // none does, the last one as a full path. Linux: a word without '/' is
   // looked for in the launch's search path.
   virtual ResolvedProgram Resolve(const std::vector<std::string>& candidates) = 0;
-  // True when process `pid`, whose image path reads as `program.path`, runs
-  // that very file (Linux: the same device and inode; Windows: the same
-  // volume serial number and file index).
+  // True when process `pid`, whose name looks like the program's (its path,
+  // or on Windows its file name), runs that very file (Linux: the same
+  // device and inode; Windows: the same volume serial number and file
+  // index), however its image path is spelt.
   virtual bool RunsFile(std::uint32_t pid, const ResolvedProgram& program) = 0;
   // Why users other than the system's administrators could change what the
   // existing file at `path` runs — the file itself or a folder above it —

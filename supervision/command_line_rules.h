@@ -10,6 +10,12 @@
 
 namespace supervision {
 
+// A part of a process name.
+enum class NamePart {
+  Whole,     // the name as it stands (a full path, where it could be read)
+  FileName,  // what follows its last directory separator
+};
+
 class CommandLineRules {
  public:
   virtual ~CommandLineRules() = default;
@@ -38,6 +44,13 @@ class CommandLineRules {
   // Equal keys exactly when the platform calls two names the same, letter
   // case aside.
   virtual std::string NameKey(const std::string& name) const = 0;
+  // The part of a process name that picks the processes that may run a
+  // program file, before the file's identity decides which of them do.
+  // Windows: the file name, as one file has many full paths (junctions,
+  // drive letters mapped to folders, UNC paths, 8.3 folder names). POSIX:
+  // the whole path, as /proc gives every image's path with its links
+  // resolved, just as the program file is resolved.
+  virtual NamePart ImageNamePart() const = 0;
 };
 
 // '\' and ':' separate, over the given ANSI code page (kept by reference).
@@ -50,6 +63,7 @@ class WindowsCommandLineRules final : public CommandLineRules {
   std::string FileNamePart(const std::string& name) const override;
   std::vector<std::string> ProgramCandidates(const std::string& commandLine) const override;
   std::string NameKey(const std::string& name) const override;
+  NamePart ImageNamePart() const override { return NamePart::FileName; }
 
  private:
   std::string::size_type LastSeparator(const std::string& text) const;
@@ -65,6 +79,7 @@ class PosixCommandLineRules final : public CommandLineRules {
   std::string FileNamePart(const std::string& name) const override;
   std::vector<std::string> ProgramCandidates(const std::string& commandLine) const override;
   std::string NameKey(const std::string& name) const override;
+  NamePart ImageNamePart() const override { return NamePart::Whole; }
 };
 
 }  // namespace supervision

@@ -30,20 +30,20 @@ bool Always(const ProcessItem&) { return true; }
 }  // namespace
 
 ProcessIndex::ProcessIndex(const ProcessList& processes, const CommandLineRules& rules)
-    : processes_(processes), rules_(rules) {
-  byFullKey_.reserve(processes.size());
-  for (const ProcessItem& item : processes) byFullKey_.emplace(rules_.NameKey(item.name), &item);
+    : processes_(processes), rules_(rules) {}
+
+std::string ProcessIndex::KeyOf(const std::string& name, NamePart part) const {
+  return rules_.NameKey(part == NamePart::FileName ? rules_.FileNamePart(name) : name);
 }
 
-const ProcessIndex::ByKey& ProcessIndex::FileNameKeys() {
-  if (!byFileNameKey_) {
-    byFileNameKey_.emplace();
-    byFileNameKey_->reserve(processes_.size());
-    for (const ProcessItem& item : processes_) {
-      byFileNameKey_->emplace(rules_.NameKey(rules_.FileNamePart(item.name)), &item);
-    }
+const ProcessIndex::ByKey& ProcessIndex::Keys(NamePart part) {
+  std::optional<ByKey>& keys = part == NamePart::FileName ? byFileNameKey_ : byWholeKey_;
+  if (!keys) {
+    keys.emplace();
+    keys->reserve(processes_.size());
+    for (const ProcessItem& item : processes_) keys->emplace(KeyOf(item.name, part), &item);
   }
-  return *byFileNameKey_;
+  return *keys;
 }
 
 bool ProcessIndex::Runs(const ProgramRef& program, platform::ProgramFiles& files, const ProcessFilter& counts) {
@@ -68,24 +68,39 @@ std::vector<const ProcessItem*> ProcessIndex::Matches(const ProgramRef& program,
 
 // A process counts as the program's file only when the file exists and the
 // binding proves the identity: a name that merely reads like the path (or a
-// shorter prefix of an unquoted line) proves nothing. Only processes whose
-// name already matches are asked about, so the file system is touched a few
-// times per entry, not once per process.
+// shorter prefix of an unquoted line) proves nothing.
 bool ProcessIndex::Find(const ProgramRef& program, platform::ProgramFiles& files,
                         std::optional<platform::ResolvedProgram>& file, const ProcessFilter& counts,
                         std::vector<const ProcessItem*>* found) {
   if (program.commandLine.empty()) {
-    return AnyOf(byFullKey_, program.commandLineKey, Always, counts, found);
+    return AnyOf(Keys(NamePart::Whole), program.commandLineKey, Always, counts, found);
   }
   if (program.token.empty()) return false;
-  const bool byName = KnownByFileName(program) && AnyOf(FileNameKeys(), program.matchKey, Always, counts, found);
+  const bool byName =
+      KnownByFileName(program) && AnyOf(Keys(NamePart::FileName), program.matchKey, Always, counts, found);
   if (byName && found == nullptr) return true;
   if (program.candidates.empty()) return byName;
   if (!file) file = ResolveProgramFile(program, files);
   if (!file->exists || file->path.empty()) return byName;
-  const platform::ResolvedProgram& resolved = *file;
+  return RunsFile(*file, files, counts, found) || byName;
+}
+
+// The name picks the processes to ask, so the file system is touched for a
+// few processes per entry, not once per process; the identity decides. A
+// process named by the file's short name is one whose long name could not
+// be read.
+bool ProcessIndex::RunsFile(const platform::ResolvedProgram& resolved, platform::ProgramFiles& files,
+                            const ProcessFilter& counts, std::vector<const ProcessItem*>* found) {
+  const NamePart part = rules_.ImageNamePart();
+  const ByKey& keys = Keys(part);
   const auto runsFile = [&](const ProcessItem& item) { return files.RunsFile(item.pid, resolved); };
-  return AnyOf(byFullKey_, rules_.NameKey(resolved.path), runsFile, counts, found) || byName;
+  const std::string key = KeyOf(resolved.path, part);
+  bool any = AnyOf(keys, key, runsFile, counts, found);
+  if (any && found == nullptr) return true;
+  if (resolved.shortPath.empty()) return any;
+  const std::string shortKey = KeyOf(resolved.shortPath, part);
+  if (shortKey == key) return any;
+  return AnyOf(keys, shortKey, runsFile, counts, found) || any;
 }
 
 }  // namespace supervision

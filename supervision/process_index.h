@@ -27,9 +27,12 @@ class ProcessIndex {
   // True when some process runs the program and `counts` (when given)
   // accepts it:
   // - a program known by file name alone: a process of that file name;
-  // - otherwise: a process whose full name is the program file as
-  //   ResolveProgramFile resolves it, when that file exists and `files`
-  //   confirms by its identity that the process runs that very file;
+  // - otherwise: a process that `files` confirms by the file's identity to
+  //   run the program file as ResolveProgramFile resolves it, when that
+  //   file exists. Only processes whose name agrees with the file's path
+  //   or short path in the part the rules compare (CommandLineRules::
+  //   ImageNamePart: Windows the file name, POSIX the whole path) are
+  //   asked, so identities are read per process of that name only;
   // - an empty command line: a process whose name is empty.
   // Letter case aside, by the rules' name keys.
   bool Runs(const ProgramRef& program, platform::ProgramFiles& files, const ProcessFilter& counts = nullptr);
@@ -50,14 +53,17 @@ class ProcessIndex {
   bool Find(const ProgramRef& program, platform::ProgramFiles& files,
             std::optional<platform::ResolvedProgram>& file, const ProcessFilter& counts,
             std::vector<const ProcessItem*>* found);
-  const ByKey& FileNameKeys();
+  // The processes that run the existing file `resolved`, by the same rule.
+  bool RunsFile(const platform::ResolvedProgram& resolved, platform::ProgramFiles& files,
+                const ProcessFilter& counts, std::vector<const ProcessItem*>* found);
+  // The key of `part` of each process name to the processes with that key;
+  // each map is built on its first need.
+  const ByKey& Keys(NamePart part);
+  std::string KeyOf(const std::string& name, NamePart part) const;
 
   const ProcessList& processes_;
   const CommandLineRules& rules_;
-  // Full-name key to the processes of that name.
-  ByKey byFullKey_;
-  // File-name key to the processes of that file name; built on first need:
-  // most configurations name programs by full path.
+  std::optional<ByKey> byWholeKey_;
   std::optional<ByKey> byFileNameKey_;
 };
 

@@ -245,10 +245,14 @@ TEST_F(TickFixture, RunningInAnySessionOrByFileNameCounts) {
   tRItem& bare = Add("panel.exe");
   tRItem& empty = Add("");
   table.processes = {{7, "panel.exe", std::nullopt, false}};  // opening refused: file name only
+  files.impostors = {7};  // and its image's identity cannot be had either
   for (int i = 0; i < 3; ++i) Tick();
   EXPECT_EQ(full.MissCount, 3);
   EXPECT_EQ(bare.MissCount, 0);
   EXPECT_EQ(empty.MissCount, 3);
+  files.impostors.clear();  // its file's identity proves it, whatever its name lacks
+  Tick();
+  EXPECT_EQ(full.MissCount, 0);
   table.processes.push_back({9, "x.exe", std::nullopt, true});  // opened, path unreadable: ""
   Tick();
   EXPECT_EQ(empty.MissCount, 0);

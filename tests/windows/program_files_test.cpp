@@ -1,6 +1,7 @@
 // A configured program made canonical: however it is spelt (forward slashes,
 // ".\" and "..", an 8.3 short name, a relative path), it resolves to the
-// full long path the process table reports for the running program.
+// full long path the process table reports for the running program, and to
+// its 8.3 short form.
 #include "platform/win32/processes/canonical_program_files.h"
 
 #include <windows.h>
@@ -46,6 +47,7 @@ void SpellingsResolveToTheLongFullPath(wintest::T& t) {
     const platform::ResolvedProgram resolved = files.Resolve({spelling});
     CHECK(resolved.exists);
     if (!CHECK(wintest::SameText(resolved.path, program))) std::printf("  %s\n", spelling.c_str());
+    CHECK_EQ(resolved.shortPath, shortName);  // what a process started by it may carry
     CHECK(!resolved.needsApplicationName);
   }
 }

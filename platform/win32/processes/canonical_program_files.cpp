@@ -44,6 +44,15 @@ std::wstring LongPath(const std::wstring& full) {
   return longPath.empty() ? full : longPath;
 }
 
+// The short (8.3) form of an existing file's long path; empty when it has
+// none other than the long path itself (a volume that keeps no short names,
+// or names that are short already).
+std::wstring ShortPath(const std::wstring& longPath) {
+  std::wstring shortPath = PathFrom(
+      [&](wchar_t* buffer, DWORD size) { return ::GetShortPathNameW(longPath.c_str(), buffer, size); });
+  return shortPath == longPath ? std::wstring() : shortPath;
+}
+
 bool IsFile(const std::wstring& path) {
   const DWORD attributes = ::GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
@@ -69,6 +78,7 @@ ResolvedProgram WinProgramFiles::Resolve(const std::vector<std::string>& candida
     const std::wstring path = LongPath(full);
     resolved.exists = true;
     resolved.path = AnsiFromWide(path);
+    resolved.shortPath = AnsiFromWide(ShortPath(path));
     resolved.needsApplicationName = i > 0;
     // The file the system starts: a link at the path leads to it.
     if (const std::optional<FileIdentity> identity = IdentityOf(path, ReparsePoints::Follow)) {

@@ -11,7 +11,8 @@ namespace platform::win32 {
 class WinProgramFiles final : public ProgramFiles {
  public:
   // Fills `device` and `inode` with the file's volume serial number and file
-  // index (both 0 when they cannot be read).
+  // index (both 0 when they cannot be read), and `shortPath` with the 8.3
+  // form of the path where it differs.
   ResolvedProgram Resolve(const std::vector<std::string>& candidates) override;
   // The image file the kernel recorded for the process has the program's
   // identity. The process's own memory never decides it.
