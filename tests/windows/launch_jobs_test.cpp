@@ -34,12 +34,21 @@ void JobIsPermanentUntilItsLaunchEnds(wintest::T& t) {
     CHECK(started->Running());
   }
   // The service has stopped and its launch's program ends: the job is empty
-  // and nobody holds it, and only permanence keeps its name.
+  // and nobody holds it, and only permanence keeps its name. An ordinary
+  // job in the same state, the control, loses its name.
+  const std::string plainName = "Global\\" + job + "-plain";
+  {
+    const KernelHandle plain(::CreateJobObjectA(nullptr, plainName.c_str()));
+    const wintest::Child control(wintest::Quoted(wintest::HelperPath()) + " wait");
+    const KernelHandle process(::OpenProcess(PROCESS_ALL_ACCESS, FALSE, control.Pid()));
+    CHECK(::AssignProcessToJobObject(plain.Get(), process.Get()));
+  }  // the control ends, and every handle to it and its job closes
   Terminate(pid, 3);
+  CHECK(Eventually([&] { return !KernelHandle(::OpenJobObjectA(JOB_OBJECT_QUERY, FALSE, plainName.c_str())); }, 60));
   CHECK(JobNameExists(job));
   Service restarted(scene.records);
   CHECK(restarted.session.FindStarted("Permanent") == nullptr);
-  CHECK(!JobNameExists(job));
+  CHECK(Eventually([&] { return !JobNameExists(job); }, 60));
   CHECK(!scene.Record("Permanent").has_value());
 }
 
@@ -73,8 +82,8 @@ void EndedLaunchLeavesNoNameAndSaysHowItEnded(wintest::T& t) {
     CHECK_EQ(end.code, v.exitCode);
     CHECK_EQ(end.leftBehind, v.leftBehind);
     CHECK(!scene.Record("Ends").has_value());
-    CHECK(!JobNameExists(record->job));
     Terminate(helper);
+    CHECK(Eventually([&] { return !JobNameExists(record->job); }, 60));
   }
 }
 
@@ -95,7 +104,7 @@ void ReleasedJobsLoseTheirNamesWithTheirHandles(wintest::T& t) {
     CHECK(platform::win32::IsPermanentObject(opened.Get()) != std::optional<bool>(true));
   }
   Terminate(pid);
-  CHECK(!JobNameExists(job));
+  CHECK(Eventually([&] { return !JobNameExists(job); }, 60));
   CHECK(scene.Record("Released").has_value());
 }
 

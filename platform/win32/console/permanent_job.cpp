@@ -26,31 +26,27 @@ std::wstring NtJobName(const std::string& name) {
   return wide;
 }
 
-// Whether the token now has the privilege enabled; the service runs as the
-// local system account, whose token holds it, mostly enabled already.
-bool EnablePermanentPrivilege() {
+// Enables the privilege where the token holds it: the service runs as the
+// local system account, whose token does. Without it the system refuses a
+// permanent object (STATUS_PRIVILEGE_NOT_HELD), which the caller sees.
+void EnablePermanentPrivilege() {
   HANDLE raw = nullptr;
-  if (::OpenProcessToken(::GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &raw) == FALSE) {
-    return false;
-  }
+  if (::OpenProcessToken(::GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &raw) == FALSE) return;
   const KernelHandle token(raw);
   TOKEN_PRIVILEGES privileges{};
   privileges.PrivilegeCount = 1;
   privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
-  if (::LookupPrivilegeValueA(nullptr, "SeCreatePermanentPrivilege", &privileges.Privileges[0].Luid) == FALSE) {
-    return false;
+  if (::LookupPrivilegeValueA(nullptr, "SeCreatePermanentPrivilege", &privileges.Privileges[0].Luid) != FALSE) {
+    ::AdjustTokenPrivileges(token.Get(), FALSE, &privileges, 0, nullptr, nullptr);
   }
-  // Succeeds without enabling anything when the token lacks the privilege;
-  // then the error says so.
-  return ::AdjustTokenPrivileges(token.Get(), FALSE, &privileges, 0, nullptr, nullptr) != FALSE &&
-         ::GetLastError() == ERROR_SUCCESS;
 }
 
 // The permanent job, or an invalid handle; `existed` set when the name was
 // taken.
 KernelHandle CreatePermanent(const std::string& name, PSECURITY_DESCRIPTOR descriptor, bool& existed) {
   const auto create = BindProc<CreateJobFn>(Ntdll(), "NtCreateJobObject");
-  if (create == nullptr || !EnablePermanentPrivilege()) return KernelHandle();
+  if (create == nullptr) return KernelHandle();
+  EnablePermanentPrivilege();
   std::wstring wide = NtJobName(name);
   UNICODE_STRING objectName{};
   objectName.Buffer = wide.data();
