@@ -132,14 +132,20 @@ TEST_F(Monitoring, MetricsInAFolderOthersCanWriteAreRefused) {
 TEST_F(Monitoring, CheckShowsTheLaunchCountAndTheFailingFlag) {
   WriteConfig("[OPTIONS]\nStartDelay=0\n[Crash]\nexe=/bin/false\n");
   StartService();
-  // Launched on the sixth check and again on each check after, as every
-  // launch ends at once: the third short one makes it failing.
-  ASSERT_TRUE(WaitForText(kStatusPath, "\"failing\":true", kLaunchWait));
+  // Launched on the sixth check; each launch ends before the next check, a
+  // start that failed, so the next comes six checks later: the third makes
+  // it failing (about 90 s in, 30 checks allowed).
+  ASSERT_TRUE(WaitForText(kStatusPath, "\"failing\":true", Seconds(30 * 5)));
+  const std::string status = ReadAll(kStatusPath);
+  EXPECT_TRUE(Contains(status, "\"launches\":3,")) << status;
+  EXPECT_TRUE(Contains(status, "\"result\":\"ended-at-once\"")) << status;
+  EXPECT_TRUE(Contains(status, "\"end\":{\"how\":\"exited\",\"code\":1,\"leftBehind\":0}")) << status;
   std::string out, err;
   EXPECT_EQ(RunCheck({}, out, err), 1) << out << err;
   EXPECT_TRUE(Contains(out, "failing: the last three each ended within a minute")) << out;
   EXPECT_TRUE(Contains(out, "  launches      ")) << out;
   EXPECT_TRUE(Contains(out, "[Crash] keeps failing")) << out;
+  EXPECT_TRUE(Contains(out, "ended before a check saw it running: exit code 1")) << out;
   EXPECT_TRUE(Contains(out, "  service       running, pid ")) << out;
   out.clear();
   EXPECT_EQ(RunCheck({"--json"}, out, err), 1);
