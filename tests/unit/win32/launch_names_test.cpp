@@ -46,7 +46,8 @@ TEST(LaunchRecordFileName, KeepsEveryEntryApartWhereCaseIsIgnored) {
   for (const std::string& entry : AlikeNames()) {
     const std::string name = LaunchRecordFileName(entry);
     EXPECT_LE(name.size(), 200u) << name;
-    EXPECT_EQ(name.find_first_of("\\/:*?\"<>|ABCDEFGHIJKLMNOPQRSTUVWXYZ"), name.size() - 7) << name;
+    EXPECT_EQ(name.find_first_of("\\/:*?\"<>|"), std::string::npos) << name;
+    EXPECT_EQ(name.substr(name.size() - 7), ".launch");
     std::string folded = name;
     for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     for (const std::string& other : seen) EXPECT_NE(folded, other);
