@@ -322,5 +322,7 @@ std::string ConsoleSessionNotAsked(const std::string& session, std::uint32_t err
 // The event-log entry when the console user's environment could not be
 // built: `commandLine` starts with the service's own.
 std::string UserEnvironmentNotBuilt(std::uint32_t error, const std::string& commandLine);
+// The package's step was run with switches it does not know.
+std::string PackageStepUsage();
 
 }  // namespace texts

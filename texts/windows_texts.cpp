@@ -188,4 +188,6 @@ std::string UserEnvironmentNotBuilt(std::uint32_t error, const std::string& comm
          commandLine + "\" gets the service's own.";
 }
 
+std::string PackageStepUsage() { return "VessikInstallStep.exe takes /INSTALL [CONFIG] or /REMOVE."; }
+
 }  // namespace texts

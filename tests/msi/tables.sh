@@ -56,8 +56,10 @@ ServiceControl|SVessik${T}SVessik${T}163${T}${T}1${T}Service|started on install,
 Upgrade|$UPGRADE_CODE${T}${T}$VERSION${T}${T}1${T}${T}WIX_UPGRADE_DETECTED|every older version is removed by this one
 Upgrade|$UPGRADE_CODE${T}$VERSION${T}${T}${T}2${T}${T}WIX_DOWNGRADE_DETECTED|a newer version is only detected
 LaunchCondition|NOT WIX_DOWNGRADE_DETECTED${T}A newer version of Vessik is already installed. Remove it first to install this older one.|a newer version refuses the install, saying why
-CustomAction|SecureConfiguration${T}3090${T}InstallStepExe${T}"[CONFIG]"${T}|the install step: the installed program, deferred, as the local system account, its failure fails the install
+CustomAction|SecureConfiguration${T}3090${T}InstallStepExe${T}/INSTALL "[CONFIG]"${T}|the install step: the installed program, deferred, as the local system account, its failure fails the install
+CustomAction|ReleaseJobs${T}3154${T}InstallStepExe${T}/REMOVE${T}|the removal step: the installed program, deferred, as the local system account, its failure ignored
 InstallExecuteSequence|SecureConfiguration${T}NOT REMOVE~="ALL"${T}5801|the install step runs on install, repair and upgrade, not on removal
+InstallExecuteSequence|ReleaseJobs${T}REMOVE~="ALL" AND NOT UPGRADINGPRODUCTCODE${T}1901|the removal step runs on a removal for good, not on the removal an upgrade makes
 ROWS
 
 # The three programs, each in its own component.
@@ -80,6 +82,8 @@ before RemoveExistingProducts InstallInitialize
 before InstallFiles InstallServices
 before InstallServices SecureConfiguration
 before SecureConfiguration StartServices
+before StopServices ReleaseJobs
+before ReleaseJobs RemoveFiles
 
 # A 32-bit package: the summary's platform is Intel.
 if msiinfo suminfo "$PACKAGE" | grep -q -x -F 'Template: Intel;1033'; then

@@ -129,6 +129,7 @@ std::vector<TextCase> Cases() {
       {"UserEnvironmentNotBuilt",
        texts::UserEnvironmentNotBuilt(1314, R"x("C:\Apps\panel.exe" /min)x"),
        R"x(The environment of the console user could not be built (error 1314); ""C:\Apps\panel.exe" /min" gets the service's own.)x"},
+      {"PackageStepUsage", texts::PackageStepUsage(), "VessikInstallStep.exe takes /INSTALL [CONFIG] or /REMOVE."},
   };
 }
 

@@ -2,8 +2,6 @@
 // (given or the service's own), the user's environment, and failures.
 #include "platform/win32/console/wts_console_session.h"
 
-#include "platform/win32/console/job_name.h"
-
 #include <windows.h>
 
 #include <cstdio>
@@ -188,17 +186,19 @@ void FirstProcessExitCodeDecides(wintest::T& t) {
     const platform::win32::KernelHandle firstProcess(::OpenProcess(SYNCHRONIZE, FALSE, first));
     CHECK(Eventually([&] { return ::WaitForSingleObject(firstProcess.Get(), 0) == WAIT_OBJECT_0; }, 120));
     CHECK_EQ(started->Running(), v.aliveWhileTheHelperRuns);
-    CHECK(started->Holds(helper));
+    CHECK_EQ(started->Holds(helper), v.aliveWhileTheHelperRuns);
     CHECK(!started->Holds(::GetCurrentProcessId()));
-    // A restarted service knows no first process: the job decides.
+    // A restarted service adopts a launch that handed over, with no first
+    // process; one that crashed has ended, whatever it left.
     const auto found = console.session.FindStarted(options.entryName);
-    if (CHECK(found != nullptr)) CHECK(found->Running() && found->FirstPid() == 0);
+    CHECK_EQ(found != nullptr, v.aliveWhileTheHelperRuns);
+    if (found != nullptr) CHECK(found->Running() && found->FirstPid() == 0);
     Terminate(helper);
     CHECK(Eventually([&] { return !started->Running(); }, 60));
   }
 }
 
-// What a crashed launch left in the entry's job is not the next launch's:
+// What a crashed launch left in its job is not the next launch's:
 // the next one, once its own first process has handed over and nothing of
 // its own is left, has ended, and does not hold the leftover.
 void LeftoversOfAnEndedLaunchAreNotTheNextOnes(wintest::T& t) {
@@ -220,26 +220,8 @@ void LeftoversOfAnEndedLaunchAreNotTheNextOnes(wintest::T& t) {
   CHECK(wintest::WaitForFile(record, 120));
   CHECK(Eventually([&] { return !next->Running(); }, 60));
   CHECK(!next->Holds(leftover));
-  CHECK(crashed->Holds(leftover));
+  CHECK_EQ(crashed->End().leftBehind, 1u);
   Terminate(leftover);
-}
-
-// One job per entry name, however alike two names are, and within the
-// length an object name may have.
-void JobNamesTellEveryEntryApart(wintest::T& t) {
-  using platform::win32::JobName;
-  const std::string longName(400, 'x');
-  const std::string otherLong = longName.substr(0, 399) + "y";
-  const std::string names[] = {"A\\B", "A/B", "A%5CB", "A%B", "a\\b", "A\xE9" "B", "A?B", longName, otherLong};
-  for (const std::string& a : names) {
-    CHECK(JobName(a).size() < MAX_PATH);
-    CHECK(JobName(a).find('\\') == std::string::npos);
-    for (const std::string& b : names) {
-      if (a != b && !CHECK(JobName(a) != JobName(b))) std::printf("  %s\n", JobName(a).c_str());
-    }
-  }
-  CHECK_EQ(JobName("Kiosk Screen"), std::string("SVessik-Kiosk Screen"));
-  CHECK_EQ(JobName("A\\B"), std::string("SVessik-A%5CB"));
 }
 
 // [A\B] and [A/B] are two jobs: each finds only its own launch.
@@ -270,7 +252,6 @@ int main(int argc, char** argv) {
                             {"first_process_exit_code_decides", FirstProcessExitCodeDecides},
                             {"leftovers_of_an_ended_launch_are_not_the_next_ones",
                              LeftoversOfAnEndedLaunchAreNotTheNextOnes},
-                            {"job_names_tell_every_entry_apart", JobNamesTellEveryEntryApart},
                             {"entries_with_alike_names_have_their_own_jobs",
                              EntriesWithAlikeNamesHaveTheirOwnJobs}});
 }

@@ -18,12 +18,15 @@
 namespace platform {
 namespace {
 
-// What the service and a looking tool share.
-void AddSharedBindings(OsBindings& os) {
+// What the service and a looking tool share; only the service keeps launch
+// records, a looking tool reads them.
+void AddSharedBindings(OsBindings& os, bool keepsLaunches) {
   os.executableFileName = FileNameAfter(win32::ExecutableModulePath(), "\\");
   os.processes = std::make_unique<win32::WinProcessTable>();
   os.eventLog = std::make_unique<win32::WinEventLog>();
-  os.console = std::make_unique<win32::WinConsoleSession>(*os.eventLog, os.executableFileName);
+  win32::LaunchKeeping keeping;
+  keeping.writesRecords = keepsLaunches;
+  os.console = std::make_unique<win32::WinConsoleSession>(*os.eventLog, os.executableFileName, keeping);
   os.programFiles = std::make_unique<win32::WinProgramFiles>();
   os.commandLineStyle = CommandLineStyle::Windows;
   os.ansiCodePage = std::make_unique<win32::WinAnsiCodePage>();
@@ -36,7 +39,7 @@ void AddSharedBindings(OsBindings& os) {
 
 OsBindings CreateOsBindings() {
   OsBindings os;
-  AddSharedBindings(os);
+  AddSharedBindings(os, true);
   os.host = std::make_unique<win32::WinServiceHost>();
   os.sound = std::make_unique<win32::WinSound>();
   os.secureConfigurationFolder = &win32::SecureConfigurationFolderStep;
@@ -45,7 +48,7 @@ OsBindings CreateOsBindings() {
 
 OsBindings CreateLookingOsBindings() {
   OsBindings os;
-  AddSharedBindings(os);
+  AddSharedBindings(os, false);
   os.processOwners = std::make_unique<win32::WinProcessOwners>();
   return os;
 }

@@ -10,7 +10,10 @@
 #include "platform/win32/base/handles.h"
 #include "platform/win32/base/system_text.h"
 #include "platform/win32/console/entry_job.h"
-#include "platform/win32/console/job_name.h"
+#include "platform/win32/console/job_program.h"
+#include "platform/win32/console/launch_adoption.h"
+#include "platform/win32/console/launch_names.h"
+#include "platform/win32/console/launch_records.h"
 #include "platform/win32/processes/token_user.h"
 #include "texts/service_texts.h"
 
@@ -39,17 +42,45 @@ class TokenUser final : public ConsoleUser {
   KernelHandle token_;
 };
 
-// Puts the suspended process into the job, then lets it run: nothing it
-// starts can escape the job, which allows no breakaway. A process that cannot
-// join (a system that does not nest jobs) is followed on its own.
-// `earlier`: what the job held before, left by an ended launch.
-std::unique_ptr<StartedProgram> Run(const PROCESS_INFORMATION& created, KernelHandle job,
-                                    std::vector<JobMember> earlier) {
+// The token's session; 0 when it cannot be asked.
+DWORD SessionOf(HANDLE token) {
+  DWORD session = 0;
+  DWORD size = 0;
+  if (::GetTokenInformation(token, TokenSessionId, &session, sizeof session, &size) == FALSE) return 0;
+  return session;
+}
+
+// A new job for one launch: a fresh tag until a name is free (a taken one
+// is never shared), an unnamed job when no name can be had.
+NamedJob NewLaunchJob(const std::string& entryName, DWORD session) {
+  FILETIME now{};
+  ::GetSystemTimeAsFileTime(&now);
+  std::uint64_t tag = (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+  for (int attempt = 0; attempt < 8; ++attempt, ++tag) {
+    NamedJob made = CreateLaunchJob(LaunchJobName(entryName, session, tag));
+    if (made.job || !made.existed) return made;
+  }
+  return NamedJob{KernelHandle(::CreateJobObjectA(nullptr, nullptr)), std::string(), false, false};
+}
+
+// Puts the suspended process into the job, records the launch, then lets it
+// run: nothing it starts can escape the job, which allows no breakaway, and
+// a restart from here on finds the launch. A process that cannot join (a
+// system that does not nest jobs) is followed on its own.
+std::unique_ptr<StartedProgram> Run(const PROCESS_INFORMATION& created, KernelHandle job, LaunchRecord record,
+                                    const std::string& entryName, const std::shared_ptr<LaunchRecords>& records) {
   const KernelHandle thread(created.hThread);
   KernelHandle process(created.hProcess);
-  if (job && ::AssignProcessToJobObject(job.Get(), process.Get()) == FALSE) job.Reset();
+  if (job && ::AssignProcessToJobObject(job.Get(), process.Get()) == FALSE) {
+    MakeJobTemporary(job.Get());
+    job.Reset();
+    record.job.clear();
+  }
+  record.first = LaunchProcess{created.dwProcessId, CreationTime(process.Get())};
+  record.processes = {record.first};
+  if (records != nullptr) records->Write(entryName, record);
   ::ResumeThread(thread.Get());
-  return std::make_unique<JobProgram>(std::move(job), std::move(process), std::move(earlier));
+  return std::make_unique<JobProgram>(entryName, std::move(job), std::move(process), std::move(record), records);
 }
 
 // The console session's user token, as both QueryConsoleUser and
@@ -63,8 +94,23 @@ KernelHandle ConsoleToken(DWORD& session, DWORD& error) {
 
 }  // namespace
 
-WinConsoleSession::WinConsoleSession(EventLog& log, std::string logSource)
-    : log_(log), logSource_(std::move(logSource)) {}
+WinConsoleSession::WinConsoleSession(EventLog& log, std::string logSource, const LaunchKeeping& keeping)
+    : log_(log),
+      logSource_(std::move(logSource)),
+      forgetJobNames_(keeping.forgetJobNames),
+      records_(std::make_shared<LaunchRecords>(
+          keeping.recordsFolder.empty() ? LaunchRecords::ServiceFolder() : keeping.recordsFolder,
+          keeping.writesRecords)) {}
+
+// The folder is secured at first use; a folder others could change holds
+// no record the service writes or believes, which it says once.
+std::shared_ptr<LaunchRecords> WinConsoleSession::UsableRecords() {
+  const std::string problem = records_->Prepare();
+  if (problem.empty()) return records_;
+  if (!recordsRefusalReported_) log_.ReportError(logSource_, problem);
+  recordsRefusalReported_ = true;
+  return nullptr;
+}
 
 std::unique_ptr<ConsoleUser> WinConsoleSession::QueryConsoleUser() {
   DWORD session = 0;
@@ -122,24 +168,51 @@ StartAttempt WinConsoleSession::Launch(const ConsoleUser& user, const LaunchOpti
   const char* application = options.applicationName.empty() ? nullptr : options.applicationName.c_str();
   const char* directory = options.workingDirectory ? options.workingDirectory->c_str() : nullptr;
 
-  bool existed = false;
-  KernelHandle job = CreateEntryJob(JobName(options.entryName), &existed);
-  std::vector<JobMember> earlier = existed ? MembersOf(job.Get()) : std::vector<JobMember>();
+  LaunchRecord record;
+  record.session = SessionOf(token);
+  NamedJob job = NewLaunchJob(options.entryName, record.session);
   PROCESS_INFORMATION created{};
   if (::CreateProcessAsUserA(token, application, commandLine.data(), nullptr, nullptr, FALSE, flags,
                              environment.Get(), directory, &startup, &created) == FALSE) {
     const DWORD error = ::GetLastError();
+    if (job.job) MakeJobTemporary(job.job.Get());
     return {nullptr, error, SystemText(error)};
   }
-  return {Run(created, std::move(job), std::move(earlier)), 0, ""};
+  record.job = job.name;
+  return {Run(created, std::move(job.job), std::move(record), options.entryName, UsableRecords()), 0, ""};
 }
 
+namespace {
+
+// What runs now of the recorded launch; `job` and `first` are opened here.
+RecordedLaunchNow Look(const LaunchRecord& record, const KernelHandle& job, const KernelHandle& first) {
+  RecordedLaunchNow now;
+  now.jobOpened = static_cast<bool>(job);
+  now.jobHoldsProcesses = job && ActiveProcesses(job.Get()) > 0;
+  now.firstRuns = static_cast<bool>(first);
+  for (const LaunchProcess& process : record.processes) {
+    if (!(process == record.first) && StillRuns(process)) ++now.recordedRunning;
+  }
+  return now;
+}
+
+}  // namespace
+
 std::unique_ptr<StartedProgram> WinConsoleSession::FindStarted(const std::string& entryName) {
-  KernelHandle job = OpenEntryJob(JobName(entryName));
-  if (!job) return nullptr;
-  auto started = std::make_unique<JobProgram>(std::move(job), KernelHandle());
-  if (!started->Running()) return nullptr;
-  return started;
+  const std::shared_ptr<LaunchRecords> records = records_->Writes() ? UsableRecords() : records_;
+  if (records == nullptr) return nullptr;
+  std::optional<LaunchRecord> record = records->Read(entryName);
+  if (!record) return nullptr;
+  KernelHandle job = forgetJobNames_ ? KernelHandle() : OpenLaunchJob(record->job);
+  KernelHandle first = record->handedOver ? KernelHandle() : OpenRecordedProcess(record->first);
+  if (AdoptionOf(*record, Look(*record, job, first)) == Adoption::None) {
+    if (records->Writes()) {
+      if (job) MakeJobTemporary(job.Get());
+      records->Remove(entryName, record->first);
+    }
+    return nullptr;
+  }
+  return std::make_unique<JobProgram>(entryName, std::move(job), std::move(first), std::move(*record), records);
 }
 
 }  // namespace platform::win32

@@ -15,15 +15,6 @@ namespace {
 
 using texts::FileAction;
 
-// The common application data folder (C:\ProgramData) plus "\Vessik".
-std::string StatusFolder() {
-  char base[MAX_PATH] = {};
-  if (::SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, base) != S_OK) {
-    return "C:\\ProgramData\\Vessik";
-  }
-  return std::string(base) + "\\Vessik";
-}
-
 std::string FolderOf(const std::string& filePath) {
   const std::string::size_type cut = filePath.find_last_of('\\');
   if (cut == std::string::npos) return std::string();
@@ -32,9 +23,18 @@ std::string FolderOf(const std::string& filePath) {
 
 }  // namespace
 
-std::string WinPublishedFiles::StatusPath() { return StatusFolder() + "\\status.json"; }
+// The common application data folder (C:\ProgramData) plus "\Vessik".
+std::string ProgramDataFolder() {
+  char base[MAX_PATH] = {};
+  if (::SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, base) != S_OK) {
+    return "C:\\ProgramData\\Vessik";
+  }
+  return std::string(base) + "\\Vessik";
+}
 
-std::string WinPublishedFiles::PrepareStatusFolder() { return SecureConfigurationFolder(StatusFolder()); }
+std::string WinPublishedFiles::StatusPath() { return ProgramDataFolder() + "\\status.json"; }
+
+std::string WinPublishedFiles::PrepareStatusFolder() { return SecureConfigurationFolder(ProgramDataFolder()); }
 
 // The folder itself (a user who may add files there could put a link in the
 // file's place) and every folder above it.

@@ -1,5 +1,7 @@
 // Registering and removing the service with the service control manager.
 #include "platform/win32/base/handles.h"
+#include "platform/win32/console/entry_job.h"
+#include "platform/win32/console/launch_records.h"
 #include "platform/win32/service_host/scm_service_host.h"
 
 namespace platform::win32 {
@@ -55,6 +57,8 @@ HostResult WinServiceHost::Uninstall(const std::string& name) {
   const ServiceHandle service(::OpenServiceA(manager.Get(), name.c_str(), SERVICE_ALL_ACCESS));
   if (!service) return Failure(HostResult::Kind::Failed);
   if (::DeleteService(service.Get()) == FALSE) return Failure(HostResult::Kind::Failed);
+  // The programs run on; only the names of their jobs go with them.
+  ReleaseRecordedJobs(LaunchRecords(LaunchRecords::ServiceFolder(), false).All());
   return HostResult{};
 }
 

@@ -15,6 +15,11 @@
 // an unhandled access violation (as a crash ends a program, without a
 // debugger or an error box). Just before, it appends "ending<TAB>pid=N<TAB>time_ms=T" to
 // the log's name with ".ends" added.
+//
+//   recorder /now CODE PROGRAM
+//
+// logs its start, starts PROGRAM (none for "-") and ends at once with exit
+// code CODE: a launch that is over before any check can see it.
 #include <windows.h>
 
 #include <cstdint>
@@ -78,7 +83,7 @@ bool Append(const std::string& path, const std::string& line) {
 // Ends the process with the fault's own code.
 LONG WINAPI EndByTheFault(EXCEPTION_POINTERS*) { return EXCEPTION_EXECUTE_HANDLER; }
 
-[[noreturn]] void StartThenEnd(const std::string& log, const char* code, const char* program) {
+void Start(const char* program) {
   std::string commandLine = std::string("\"") + program + "\"";
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
@@ -88,6 +93,10 @@ LONG WINAPI EndByTheFault(EXCEPTION_POINTERS*) { return EXCEPTION_EXECUTE_HANDLE
     ::CloseHandle(created.hThread);
     ::CloseHandle(created.hProcess);
   }
+}
+
+[[noreturn]] void StartThenEnd(const std::string& log, const char* code, const char* program) {
+  Start(program);
   const auto exitCode = static_cast<UINT>(std::strtoul(code, nullptr, 0));
   ::Sleep(10000);
   Append(log + ".ends", "ending\tpid=" + std::to_string(::GetCurrentProcessId()) +
@@ -109,5 +118,9 @@ int main(int argc, char** argv) {
   const std::string log = LogPath(argc, argv);
   if (!Append(log, Record())) return 1;
   if (argc == 4 && std::string(argv[1]) == "/then") StartThenEnd(log, argv[2], argv[3]);
+  if (argc == 4 && std::string(argv[1]) == "/now") {
+    if (std::string(argv[3]) != "-") Start(argv[3]);
+    ::ExitProcess(static_cast<UINT>(std::strtoul(argv[2], nullptr, 0)));
+  }
   for (;;) ::Sleep(INFINITE);
 }

@@ -1,16 +1,26 @@
 // The service as Vessik.exe is, for the supervision scenarios under Wine,
-// with the configuration opened as wine_owner.h says.
+// with the configuration opened as wine_owner.h says; built with
+// VESSIK_FORGET_JOB_NAMES, it also finds no job by name after a restart.
 #include <string>
 #include <vector>
 
 #include "app/uVessik.h"
 #include "framework/service_application.h"
 #include "platform/os_bindings.h"
+#include "platform/win32/console/wts_console_session.h"
 #include "wine_owner.h"
 
 int main(int argc, char** argv) {
   platform::OsBindings os = platform::CreateOsBindings();
   os.openProfile = &wine_owner::OpenAsAdministrators;
+#ifdef VESSIK_FORGET_JOB_NAMES
+  // Wine keeps a job's name while the job holds processes; real Windows
+  // drops it with the last handle unless the job is permanent. This build
+  // never finds a job by its name after a restart, as there.
+  platform::win32::LaunchKeeping keeping;
+  keeping.forgetJobNames = true;
+  os.console = std::make_unique<platform::win32::WinConsoleSession>(*os.eventLog, os.executableFileName, keeping);
+#endif
   framework::TServiceApplication application(os);
   application.Initialize();
   application.CreateForm(SVessik);
