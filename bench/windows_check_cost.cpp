@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/win32/console/entry_job.h"
+#include "platform/win32/console/job_program.h"
 #include "platform/win32/processes/toolhelp_process_table.h"
 #include "supervision/process_list.h"
 
@@ -32,7 +33,9 @@ std::unique_ptr<platform::win32::JobProgram> StartInJob(const std::string& helpe
   // Built by appending: GCC 12 warns falsely (-Wrestrict) on "literal" + string.
   std::string name = "SVessik-bench-";
   name.append(std::to_string(index));
-  KernelHandle job = platform::win32::CreateEntryJob(name);
+  KernelHandle job = std::move(platform::win32::CreateLaunchJob(name).job);
+  // The bench needs no name that outlives it.
+  platform::win32::MakeJobTemporary(job.Get());
   // Unlike the service's, these jobs end their helpers when the bench does.
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
   limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
@@ -50,7 +53,12 @@ std::unique_ptr<platform::win32::JobProgram> StartInJob(const std::string& helpe
   KernelHandle process(created.hProcess);
   ::AssignProcessToJobObject(job.Get(), process.Get());
   ::ResumeThread(thread.Get());
-  return std::make_unique<platform::win32::JobProgram>(std::move(job), std::move(process));
+  platform::win32::LaunchRecord record;
+  record.job = name;
+  record.first = {created.dwProcessId, platform::win32::CreationTime(process.Get())};
+  // No records: the bench's launches are nobody's to find again.
+  return std::make_unique<platform::win32::JobProgram>(name, std::move(job), std::move(process), std::move(record),
+                                                       nullptr);
 }
 
 }  // namespace
