@@ -73,6 +73,7 @@ TSVessik::TSVessik(framework::TServiceApplication& owner)
   OnCreate = [this](framework::TService* sender) { ServiceCreate(sender); };
   OnStart = [this](framework::TService* sender, bool& started) { ServiceStart(sender, started); };
   OnStop = [this](framework::TService* sender, bool& stopped) { ServiceStop(sender, stopped); };
+  OnShutdown = [this](framework::TService* sender) { ServiceShutdown(sender); };
   OnExecute = [this](framework::TService* sender) { ServiceExecute(sender); };
   BeforeInstall = [this](framework::TService* sender) { return ServiceBeforeInstall(sender); };
   AfterInstall = [this](framework::TService* sender) { ServiceAfterInstall(sender); };
@@ -125,15 +126,23 @@ void TSVessik::ServiceStart(framework::TService*, bool&) {
   Timer1.SetEnabled(true);
 }
 
+void TSVessik::ServiceStop(framework::TService*, bool&) {
+  EndSupervision();
+  supervision::ReleaseWatchList(FWatchList);
+}
+
+// The system is going down: the published view must not say the service
+// still runs. The watch list goes with the process.
+void TSVessik::ServiceShutdown(framework::TService*) { EndSupervision(); }
+
 // Disabling the timer waits for a tick that is running, so none touches the
 // list once it is released.
-void TSVessik::ServiceStop(framework::TService*, bool&) {
+void TSVessik::EndSupervision() {
   Timer1.SetEnabled(false);
   if (FWatchList) {
     facts_.running = false;
     publisher_.Publish(facts_, *FWatchList);
   }
-  supervision::ReleaseWatchList(FWatchList);
 }
 
 void TSVessik::ServiceExecute(framework::TService*) {

@@ -23,6 +23,7 @@ class TSVessik : public framework::TService {
   void ServiceCreate(framework::TService* sender);
   void ServiceStart(framework::TService* sender, bool& started);
   void ServiceStop(framework::TService* sender, bool& stopped);
+  void ServiceShutdown(framework::TService* sender);
   void ServiceExecute(framework::TService* sender);
   std::string ServiceBeforeInstall(framework::TService* sender);
   void ServiceAfterInstall(framework::TService* sender);
@@ -45,6 +46,9 @@ class TSVessik : public framework::TService {
 
   // Asks who is at the console, for the published view.
   void RefreshConsole();
+  // What a stop and a shutdown both do: no tick runs any more, and the
+  // published view says the service has stopped.
+  void EndSupervision();
 };
 
 // The module of this process, through which the control callback reaches it.

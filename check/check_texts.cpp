@@ -1,5 +1,7 @@
 #include "check_texts.h"
 
+#include "texts/service_texts.h"
+
 namespace check {
 namespace {
 
@@ -114,6 +116,7 @@ std::string LastLaunch(const EntryView& e) {
   if (e.lastResult == "created") return text + "created";
   if (e.lastResult == "not-created") return text + "not created: " + e.lastErrorText;
   if (e.lastResult == "nobody-at-console") return text + "nobody at the console";
+  if (e.lastResult == "ended-at-once") return text + "ended before a check saw it running: " + texts::HowLaunchEnded(e.lastEnd);
   return text + e.lastResult;
 }
 

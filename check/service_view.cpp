@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "json_value.h"
+#include "supervision/entry_status.h"
 #include "supervision/status_json.h"
 
 namespace check {
@@ -27,6 +28,10 @@ EntryView EntryOf(const JsonValue& e) {
   view.lastResult = last.Member("result").text;
   view.lastAt = last.Member("at").number;
   view.lastErrorText = last.Member("osErrorText").text;
+  const JsonValue& end = last.Member("end");
+  view.lastEnd.how = supervision::LaunchEndOfWord(end.Member("how").text);
+  view.lastEnd.code = static_cast<std::uint32_t>(end.Member("code").number);
+  view.lastEnd.leftBehind = static_cast<std::uint32_t>(end.Member("leftBehind").number);
   view.failing = e.Member("failing").boolean;
   return view;
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/console_session.h"
+
 namespace check {
 
 struct EntryView {
@@ -18,9 +20,11 @@ struct EntryView {
   std::int64_t missedChecks = 0;
   std::int64_t missingSince = 0;  // 0: not missing
   std::int64_t launches = 0;
-  std::string lastResult;         // "created", "not-created", "nobody-at-console" or empty
+  // "created", "not-created", "nobody-at-console", "ended-at-once" or empty
+  std::string lastResult;
   std::int64_t lastAt = 0;
   std::string lastErrorText;
+  platform::LaunchEnd lastEnd{};  // "ended-at-once": how
   bool failing = false;
 };
 

@@ -64,6 +64,16 @@ void EntryStatus::LaunchNotCreated(std::uint32_t osError, const std::string& osE
   missedChecks_ = 0;
 }
 
+void EntryStatus::LaunchEndedAtOnce(const platform::LaunchEnd& end, std::int64_t now) {
+  if (last_.result != AttemptResult::Created) return;
+  launchOpen_ = false;
+  CountLaunch(true);
+  last_.result = AttemptResult::EndedAtOnce;
+  last_.end = end;
+  StartMissing(now);
+  state_ = EntryState::Missing;
+}
+
 void EntryStatus::NobodyAtConsole(std::int64_t now) {
   EndOpenLaunch(now);
   StartMissing(now);
@@ -121,9 +131,25 @@ const char* AttemptResultWord(AttemptResult result) {
     case AttemptResult::Created: return "created";
     case AttemptResult::NotCreated: return "not-created";
     case AttemptResult::NobodyAtConsole: return "nobody-at-console";
+    case AttemptResult::EndedAtOnce: return "ended-at-once";
     case AttemptResult::None: break;
   }
   return "none";
+}
+
+const char* LaunchEndWord(platform::LaunchEnd::How how) {
+  switch (how) {
+    case platform::LaunchEnd::How::Exited: return "exited";
+    case platform::LaunchEnd::How::Signalled: return "signalled";
+    case platform::LaunchEnd::How::Unknown: break;
+  }
+  return "unknown";
+}
+
+platform::LaunchEnd::How LaunchEndOfWord(const std::string& word) {
+  if (word == "exited") return platform::LaunchEnd::How::Exited;
+  if (word == "signalled") return platform::LaunchEnd::How::Signalled;
+  return platform::LaunchEnd::How::Unknown;
 }
 
 }  // namespace supervision

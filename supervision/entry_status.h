@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/console_session.h"
+
 namespace supervision {
 
 // Seconds since 1970 (UTC); injected so tests can drive time.
@@ -30,7 +32,9 @@ enum class EntryState {
 
 enum class RunningBy { None, OwnLaunch, OtherProcess };
 
-enum class AttemptResult { None, Created, NotCreated, NobodyAtConsole };
+// EndedAtOnce: a process was created, but the launch ended before any check
+// saw it running, so the start failed.
+enum class AttemptResult { None, Created, NotCreated, NobodyAtConsole, EndedAtOnce };
 
 // The last launch attempt of an entry.
 struct LastLaunch {
@@ -38,6 +42,7 @@ struct LastLaunch {
   std::int64_t at = 0;        // when it was made
   std::uint32_t osError = 0;  // NotCreated: the OS's code
   std::string osErrorText;    // NotCreated: the system's text for it
+  platform::LaunchEnd end{};  // EndedAtOnce: how it ended
 };
 
 class EntryStatus {
@@ -52,6 +57,8 @@ class EntryStatus {
   void LaunchCreated(std::uint32_t pid, std::int64_t now);
   // A launch reached the OS, which created nothing.
   void LaunchNotCreated(std::uint32_t osError, const std::string& osErrorText, std::int64_t now);
+  // The launch created last ended before any check saw it running.
+  void LaunchEndedAtOnce(const platform::LaunchEnd& end, std::int64_t now);
   // A launch was due but nobody is at the console.
   void NobodyAtConsole(std::int64_t now);
 
@@ -94,5 +101,8 @@ class EntryStatus {
 const char* StateWord(EntryState state);
 const char* RunningByWord(RunningBy by);
 const char* AttemptResultWord(AttemptResult result);
+const char* LaunchEndWord(platform::LaunchEnd::How how);
+// The How a LaunchEndWord names; Unknown for any other word.
+platform::LaunchEnd::How LaunchEndOfWord(const std::string& word);
 
 }  // namespace supervision

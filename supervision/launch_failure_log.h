@@ -1,4 +1,4 @@
-// One event-log entry per failed launch, so the operator learns why a
+// One event-log entry per failed start, so the operator learns why a
 // program does not come back without the log filling up every 30 seconds.
 #pragma once
 
@@ -9,13 +9,17 @@
 
 namespace supervision {
 
-// After a launch of `entry` (its LastLaunch set): writes one error entry
-// under `source` when nothing was created and the entry's last logged
-// failure had another error (or there was none since it last started);
-// a launch that created forgets the logged error.
+// After a start of `entry` failed (its LastLaunch is NotCreated or
+// EndedAtOnce): writes one error entry under `source` unless the entry's
+// last logged failure was the same (same outcome and code). A check that
+// sees the program running forgets the logged failure (ForgetLoggedFailure).
 void LogLaunchFailure(tRItem& entry, platform::EventLog& log, const std::string& source);
 
-// The entry's text: the section, the command line and the OS's error.
+// The program runs: its next failed start is logged whatever it is.
+void ForgetLoggedFailure(tRItem& entry);
+
+// The entry's text: the section, the command line and the OS's error or
+// how the launch ended.
 std::string LaunchFailureText(const tRItem& entry);
 
 }  // namespace supervision

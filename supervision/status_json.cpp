@@ -14,13 +14,25 @@ const char* Bool(bool value) { return value ? "true" : "false"; }
 // A time, or null for 0 (never).
 std::string Time(std::int64_t seconds) { return seconds == 0 ? "null" : std::to_string(seconds); }
 
+// How a launch that ended at once ended, or null.
+void EndJson(std::ostringstream& out, const LastLaunch& last) {
+  if (last.result != AttemptResult::EndedAtOnce) {
+    out << "null";
+    return;
+  }
+  out << "{\"how\":\"" << LaunchEndWord(last.end.how) << "\",\"code\":" << last.end.code
+      << ",\"leftBehind\":" << last.end.leftBehind << '}';
+}
+
 void LastLaunchJson(std::ostringstream& out, const LastLaunch& last) {
   if (last.result == AttemptResult::None) {
     out << "null";
     return;
   }
   out << "{\"result\":\"" << AttemptResultWord(last.result) << "\",\"at\":" << Time(last.at)
-      << ",\"osError\":" << last.osError << ",\"osErrorText\":" << JsonQuoted(last.osErrorText) << '}';
+      << ",\"osError\":" << last.osError << ",\"osErrorText\":" << JsonQuoted(last.osErrorText) << ",\"end\":";
+  EndJson(out, last);
+  out << '}';
 }
 
 void EntryJson(std::ostringstream& out, const tRItem& entry) {

@@ -14,13 +14,38 @@ namespace {
 
 std::int64_t NowOf(const TickBindings& os) { return os.now ? os.now() : 0; }
 
+// What a check found of an entry's own launch.
+struct OwnLaunch {
+  bool alive = false;
+  // It ended before any check saw it alive: how, else nullopt.
+  std::optional<platform::LaunchEnd> endedAtOnce;
+};
+
 // The entry's own launch: alive as its binding decides; one that has ended
 // (its first process crashed, say, whatever it left behind) is let go.
-bool LaunchAlive(tRItem& entry) {
-  if (!entry.Launched) return false;
-  if (entry.Launched->Running()) return true;
+OwnLaunch CheckOwnLaunch(tRItem& entry) {
+  OwnLaunch found;
+  if (!entry.Launched) return found;
+  if (entry.Launched->Running()) {
+    entry.LaunchSeenAlive = true;
+    found.alive = true;
+    return found;
+  }
+  if (!entry.LaunchSeenAlive) found.endedAtOnce = entry.Launched->End();
   entry.Launched.reset();
-  return false;
+  entry.LaunchSeenAlive = false;
+  return found;
+}
+
+// A launch that ended before any check saw it alive, while nothing else
+// runs the program: the start failed. Counting starts again, so the next
+// start comes after five more missing checks and never on the next one;
+// the end is logged once, as a failed start is.
+void StartFailedAtOnce(tRItem& entry, const platform::LaunchEnd& end, const TickBindings& os) {
+  entry.MissCount = 0;
+  entry.LastLaunch = LaunchResult{LaunchOutcome::EndedAtOnce, 0, {}, end};
+  entry.Status.LaunchEndedAtOnce(end, NowOf(os));
+  if (os.eventLog != nullptr) LogLaunchFailure(entry, *os.eventLog, os.eventSource);
 }
 
 // `file`: the program file as this check resolved it, if it did.
@@ -28,6 +53,7 @@ bool LaunchAlive(tRItem& entry) {
 void CountOrStart(tRItem& entry, bool launchAlive, bool running,
                   const std::optional<platform::ResolvedProgram>& file, const TickBindings& os) {
   if (running) {
+    ForgetLoggedFailure(entry);
     entry.MissCount = 0;
     entry.Status.SawRunning(launchAlive, launchAlive ? entry.Launched->FirstPid() : 0, NowOf(os));
   } else if (entry.MissCount < kLaunchThreshold) {
@@ -41,12 +67,13 @@ void CountOrStart(tRItem& entry, bool launchAlive, bool running,
 LaunchResult StartProgram(tRItem& entry, const TickBindings& os,
                           const std::optional<platform::ResolvedProgram>& file) {
   const std::unique_ptr<platform::ConsoleUser> user = os.console.QueryConsoleUser();
-  if (!user) return {LaunchOutcome::NoToken, 0, {}};
+  if (!user) return {LaunchOutcome::NoToken, 0, {}, {}};
   const platform::LaunchOptions options = LaunchOptionsFor(entry, os.files, os.rules, file);
   platform::StartAttempt attempt = os.console.Launch(*user, options);
-  if (!attempt.started) return {LaunchOutcome::NotCreated, attempt.osError, std::move(attempt.osErrorText)};
+  if (!attempt.started) return {LaunchOutcome::NotCreated, attempt.osError, std::move(attempt.osErrorText), {}};
   entry.Launched = std::move(attempt.started);
-  return {LaunchOutcome::Created, 0, {}};
+  entry.LaunchSeenAlive = false;
+  return {LaunchOutcome::Created, 0, {}, {}};
 }
 
 // Tells the entry's Status how its last launch went.
@@ -56,6 +83,7 @@ void RecordLaunch(tRItem& entry, std::int64_t now) {
     case LaunchOutcome::NoToken: entry.Status.NobodyAtConsole(now); break;
     case LaunchOutcome::NotCreated: entry.Status.LaunchNotCreated(last.osError, last.osErrorText, now); break;
     case LaunchOutcome::Created: entry.Status.LaunchCreated(entry.Launched->FirstPid(), now); break;
+    case LaunchOutcome::EndedAtOnce: break;  // never the outcome of an attempt
   }
 }
 
@@ -66,11 +94,11 @@ void SupervisionTick(std::uint16_t& countdown, tRList& watchList, const TickBind
     --countdown;
     return;
   }
-  std::vector<bool> launchAlive(watchList.Count());
+  std::vector<OwnLaunch> own(watchList.Count());
   bool snapshotNeeded = false;
   for (std::size_t i = 0; i < watchList.Count(); ++i) {
-    launchAlive[i] = LaunchAlive(watchList.Items(i));
-    snapshotNeeded = snapshotNeeded || !launchAlive[i];
+    own[i] = CheckOwnLaunch(watchList.Items(i));
+    snapshotNeeded = snapshotNeeded || !own[i].alive;
   }
   ProcessList processes;
   if (snapshotNeeded) BuildProcessList(os.processes, processes);
@@ -81,8 +109,9 @@ void SupervisionTick(std::uint16_t& countdown, tRList& watchList, const TickBind
     const ProcessFilter notAnotherEntrys = [&watchList, i](const ProcessItem& process) {
       return HeldByAnotherEntry(watchList, i, process.pid) == nullptr;
     };
-    const bool running = launchAlive[i] || index.Runs(entry.Program, os.files, file, notAnotherEntrys);
-    CountOrStart(entry, launchAlive[i], running, file, os);
+    const bool running = own[i].alive || index.Runs(entry.Program, os.files, file, notAnotherEntrys);
+    if (own[i].endedAtOnce && !running) StartFailedAtOnce(entry, *own[i].endedAtOnce, os);
+    CountOrStart(entry, own[i].alive, running, file, os);
   }
 }
 
@@ -133,7 +162,10 @@ std::string ProgramUsersCanChange(const tRItem& entry, platform::ProgramFiles& f
 void AdoptStartedPrograms(tRList& watchList, platform::ConsoleSession& console) {
   for (std::size_t i = 0; i < watchList.Count(); ++i) {
     tRItem& entry = watchList.Items(i);
-    if (!entry.Launched) entry.Launched = console.FindStarted(entry.Name);
+    if (entry.Launched) continue;
+    entry.Launched = console.FindStarted(entry.Name);
+    // Found alive, it has been seen running by the run that started it.
+    entry.LaunchSeenAlive = entry.Launched != nullptr;
   }
 }
 

@@ -45,13 +45,16 @@ class tRItem {
   // What the last launch created (or an earlier run of the service did),
   // kept while it runs; replaced by the next launch.
   std::unique_ptr<platform::StartedProgram> Launched;
+  // A check has seen Launched alive (or it was found again after a restart,
+  // alive). A launch that ends before that is a start that failed.
+  bool LaunchSeenAlive = false;
   // How the last launch went, with the OS's error when nothing was created;
   // nullopt before the first launch.
   std::optional<LaunchResult> LastLaunch;
-  // The error of the failed launch last written to the event log; cleared by
-  // a launch that creates, so one failure is logged once however often the
-  // entry keeps failing the same way.
-  std::optional<std::uint32_t> LoggedLaunchError;
+  // The failed start last written to the event log; cleared once a check
+  // sees the program running, so one failure is logged once however often
+  // the entry keeps failing the same way.
+  std::optional<LaunchFailure> LoggedLaunchFailure;
   // What the checks and launches found, for the operator and monitoring.
   EntryStatus Status;
 };

@@ -49,6 +49,29 @@ std::string LaunchFailed(const std::string& entryName, std::uint32_t osError, co
          (why.empty() ? "" : " (" + why + ")") + ". Command line: " + commandLine;
 }
 
+std::string HowLaunchEnded(const platform::LaunchEnd& end) {
+  std::string how = "how it ended is not known";
+  if (end.how == platform::LaunchEnd::How::Signalled) {
+    how = "signal " + std::to_string(end.code);
+  } else if (end.how == platform::LaunchEnd::How::Exited && end.code > 0xFFFF) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string hex;
+    for (int shift = 28; shift >= 0; shift -= 4) hex += kHex[(end.code >> shift) & 0xF];
+    how = "exit code 0x" + hex;
+  } else if (end.how == platform::LaunchEnd::How::Exited) {
+    how = "exit code " + std::to_string(end.code);
+  }
+  if (end.leftBehind == 0) return how;
+  if (end.leftBehind == 1) return how + ", leaving 1 process, which does not count";
+  return how + ", leaving " + std::to_string(end.leftBehind) + " processes, which do not count";
+}
+
+std::string LaunchEndedAtOnce(const std::string& entryName, const platform::LaunchEnd& end,
+                              const std::string& commandLine) {
+  return "The program of [" + entryName + "] ended before a check saw it running (" + HowLaunchEnded(end) +
+         "); it is started again after five more missing checks. Command line: " + commandLine;
+}
+
 std::string StatusFileNotWritten(const std::string& problem) { return "The status file is not written: " + problem; }
 
 std::string MetricsFolderChangeableByUsers(const std::string& metricsPath, const std::string& why) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/console_session.h"
 #include "platform/profile_text.h"
 
 namespace texts {
@@ -56,6 +57,15 @@ std::string ProgramChangeableByUsers(const std::string& entryName, const std::st
 // the entry's command line.
 std::string LaunchFailed(const std::string& entryName, std::uint32_t osError, const std::string& osErrorText,
                          const std::string& commandLine);
+
+// How a launch ended: "exit code 1", "signal 9" or that it is not known,
+// and the processes it left, which do not count. A code too large for a
+// plain exit code (a Windows status such as 0xC0000005) is written in hex.
+std::string HowLaunchEnded(const platform::LaunchEnd& end);
+
+// A launch that ended before any check saw it running: a start that failed.
+std::string LaunchEndedAtOnce(const std::string& entryName, const platform::LaunchEnd& end,
+                              const std::string& commandLine);
 
 // The status and metrics files: the status folder could not be prepared; the
 // metrics file's folder can be changed by ordinary users; a file could not

@@ -105,6 +105,14 @@ std::vector<TextCase> ServiceViewCases() {
        "2023-11-14 22:13:20 UTC, not created: The system cannot find the file specified."},
       {"LastLaunchNobodyAtConsole", check::LastLaunch(Seen("waiting", "", 0, "nobody-at-console")),
        "2023-11-14 22:13:20 UTC, nobody at the console"},
+      {"LastLaunchEndedAtOnce",
+       check::LastLaunch([] {
+         check::EntryView e = Seen("missing", "", 0, "ended-at-once");
+         e.lastEnd = {platform::LaunchEnd::How::Signalled, 11, 2};
+         return e;
+       }()),
+       "2023-11-14 22:13:20 UTC, ended before a check saw it running: signal 11, leaving 2 processes, which do not "
+       "count"},
       {"LastLaunchOtherResult", check::LastLaunch(Seen("missing", "", 0, "refused")),
        "2023-11-14 22:13:20 UTC, refused"},
   };

@@ -123,25 +123,29 @@ INSTANTIATE_TEST_SUITE_P(
                  {{6, World::NobodyThere, W, RunningBy::None, 0, AttemptResult::NobodyAtConsole, false, 5},
                   {4, World::NobodyThere, W, RunningBy::None, 0, AttemptResult::NobodyAtConsole, false, 5},
                   {1, World::LaunchesStay, R, RunningBy::OwnLaunch, 1, AttemptResult::Created, false, 0}}},
-        // Each launch ends at once and is started again on the next check:
-        // the third short launch makes the entry failing.
+        // Each launch ends before the next check: a start that failed, so
+        // counting starts again and the next launch comes six checks later;
+        // the third makes the entry failing.
         Sequence{"CrashLoopSetsFailing",
                  {{6, World::Absent, R, RunningBy::OwnLaunch, 1, AttemptResult::Created, false, 0},
-                  {2, World::Absent, R, RunningBy::OwnLaunch, 3, AttemptResult::Created, false, 0},
-                  {1, World::Absent, R, RunningBy::OwnLaunch, 4, AttemptResult::Created, true, 0}}},
+                  {1, World::Absent, M, RunningBy::None, 1, AttemptResult::EndedAtOnce, false, 1},
+                  {6, World::Absent, M, RunningBy::None, 2, AttemptResult::EndedAtOnce, false, 1},
+                  {6, World::Absent, M, RunningBy::None, 3, AttemptResult::EndedAtOnce, true, 1}}},
         Sequence{"FailedCreatesSetFailing",
                  {{18, World::LaunchesFail, M, RunningBy::None, 3, AttemptResult::NotCreated, true, 0}}},
-        // A launch that lasts a minute clears the flag (the fifth, made on
-        // the first check of the second stretch, is a minute old on the
-        // thirteenth); another process taking over does so too once the
-        // launch is that old.
+        // A launch that lasts a minute clears the flag (the fourth, made on
+        // the fifth check of the second stretch, is a minute old on the
+        // seventeenth); a launch that hands over to another process does so
+        // too once it is that old.
         Sequence{"LongLaunchClearsFailing",
-                 {{9, World::Absent, R, RunningBy::OwnLaunch, 4, AttemptResult::Created, true, 0},
-                  {12, World::LaunchesStay, R, RunningBy::OwnLaunch, 5, AttemptResult::Created, true, 0},
-                  {1, World::LaunchesStay, R, RunningBy::OwnLaunch, 5, AttemptResult::Created, false, 0}}},
+                 {{19, World::Absent, M, RunningBy::None, 3, AttemptResult::EndedAtOnce, true, 1},
+                  {16, World::LaunchesStay, R, RunningBy::OwnLaunch, 4, AttemptResult::Created, true, 0},
+                  {1, World::LaunchesStay, R, RunningBy::OwnLaunch, 4, AttemptResult::Created, false, 0}}},
         Sequence{"HandOverClearsFailing",
-                 {{9, World::Absent, R, RunningBy::OwnLaunch, 4, AttemptResult::Created, true, 0},
-                  {12, World::OtherProcess, R, RunningBy::OtherProcess, 4, AttemptResult::Created, false, 0}}},
+                 {{19, World::Absent, M, RunningBy::None, 3, AttemptResult::EndedAtOnce, true, 1},
+                  {5, World::Absent, R, RunningBy::OwnLaunch, 4, AttemptResult::Created, true, 0},
+                  {11, World::OtherProcess, R, RunningBy::OtherProcess, 4, AttemptResult::Created, true, 0},
+                  {1, World::OtherProcess, R, RunningBy::OtherProcess, 4, AttemptResult::Created, false, 0}}},
         // A launch that ran a while and then ended is not short.
         Sequence{"EndAfterAMinuteIsNotShort",
                  {{6, World::LaunchesStay, R, RunningBy::OwnLaunch, 1, AttemptResult::Created, false, 0},

@@ -358,9 +358,12 @@ TEST_F(FaultFixture, EachFailureHasTheEffectTheRulesGiveIt) {
   }
 }
 
-// Each count after a tick is 0, what it was, or one more than it was below 5.
+// Each count after a tick is 0, what it was, or one more than it was below 5;
+// or 1 from 5, when the launch made at 5 ended before this check saw it (a
+// failed start: counting starts again, and this check is its first miss).
 bool StepsByTheRules(int before, int after) {
-  return after == 0 || after == before || (before < kThreshold && after == before + 1);
+  return after == 0 || after == before || (before < kThreshold && after == before + 1) ||
+         (before == kThreshold && after == 1);
 }
 
 // Every command line the console was asked to start belongs to an entry that

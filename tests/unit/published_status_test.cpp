@@ -44,7 +44,8 @@ struct Published {
     tRItem& odd = Add(list, "say \"hi\"\\there\nnow", "/opt/odd");
     for (int i = 0; i < 3; ++i) {
       odd.Status.LaunchCreated(static_cast<std::uint32_t>(950 + i), kT - 20 + 5 * i);
-      odd.Status.Missed(5, kT - 15 + 5 * i);
+      odd.Status.LaunchEndedAtOnce({platform::LaunchEnd::How::Exited, 1, 2}, kT - 15 + 5 * i);
+      odd.Status.Missed(1, kT - 15 + 5 * i);
     }
     tRItem& gone = Add(list, "gone", "C:\\Apps\\gone.exe");
     gone.Status.Missed(5, kT - 30);
@@ -102,6 +103,11 @@ TEST(PublishedStatus, StatusJsonReadsBackStrictly) {
   EXPECT_EQ(entries[1]["state"].text, "missing");
   EXPECT_EQ(entries[1]["launches"].number, 3);
   EXPECT_TRUE(entries[1]["failing"].boolean);
+  EXPECT_EQ(entries[1]["lastLaunch"]["result"].text, "ended-at-once");
+  EXPECT_EQ(entries[1]["lastLaunch"]["end"]["how"].text, "exited");
+  EXPECT_EQ(entries[1]["lastLaunch"]["end"]["code"].number, 1);
+  EXPECT_EQ(entries[1]["lastLaunch"]["end"]["leftBehind"].number, 2);
+  EXPECT_EQ(entries[0]["lastLaunch"]["end"].kind, json_test::Value::Kind::Null);
 
   EXPECT_EQ(entries[2]["commandLine"].text, "C:\\Apps\\gone.exe");
   EXPECT_EQ(entries[2]["lastLaunch"]["result"].text, "not-created");

@@ -64,10 +64,12 @@ struct World {
     item.MissCount = 3;
     return item;
   }
-  // A launch of `entry` in the given state, holding `holds`; one found again
-  // after a restart does not know its first process.
+  // A launch of `entry` in the given state, holding `holds`, that earlier
+  // checks saw alive; one found again after a restart does not know its
+  // first process.
   void Launched(supervision::tRItem& entry, bool running, std::set<std::uint32_t> holds, bool foundAgain) {
     const std::uint32_t firstPid = foundAgain || holds.empty() ? 0u : *holds.begin();
+    entry.LaunchSeenAlive = true;
     entry.Launched = console.StartedFor(
         std::make_shared<fakes::FakeLaunch>(fakes::FakeLaunch{running, std::move(holds), firstPid}));
   }

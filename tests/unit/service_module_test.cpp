@@ -125,6 +125,8 @@ TEST_F(ServiceFixture, PausedSilencesBeepsWhileSupervisionGoesOn) {
 }
 
 TEST_F(ServiceFixture, ShutdownEndsWithoutTheStopHandler) {
+  Create();
+  module->OnStop = [](framework::TService*, bool&) { FAIL() << "a shutdown ran the stop handler"; };
   EXPECT_EQ(ShutDown(), (std::vector<ServiceState>{ServiceState::StopPending, ServiceState::Stopped}));
   EXPECT_NE(module->FWatchList, nullptr);  // released only when the process ends
 }

@@ -67,10 +67,11 @@ void RunScript(TickFixture& f, tRItem& entry, const std::vector<Step>& steps) {
 
 TEST_F(TickFixture, MissingProgramIsStartedOnTheSixthTickAndSeenAgain) {
   tRItem& entry = Add(kPanel);
+  console.launchesKeepRunning = true;
   RunScript(*this, entry, {{true, 0, 0}, {false, 1, 0}, {false, 2, 0}, {false, 3, 0}, {false, 4, 0},
                            {false, 5, 0}, {false, 5, 1},   // launched, count stays at 5
-                           {false, 5, 2},                  // not seen yet: launched again
-                           {true, 0, 2}, {true, 0, 2}});
+                           {false, 0, 1},                  // its launch is alive: running
+                           {true, 0, 1}, {true, 0, 1}});
   EXPECT_EQ(console.launches[0].commandLine, kPanel);
   EXPECT_EQ(console.launches[0].workingDirectory, std::optional<std::string>("C:\\Apps"));
 }
@@ -379,6 +380,152 @@ TEST_F(TickFixture, AFailedLaunchKeepsItsErrorAndIsLoggedOncePerError) {
   EXPECT_EQ(entry.LastLaunch->outcome, supervision::LaunchOutcome::Created);
   console.createSucceeds = false;
   launchOnce();
+  EXPECT_EQ(log.Entries().size(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+using platform::LaunchEnd;
+
+// One entry across time: its launch ends before the next check, or after a
+// check saw it, or was found again after a restart; the program file runs
+// elsewhere or not. What the next checks do with it.
+struct AcrossTime {
+  const char* name;
+  LaunchEnd end;
+  bool seenAliveFirst;   // a check saw the launch alive before it ended
+  bool foundAgain;       // the launch was found again at the service's start
+  bool fileRunsElsewhere;
+  // After the check that finds it ended:
+  int missAfter;
+  supervision::LaunchOutcome lastOutcome;
+  const char* logged;  // the event-log entry, or "" for none
+};
+
+constexpr LaunchEnd kHandedOverToNothing{LaunchEnd::How::Exited, 0, 0};
+constexpr LaunchEnd kFailedLeavingAHelper{LaunchEnd::How::Exited, 1, 1};
+constexpr LaunchEnd kKilled{LaunchEnd::How::Signalled, 9, 0};
+constexpr LaunchEnd kCrashedOnWindows{LaunchEnd::How::Exited, 0xC0000005, 3};
+
+const char kPanelLine[] = " Command line: C:\\Apps\\panel.exe";
+
+class AcrossTimeTest : public TickFixture, public testing::WithParamInterface<AcrossTime> {};
+
+TEST_P(AcrossTimeTest, ALaunchThatEndedBeforeAnyCheckSawItIsAFailedStart) {
+  const AcrossTime& c = GetParam();
+  fakes::FakeEventLog log;
+  os.eventLog = &log;
+  os.eventSource = "Vessik.exe";
+  tRItem& entry = Add(kPanel, "Panel");
+  console.launchesKeepRunning = true;
+  if (c.foundAgain) {
+    console.earlier["Panel"] = std::make_shared<fakes::FakeLaunch>(fakes::FakeLaunch{true, {}, 0, {}});
+    supervision::AdoptStartedPrograms(list, console);
+  } else {
+    entry.MissCount = supervision::kLaunchThreshold;
+    SetRunning(false);
+    Tick();
+    ASSERT_EQ(console.launches.size(), 1u);
+  }
+  if (c.seenAliveFirst || c.foundAgain) {
+    Tick();
+    ASSERT_EQ(entry.MissCount, 0);
+  }
+  platform::StartedProgram* launched = entry.Launched.get();
+  ASSERT_NE(launched, nullptr);
+  const auto launch = c.foundAgain ? console.earlier["Panel"] : console.started.back();
+  launch->running = false;
+  launch->end = c.end;
+  SetRunning(c.fileRunsElsewhere);
+  Tick();
+  EXPECT_EQ(entry.Launched, nullptr);
+  EXPECT_EQ(console.StartedAlive(), 0);
+  EXPECT_EQ(entry.MissCount, c.missAfter);
+  ASSERT_EQ(entry.LastLaunch.has_value(), !c.foundAgain);
+  if (entry.LastLaunch) {
+    EXPECT_EQ(entry.LastLaunch->outcome, c.lastOutcome);
+  }
+  const std::vector<std::string> logged =
+      std::string(c.logged).empty() ? std::vector<std::string>{}
+                                    : std::vector<std::string>{std::string("Vessik.exe|") + c.logged + kPanelLine};
+  EXPECT_EQ(log.Entries(), logged);
+}
+
+using supervision::LaunchOutcome;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AcrossTimeTest,
+    testing::Values(
+        AcrossTime{"EndedAtOnceWithNothingLeft", kHandedOverToNothing, false, false, false, 1,
+                   LaunchOutcome::EndedAtOnce,
+                   "The program of [Panel] ended before a check saw it running (exit code 0); it is started again "
+                   "after five more missing checks."},
+        AcrossTime{"EndedAtOnceLeavingAHelper", kFailedLeavingAHelper, false, false, false, 1,
+                   LaunchOutcome::EndedAtOnce,
+                   "The program of [Panel] ended before a check saw it running (exit code 1, leaving 1 process, "
+                   "which does not count); it is started again after five more missing checks."},
+        AcrossTime{"KilledAtOnce", kKilled, false, false, false, 1, LaunchOutcome::EndedAtOnce,
+                   "The program of [Panel] ended before a check saw it running (signal 9); it is started again "
+                   "after five more missing checks."},
+        AcrossTime{"CrashedAtOnceOnWindows", kCrashedOnWindows, false, false, false, 1,
+                   LaunchOutcome::EndedAtOnce,
+                   "The program of [Panel] ended before a check saw it running (exit code 0xC0000005, leaving 3 "
+                   "processes, which do not count); it is started again after five more missing checks."},
+        // Its launcher handed over to a process of the program's own file.
+        AcrossTime{"EndedAtOnceButTheFileRuns", kHandedOverToNothing, false, false, true, 0,
+                   LaunchOutcome::Created, ""},
+        // Seen alive, then ended: the program went away, which is no failed
+        // start; it is counted missing as any program is.
+        AcrossTime{"EndedAfterACheckSawIt", kFailedLeavingAHelper, true, false, false, 1, LaunchOutcome::Created,
+                   ""},
+        AcrossTime{"FoundAgainThenEnded", kFailedLeavingAHelper, false, true, false, 1, LaunchOutcome::Created,
+                   ""}),
+    [](const testing::TestParamInfo<AcrossTime>& row) { return std::string(row.param.name); });
+
+// A program that always ends at once is started every six checks (25 to 30
+// seconds), never on every check; its end is logged once while it keeps
+// ending the same way, again when the way changes and again after it ran.
+TEST_F(TickFixture, AProgramThatEndsAtOnceIsPacedAndLoggedOncePerOutcome) {
+  fakes::FakeEventLog log;
+  os.eventLog = &log;
+  tRItem& entry = Add(kPanel, "Panel");
+  const auto endAll = [&](LaunchEnd end) {
+    for (auto& launch : console.started) {
+      launch->running = false;
+      launch->end = end;
+    }
+  };
+  SetRunning(false);
+  std::vector<std::size_t> launchTicks;
+  for (int tick = 1; tick <= 36; ++tick) {
+    endAll(kFailedLeavingAHelper);
+    const std::size_t before = console.launches.size();
+    Tick();
+    if (console.launches.size() != before) launchTicks.push_back(static_cast<std::size_t>(tick));
+  }
+  EXPECT_EQ(launchTicks, (std::vector<std::size_t>{6, 12, 18, 24, 30, 36}));
+  EXPECT_EQ(log.Entries().size(), 1u);
+  EXPECT_TRUE(entry.Status.Failing());
+  for (int tick = 0; tick < 6; ++tick) {
+    endAll(kKilled);
+    Tick();
+  }
+  EXPECT_EQ(log.Entries().size(), 2u);
+  // It runs for a while (the launch made on the last check stays): the next
+  // failure of the first kind is news again.
+  console.started.back()->running = true;
+  console.launchesKeepRunning = true;
+  for (int tick = 0; tick < 7; ++tick) Tick();
+  ASSERT_NE(entry.Launched, nullptr);
+  EXPECT_EQ(entry.MissCount, 0);
+  console.launchesKeepRunning = false;
+  endAll(kFailedLeavingAHelper);
+  for (int tick = 0; tick < 8; ++tick) {
+    endAll(kFailedLeavingAHelper);
+    Tick();
+  }
   EXPECT_EQ(log.Entries().size(), 3u);
 }
 

@@ -122,6 +122,11 @@ TEST_F(Service, SignalsDrivePauseContinueInterrogateAndStop) {
   EXPECT_EQ(WaitForExit(Seconds(30)), 0);
 }
 
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 TEST_F(Service, ShutdownSignalEndsTheService) {
   WriteConfig(Config(""));
   StartService();
@@ -134,11 +139,9 @@ TEST_F(Service, ShutdownSignalEndsTheService) {
   EXPECT_EQ(NextNotify(Seconds(30)), "STATUS=stop pending\nSTOPPING=1");
   EXPECT_EQ(NextNotify(Seconds(30)), "STATUS=stopped");
   EXPECT_EQ(WaitForExit(Seconds(30)), 0);
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  // The published view does not outlive the service as "running".
+  const std::string status = ReadAll("/run/vessik/status.json");
+  EXPECT_NE(status.find("{\"running\":false,"), std::string::npos) << status;
 }
 
 TEST_F(Service, InstallAndUninstallTheUnit) {
