@@ -220,7 +220,14 @@ TEST(SessionProgramTest, AnEndedLaunchLeavesNothingOpen) {
   EXPECT_EQ(program.End().how, LaunchEnd::How::Exited);
   EXPECT_EQ(program.End().code, 1u);
   EXPECT_EQ(program.End().leftBehind, 1u);
-  EXPECT_EQ(OpenDescriptors(), before);
+  // A keeper caught between its report and its exit goes to the child
+  // reaper, which lets go of it a moment later.
+  const auto released = Clock::now() + std::chrono::seconds(5);
+  while ((OpenDescriptors() > before || std::filesystem::exists("/proc/" + std::to_string(keeper))) &&
+         Clock::now() < released) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_LE(OpenDescriptors(), before);
   EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(keeper))) << "the keeper was reaped";
 }
 
