@@ -119,6 +119,7 @@ LaunchResult LaunchDetached(const DetachedLaunch& launch, const BeforeProgramRun
   std::vector<char*> envp = Pointers(launch.environment);
   std::vector<char*> candidates = Pointers(launch.candidates);
   ScopedFd devNull(::open("/dev/null", O_RDWR | O_CLOEXEC));
+  const KeeperName keeperName{launch.keeperTitle.c_str(), launch.keeperTitle.size() + 1, OwnArgumentArea()};
   int reportFds[2], goFds[2];
   if (!devNull || ::pipe2(reportFds, O_CLOEXEC) != 0) return FailedLaunch(errno);
   ScopedFd reportRead(reportFds[0]), reportWrite(reportFds[1]);
@@ -131,7 +132,8 @@ LaunchResult LaunchDetached(const DetachedLaunch& launch, const BeforeProgramRun
                  launch.workingDirectory ? launch.workingDirectory->c_str() : nullptr,
                  launch.uid, launch.gid, launch.groups.data(), launch.groups.size(),
                  devNull.Get(), launch.outputFd >= 0 ? launch.outputFd : devNull.Get(),
-                 HighestDescriptor(), reportWrite.Get(), goRead.Get(), goWrite.Get(), keeperWrite.Get()};
+                 HighestDescriptor(), reportWrite.Get(), goRead.Get(), goWrite.Get(), keeperWrite.Get(),
+                 launch.keeperTitle.empty() ? nullptr : &keeperName};
   // fork, not a clone with CLONE_PIDFD: the pidfd is opened at once below,
   // and the child cannot be reaped (so its pid cannot be reused) before.
   const pid_t program = ::fork();

@@ -27,6 +27,8 @@ struct DetachedLaunch {
   std::vector<gid_t> groups;
   // Standard output and error of the program; -1: /dev/null. Not taken over.
   int outputFd = -1;
+  // The command line of the launch's keeper, if it gets one (KeeperTitle).
+  std::string keeperTitle;
 };
 
 struct LaunchResult {

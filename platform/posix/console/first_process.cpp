@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 
+#include <cstdint>
 
 namespace platform::posix {
 
@@ -31,6 +32,9 @@ FirstProcess::State FirstProcess::Check() {
     return *ended_;
   }
   if (info.si_pid == 0) return State::Running;
+  // CLD_KILLED and CLD_DUMPED carry the signal, CLD_EXITED the exit code.
+  how_.how = info.si_code == CLD_EXITED ? LaunchEnd::How::Exited : LaunchEnd::How::Signalled;
+  how_.code = static_cast<std::uint32_t>(info.si_status);
   const bool success = info.si_code == CLD_EXITED && info.si_status == 0;
   ended_ = success ? State::EndedSuccessfully : State::EndedOtherwise;
   return *ended_;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/console_session.h"
 #include "platform/posix/base/scoped_fd.h"
 #include "platform/posix/console/child_reaper.h"
 
@@ -32,12 +33,17 @@ class FirstProcess {
   // Reaps the process once it has ended; does nothing while it runs.
   void Reap();
   pid_t Pid() const { return pid_; }
+  // How the process ended (its exit code, or the signal that ended it), as
+  // far as Check has seen it; Unknown while it runs or when someone else
+  // reaped it. leftBehind is always 0: the process does not know its launch.
+  LaunchEnd How() const { return how_; }
 
  private:
   ScopedFd pidfd_;
   pid_t pid_;
   std::shared_ptr<ChildReaper> reaper_;
   std::optional<State> ended_;
+  LaunchEnd how_;
   bool reaped_ = false;
 };
 

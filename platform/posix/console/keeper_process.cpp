@@ -40,8 +40,24 @@ void KeeperProcess::ReadReports() {
     for (std::size_t i = 0; i < static_cast<std::size_t>(got) / sizeof(KeeperReport); ++i) {
       if (reports[i].kind == KeeperReport::kFirstPid && firstPid_ < 0) firstPid_ = reports[i].value;
       if (reports[i].kind == KeeperReport::kFirstEnded) firstStatus_ = reports[i].value;
+      if (reports[i].kind == KeeperReport::kLeftovers && reports[i].value > 0) leftovers_ = reports[i].value;
     }
   }
+}
+
+LaunchEnd KeeperProcess::End() const {
+  LaunchEnd end;
+  if (!firstStatus_) return end;
+  const int status = *firstStatus_;
+  if (WIFEXITED(status)) {
+    end.how = LaunchEnd::How::Exited;
+    end.code = static_cast<std::uint32_t>(WEXITSTATUS(status));
+  } else if (WIFSIGNALED(status)) {
+    end.how = LaunchEnd::How::Signalled;
+    end.code = static_cast<std::uint32_t>(WTERMSIG(status));
+  }
+  end.leftBehind = static_cast<std::uint32_t>(leftovers_);
+  return end;
 }
 
 }  // namespace platform::posix

@@ -5,11 +5,13 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
-#include "platform/posix/console/first_process.h"
+#include "platform/console_session.h"
 #include "platform/posix/base/scoped_fd.h"
+#include "platform/posix/console/first_process.h"
 
 namespace platform::posix {
 
@@ -33,6 +35,9 @@ class KeeperProcess {
   void Reap() { keeper_->Reap(); }
   pid_t Pid() const { return keeper_->Pid(); }
   pid_t FirstPid() const { return firstPid_; }
+  // How the first process ended and how many processes the keeper still had
+  // then, as the keeper reported them; Unknown when it reported no end.
+  LaunchEnd End() const;
 
  private:
   void ReadReports();
@@ -40,6 +45,7 @@ class KeeperProcess {
   ScopedFd reports_;
   pid_t firstPid_;
   std::optional<int> firstStatus_;  // the first process's wait status
+  std::int32_t leftovers_ = 0;
 };
 
 }  // namespace platform::posix

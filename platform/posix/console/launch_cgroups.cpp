@@ -93,15 +93,6 @@ void LaunchCgroups::ForEachOfEntry(const std::string& entryName, Visit visit) co
   }
 }
 
-std::string LaunchCgroups::FindPopulated(const std::string& entryName) const {
-  std::string found;
-  ForEachOfEntry(entryName, [&](const std::string& folder, const std::string& path) {
-    if (CgroupPopulated(folder)) found = path;
-    return found.empty();
-  });
-  return found;
-}
-
 void LaunchCgroups::RemoveEmpty(const std::string& entryName) const {
   ForEachOfEntry(entryName, [](const std::string& folder, const std::string&) {
     ::rmdir(folder.c_str());  // refused while it holds a process

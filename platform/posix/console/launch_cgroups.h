@@ -1,8 +1,9 @@
 // Cgroups of the service's own for launched programs, where systemd does not
 // run the machine but the unified cgroup hierarchy is there to write: each
 // launch gets a cgroup beneath the service's own, named as a scope would be,
-// and everything the program starts stays in it. A restarted service finds
-// them again at the same place.
+// and everything the program starts stays in it. The launch's record
+// (launch_records.h) names its cgroup for a restarted service; cgroups of
+// earlier launches that have emptied go at the entry's next launch.
 #pragma once
 
 #include <sys/types.h>
@@ -22,9 +23,6 @@ class LaunchCgroups {
   // Makes the launch's cgroup and moves `pid` into it: the cgroup's path in
   // the hierarchy, or empty with `problem` set when that cannot be done.
   std::string Place(const std::string& entryName, pid_t pid, std::string& problem) const;
-  // The path of a cgroup made for the entry that still holds a process, or
-  // empty. Changes nothing.
-  std::string FindPopulated(const std::string& entryName) const;
 
  private:
   template <typename Visit>

@@ -118,7 +118,7 @@ void BecomeUser(const ChildPlan& plan) {
 
 void RunProgram(const ChildPlan& plan) {
   if (AwaitGo(plan) == Go::kRunUnderKeeper) {
-    const int error = SplitOffFirstProcess({plan.keeperReportFd, plan.stdinFd, plan.maxFd});
+    const int error = SplitOffFirstProcess({plan.keeperReportFd, plan.stdinFd, plan.maxFd, plan.keeperName});
     if (error != 0) Fail(plan, error);
   }
   if (::setsid() < 0) Fail(plan, errno);

@@ -10,6 +10,8 @@
 
 namespace platform::posix {
 
+struct KeeperName;
+
 // What the child tells the service through the report pipe.
 struct ChildReport {
   enum Kind : std::int32_t { kFailed = 2 };
@@ -37,6 +39,7 @@ struct ChildPlan {
   int goFd = -1;      // read end: one byte lets the program run, end of file stops it
   int goWriteFd = -1; // the service's end, closed in the program's process
   int keeperReportFd = -1;  // close-on-exec; for KeeperReport records
+  const KeeperName* keeperName = nullptr;  // the keeper's command line (launch_keeper.h)
 };
 
 // Waits for the go-ahead, sets up the process and runs the program (under

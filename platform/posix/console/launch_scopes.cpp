@@ -1,6 +1,5 @@
 #include "platform/posix/console/launch_scopes.h"
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -50,10 +49,6 @@ std::string Hash(const std::string& text) {
   return digits;
 }
 
-bool IsDigits(const std::string& text) {
-  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-}
-
 }  // namespace
 
 std::string ScopeUnitPrefix(const std::string& entryName) {
@@ -89,30 +84,6 @@ std::string LaunchScopes::WaitUntilInScope(pid_t pid, const std::string& unit) c
     if (path.ends_with("/" + unit)) return path;
     std::this_thread::sleep_for(kPlacementPoll);
   } while (std::chrono::steady_clock::now() < deadline);
-  return std::string();
-}
-
-std::string LaunchScopes::FindPopulated(const std::string& entryName) const {
-  const std::string prefix = ScopeUnitPrefix(entryName);
-  const std::string root = UnifiedCgroupRoot(cgroupRoot_);
-  if (root.empty()) return std::string();
-  const std::string users = root + "/user.slice";
-  const ScopedDir slices(::opendir(users.c_str()));
-  if (!slices) return std::string();
-  while (const dirent* slice = ::readdir(slices.Get())) {
-    const std::string sliceName = slice->d_name;
-    if (!sliceName.starts_with("user-") || !sliceName.ends_with(".slice")) continue;
-    const std::string sliceFolder = users + "/" + sliceName;
-    const ScopedDir scopes(::opendir(sliceFolder.c_str()));
-    if (!scopes) continue;
-    while (const dirent* scope = ::readdir(scopes.Get())) {
-      const std::string name = scope->d_name;
-      if (!name.starts_with(prefix) || !name.ends_with(".scope")) continue;
-      const std::string pid = name.substr(prefix.size(), name.size() - prefix.size() - 6);
-      const std::string folder = sliceFolder + "/" + name;
-      if (IsDigits(pid) && CgroupPopulated(folder)) return folder.substr(root.size());
-    }
-  }
   return std::string();
 }
 

@@ -1,8 +1,8 @@
 // Scope units for launched programs. Each launch gets a transient scope in
 // the console user's slice, named after the watch entry and the new process,
 // so that the programs are the user's and not the service's (stopping or
-// restarting the service leaves them running) and a restarted service finds
-// what its predecessor started.
+// restarting the service leaves them running); the launch's record
+// (launch_records.h) names the scope for a restarted service.
 #pragma once
 
 #include <sys/types.h>
@@ -31,10 +31,6 @@ class LaunchScopes {
   // or empty with `problem` set when no scope could be made.
   std::string Place(SdBus& bus, const std::string& entryName, uid_t uid, pid_t pid,
                     std::string& problem) const;
-
-  // The path of a scope made for the entry that still holds a process, or
-  // empty.
-  std::string FindPopulated(const std::string& entryName) const;
 
  private:
   std::string WaitUntilInScope(pid_t pid, const std::string& unit) const;

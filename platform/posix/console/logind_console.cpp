@@ -8,7 +8,9 @@
 
 #include "platform/message_ids.h"
 #include "platform/posix/console/console_user.h"
+#include "platform/posix/console/launch_adoption.h"
 #include "platform/posix/console/launch_environment.h"
+#include "platform/posix/console/launch_keeper.h"
 #include "platform/posix/console/launched_program.h"
 #include "platform/shell_words.h"
 #include "platform/text.h"
@@ -35,7 +37,7 @@ LogindConsole::LogindConsole(EventLog& log, std::string logSource, ConsolePlaces
       cgroupRoot_(places.cgroupRoot), procRoot_(places.procRoot),
       systemdRuns_(IsFolder(places.systemdRuntime)), scopes_(places.cgroupRoot, places.procRoot),
       cgroups_(places.cgroupRoot, places.procRoot),
-      records_(std::make_shared<SessionRecords>(places.sessionRecords)) {}
+      records_(std::make_shared<LaunchRecords>(places.launchRecords)) {}
 
 std::unique_ptr<platform::ConsoleUser> LogindConsole::QueryConsoleUser() { return console_.Query(); }
 
@@ -59,6 +61,7 @@ StartAttempt LogindConsole::Launch(const platform::ConsoleUser& consoleUser,
   launch.gid = user.gid;
   launch.groups = user.groups;
   launch.outputFd = output.Get();
+  launch.keeperTitle = KeeperTitle(options.entryName);
   std::string cgroup;
   LaunchResult result = LaunchDetached(launch, [&](pid_t pid) {
     cgroup = Place(bus, options.entryName, user.uid, pid);
@@ -74,7 +77,7 @@ StartAttempt LogindConsole::Launch(const platform::ConsoleUser& consoleUser,
     }
     return Failed(result.error);
   }
-  return {Follow(result, cgroup, options.entryName), 0, ""};
+  return {Follow(result, cgroup, options.entryName, user.sessionId), 0, ""};
 }
 
 std::string LogindConsole::Place(SdBus& bus, const std::string& entryName, uid_t uid, pid_t pid) {
@@ -85,18 +88,31 @@ std::string LogindConsole::Place(SdBus& bus, const std::string& entryName, uid_t
   return path;
 }
 
+// The launch's record is written before the program is followed: a service
+// that stops right after still finds it.
 std::unique_ptr<StartedProgram> LogindConsole::Follow(LaunchResult& result, const std::string& cgroup,
-                                                      const std::string& entryName) {
+                                                      const std::string& entryName, const std::string& session) {
   auto first = std::make_unique<FirstProcess>(std::move(result.pidfd), result.pid, reaper_);
+  LaunchRecord record;
+  record.session = session;
   if (!cgroup.empty()) {
-    records_->Remove(entryName);
-    return std::make_unique<CgroupProgram>(UnifiedCgroupRoot(cgroupRoot_), cgroup, std::move(first),
-                                           !systemdRuns_, procRoot_);
+    const std::string root = UnifiedCgroupRoot(cgroupRoot_);
+    struct stat folder {};
+    record.mode = systemdRuns_ ? LaunchRecord::Mode::Scope : LaunchRecord::Mode::Cgroup;
+    record.cgroup = cgroup;
+    record.cgroupId = ::stat((root + cgroup).c_str(), &folder) == 0 ? folder.st_ino : 0;
+    record.first = MarkOf(procRoot_, result.pid);
+    auto program = std::make_unique<CgroupProgram>(root, cgroup, std::move(first), !systemdRuns_, procRoot_);
+    program->KeepRecord(KeptRecord(records_, entryName, record));
+    return program;
   }
   // `first` is the launch's keeper.
   auto keeper = std::make_unique<KeeperProcess>(std::move(first), std::move(result.keeperReports), result.firstPid);
   auto program = std::make_unique<SessionProgram>(std::move(keeper), procRoot_);
-  program->KeepRecord(records_, entryName);
+  record.mode = LaunchRecord::Mode::Keeper;
+  record.keeper = program->KeeperMark();
+  record.first = MarkOf(procRoot_, result.firstPid);
+  program->KeepRecord(KeptRecord(records_, entryName, record));
   return program;
 }
 
@@ -107,19 +123,9 @@ void LogindConsole::SayOnce(const std::string& problem) {
 }
 
 std::unique_ptr<StartedProgram> LogindConsole::FindStarted(const std::string& entryName) {
-  const std::string path = systemdRuns_ ? scopes_.FindPopulated(entryName) : cgroups_.FindPopulated(entryName);
-  if (!path.empty()) {
-    return std::make_unique<CgroupProgram>(UnifiedCgroupRoot(cgroupRoot_), path, nullptr, !systemdRuns_,
-                                           procRoot_);
-  }
-  const std::optional<SessionMark> mark = records_->Read(entryName);
-  if (!mark) return nullptr;
-  // Finding changes nothing (the check program asks too): a record of a
-  // launch that has ended is replaced at the entry's next launch.
-  auto program = std::make_unique<SessionProgram>(*mark, procRoot_);
-  if (!program->Running()) return nullptr;
-  program->FollowRecord(records_, entryName);
-  return program;
+  const std::optional<LaunchRecord> record = records_->Read(entryName);
+  if (!record) return nullptr;
+  return AdoptRecordedLaunch(*record, entryName, UnifiedCgroupRoot(cgroupRoot_), procRoot_);
 }
 
 ConsoleDescription LogindConsole::DescribeConsole() { return LookUpConsoleUser(kConsoleSeat).description; }

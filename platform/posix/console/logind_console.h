@@ -16,7 +16,7 @@
 #include "platform/posix/console/detached_launch.h"
 #include "platform/posix/console/launch_cgroups.h"
 #include "platform/posix/console/launch_scopes.h"
-#include "platform/posix/console/session_records.h"
+#include "platform/posix/console/launch_records.h"
 
 namespace platform::posix {
 
@@ -26,7 +26,7 @@ struct ConsolePlaces {
   std::string cgroupRoot = "/sys/fs/cgroup";
   std::string procRoot = "/proc";
   std::string systemdRuntime = "/run/systemd/system";  // there when systemd runs the machine
-  std::string sessionRecords = "/run/vessik/sessions";  // launches followed by their keepers
+  std::string launchRecords = "/run/vessik/launches";  // each entry's current launch
 };
 
 class LogindConsole final : public ConsoleSession {
@@ -42,6 +42,9 @@ class LogindConsole final : public ConsoleSession {
   // and the errno when the line does not split into at least one word
   // (EINVAL), nothing resolved (ENOENT) or the program could not be started.
   StartAttempt Launch(const platform::ConsoleUser& user, const LaunchOptions& options) override;
+  // The entry's current launch as its record names it, while it runs as
+  // recorded (launch_adoption.h). Changes nothing: the check program asks
+  // too.
   std::unique_ptr<StartedProgram> FindStarted(const std::string& entryName) override;
   // seat0 asked afresh, past the cache.
   ConsoleDescription DescribeConsole() override;
@@ -50,7 +53,7 @@ class LogindConsole final : public ConsoleSession {
   // Puts the waiting process into a cgroup of its own; its path, or empty.
   std::string Place(SdBus& bus, const std::string& entryName, uid_t uid, pid_t pid);
   std::unique_ptr<StartedProgram> Follow(LaunchResult& result, const std::string& cgroup,
-                                         const std::string& entryName);
+                                         const std::string& entryName, const std::string& session);
   void SayOnce(const std::string& problem);
 
   EventLog& log_;
@@ -63,7 +66,7 @@ class LogindConsole final : public ConsoleSession {
   ConsoleUserCache console_;
   LaunchScopes scopes_;
   LaunchCgroups cgroups_;
-  std::shared_ptr<const SessionRecords> records_;
+  std::shared_ptr<const LaunchRecords> records_;
   // Shared with the first processes it may have to take over.
   std::shared_ptr<ChildReaper> reaper_ = std::make_shared<ChildReaper>();
 };

@@ -33,6 +33,11 @@ std::string UnitFileText(const ServiceRegistration& registration) {
          "[Service]\n"
          "Type=notify\n"
          "ExecStart=" + QuoteForExecStart(Unquoted(registration.binaryPath)) + "\n"
+         // Stopping the service ends the service alone. Programs normally
+         // run in scopes of their own; where none could be made (the bus
+         // refused), a launch and its keeper stay in this unit's cgroup, and
+         // the default rule would kill them with it.
+         "KillMode=process\n"
          "\n"
          "[Install]\n"
          "WantedBy=multi-user.target\n";

@@ -108,9 +108,9 @@ void LinuxServiceTest::MountFixtures() {
   ::mkdir("/run/systemd/seats", 0755);
   ::mkdir("/run/systemd/sessions", 0755);
   Mount("vessik-runtime", "/run/user", "tmpfs", "mode=0755");
-  // The service's folder under /run: its status file, and in sessions/ its
-  // records of launches followed by their keepers. The host keeps at most
-  // an empty folder of that name.
+  // The service's folder under /run: its status file, and in launches/ the
+  // records of its entries' current launches. The host keeps at most an
+  // empty folder of that name.
   ::mkdir("/run/vessik", 0755);
   Mount("vessik-run", "/run/vessik", "tmpfs", "mode=0755");
   const passwd& nobody = Nobody();

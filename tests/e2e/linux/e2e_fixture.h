@@ -50,6 +50,8 @@ class LinuxServiceTest : public testing::Test {
   void StartService();
   // Sends a signal to the running service.
   void Signal(int signal) const;
+  // The running service's process, or -1.
+  pid_t ServicePid() const { return service_; }
   // Waits for the service to end; its exit code, or -1.
   int WaitForExit(Seconds timeout);
   // The next message on the notify socket, or "" after `timeout`.

@@ -1,8 +1,8 @@
 // What a Linux launch is followed by: its first process, kept as the
 // service's child so that how it ended is known, then its cgroup (a scope's
-// or one of the service's own); which processes a launch holds; the cgroup
-// names and the records a restarted service looks for; and that no first
-// process is left a zombie.
+// or one of the service's own); how it ended and what it left; which
+// processes a launch holds; the cgroup names; and that no first process is
+// left a zombie.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -20,7 +20,6 @@
 #include "platform/posix/console/launch_cgroups.h"
 #include "platform/posix/console/launch_scopes.h"
 #include "platform/posix/console/launched_program.h"
-#include "platform/posix/console/session_records.h"
 #include "posix/posix_test_support.h"
 
 namespace {
@@ -29,11 +28,8 @@ using platform::posix::CgroupProgram;
 using platform::posix::ChildReaper;
 using platform::posix::FirstProcess;
 using platform::posix::LaunchCgroups;
-using platform::posix::LaunchScopes;
 using platform::posix::ScopedFd;
 using platform::posix::ScopeUnitName;
-using platform::posix::SessionMark;
-using platform::posix::SessionRecords;
 using posix_test::TempDir;
 using Clock = std::chrono::steady_clock;
 
@@ -67,27 +63,31 @@ struct CgroupFixture {
   }
 };
 
-TEST(LaunchScopesTest, ARestartedServiceFindsOnlyItsEntrysPopulatedScope) {
+// A launch found again from its handed-over record lives while its cgroup
+// holds a process, and then ended as a hand-over does.
+TEST(CgroupProgramTest, AHandedOverLaunchFoundAgainLivesWhileItsCgroupHoldsAProcess) {
   CgroupFixture cgroups;
-  cgroups.Scope("vessik-Panel-10.scope", "populated 0\nfrozen 0\n");
   const std::string live = cgroups.Scope("vessik-Panel-12.scope", "populated 1\nfrozen 0\n");
-  cgroups.Scope("vessik-Panel\\x2dOld-13.scope", "populated 1\nfrozen 0\n");
-  cgroups.Scope("vessik-Clock-14.scope", "populated 1\nfrozen 0\n");
-  LaunchScopes scopes(cgroups.root.Path());
-  EXPECT_EQ(scopes.FindPopulated("Panel"), live);
-  EXPECT_EQ(scopes.FindPopulated("Mail"), "");
-  CgroupProgram program(cgroups.root.Path(), live, nullptr, false);
+  platform::posix::LaunchRecord found;
+  found.mode = platform::posix::LaunchRecord::Mode::Scope;
+  found.cgroup = live;
+  found.first = {12, 99};
+  found.handedOver = true;
+  CgroupProgram program(cgroups.root.Path(), found);
   EXPECT_TRUE(program.Running());
-  EXPECT_EQ(program.FirstPid(), 0u);
+  EXPECT_EQ(program.FirstPid(), 0u) << "its first process is long gone";
   cgroups.root.Write(live + "/cgroup.events", "populated 0\n");
   EXPECT_FALSE(program.Running());
-  EXPECT_FALSE(CgroupProgram(cgroups.root.Path(), "/gone", nullptr, false).Running());
+  EXPECT_EQ(program.End().how, platform::LaunchEnd::How::Exited);
+  EXPECT_EQ(program.End().code, 0u);
+  found.cgroup = "/gone";
+  EXPECT_FALSE(CgroupProgram(cgroups.root.Path(), found).Running());
 }
 
 // Without systemd, the launches' cgroups go beneath the service's own: the
 // cgroup hierarchy beside version 1 (as on this kind of build machine), and
 // the service's place in it from /proc/<pid>/cgroup.
-TEST(LaunchCgroupsTest, PlacesEachLaunchBeneathTheServicesOwnCgroupAndFindsItAgain) {
+TEST(LaunchCgroupsTest, PlacesEachLaunchBeneathTheServicesOwnCgroup) {
   TempDir cgroups, proc;
   ::mkdir(cgroups.File("unified").c_str(), 0755);
   cgroups.Write("unified/cgroup.controllers", "");
@@ -103,10 +103,6 @@ TEST(LaunchCgroupsTest, PlacesEachLaunchBeneathTheServicesOwnCgroupAndFindsItAga
   const std::string path = launches.Place("Panel", 77, problem);
   EXPECT_EQ(path, "/service/vessik-launches/vessik-Panel-77.scope") << problem;
   EXPECT_EQ(posix_test::ReadFile(cgroups.File("unified" + path + "/cgroup.procs")), "77");
-  EXPECT_EQ(launches.FindPopulated("Panel"), "");
-  cgroups.Write("unified" + path + "/cgroup.events", "populated 1\nfrozen 0\n");
-  EXPECT_EQ(launches.FindPopulated("Panel"), path);
-  EXPECT_EQ(launches.FindPopulated("Pane"), "");
   // Without a unified hierarchy there is nothing to place into.
   TempDir legacy;
   EXPECT_EQ(LaunchCgroups(legacy.Path(), proc.Path()).Place("Panel", 78, problem), "");
@@ -184,6 +180,8 @@ struct AliveCase {
   TestChild::Ending end;  // how
   bool populated;       // something of the launch still runs
   bool alive;
+  platform::LaunchEnd::How how = platform::LaunchEnd::How::Unknown;  // once ended
+  std::uint32_t code = 0;
 };
 
 class LaunchAliveTest : public testing::TestWithParam<AliveCase> {};
@@ -192,11 +190,20 @@ TEST_P(LaunchAliveTest, FollowsTheFirstProcessThenTheCgroup) {
   const AliveCase& c = GetParam();
   CgroupFixture cgroups;
   const std::string path = cgroups.Scope("vessik-Panel-1.scope", c.populated ? "populated 1\n" : "populated 0\n");
+  cgroups.root.Write(path + "/cgroup.procs", c.populated ? "901\n902\n" : "");
   TestChild child(c.end);
   CgroupProgram program(cgroups.root.Path(), path, child.First(), false);
   if (c.ends) child.End();
   EXPECT_EQ(program.Running(), c.alive);
   EXPECT_EQ(program.FirstPid(), static_cast<std::uint32_t>(child.Pid()));
+  if (!c.alive) {
+    EXPECT_EQ(program.End().how, c.how);
+    EXPECT_EQ(program.End().code, c.code);
+    // What a failed first process left does not count, and is told.
+    const bool failed = c.end != TestChild::Ending::Exit0;
+    EXPECT_EQ(program.End().leftBehind, failed && c.populated ? 2u : 0u);
+    EXPECT_FALSE(program.Running()) << "once ended, for ever";
+  }
   if (c.ends) {
     EXPECT_EQ(StateOf(child.Pid()), "") << "reaped once seen ended";
   } else {
@@ -208,10 +215,16 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LaunchAliveTest,
     testing::Values(AliveCase{"FirstProcessRuns", false, TestChild::Ending::Exit0, false, true},
                     AliveCase{"HandedOverAndLeftoversRun", true, TestChild::Ending::Exit0, true, true},
-                    AliveCase{"HandedOverAndNothingRuns", true, TestChild::Ending::Exit0, false, false},
-                    AliveCase{"CrashedWithLeftovers", true, TestChild::Ending::Crash, true, false},
-                    AliveCase{"KilledWithLeftovers", true, TestChild::Ending::Killed, true, false},
-                    AliveCase{"FailedWithLeftovers", true, TestChild::Ending::Exit3, true, false}),
+                    AliveCase{"HandedOverAndNothingRuns", true, TestChild::Ending::Exit0, false, false,
+                              platform::LaunchEnd::How::Exited, 0},
+                    AliveCase{"CrashedWithLeftovers", true, TestChild::Ending::Crash, true, false,
+                              platform::LaunchEnd::How::Signalled, SIGSEGV},
+                    AliveCase{"KilledWithLeftovers", true, TestChild::Ending::Killed, true, false,
+                              platform::LaunchEnd::How::Signalled, SIGKILL},
+                    AliveCase{"FailedWithLeftovers", true, TestChild::Ending::Exit3, true, false,
+                              platform::LaunchEnd::How::Exited, 3},
+                    AliveCase{"FailedWithNothingLeft", true, TestChild::Ending::Exit3, false, false,
+                              platform::LaunchEnd::How::Exited, 3}),
     [](const testing::TestParamInfo<AliveCase>& c) { return std::string(c.param.name); });
 
 // Which processes a launch in a cgroup holds: the first process, and every
@@ -256,34 +269,6 @@ TEST(FirstProcessTest, LeavesNoZombieWhetherDroppedBeforeOrAfterItsEnd) {
   EXPECT_EQ(StateOf(ended.Pid()), "");
   running.End();
   EXPECT_TRUE(GoneWithin(running.Pid(), std::chrono::seconds(10)));
-}
-
-// One record per section name, however alike the names; gone once removed.
-TEST(SessionRecordsTest, KeepsOneRecordPerEntry) {
-  TempDir dir;
-  const SessionRecords records(dir.File("records"));
-  ASSERT_TRUE(records.Write("A/B", SessionMark{41, 1000}));
-  ASSERT_TRUE(records.Write("A\\B", SessionMark{42, 2000}));
-  const auto slash = records.Read("A/B");
-  ASSERT_TRUE(slash);
-  EXPECT_EQ(slash->keeper, 41);
-  EXPECT_EQ(slash->startTime, 1000u);
-  EXPECT_EQ(records.Read("A\\B")->keeper, 42);
-  records.Remove("A/B");
-  EXPECT_FALSE(records.Read("A/B"));
-  EXPECT_TRUE(records.Read("A\\B"));
-}
-
-// A record this service cannot read, such as one an older service left
-// naming a session, is no launch.
-TEST(SessionRecordsTest, ARecordOfAnotherFormIsNoLaunch) {
-  TempDir dir;
-  const SessionRecords records(dir.File("records"));
-  ASSERT_TRUE(records.Write("A", SessionMark{41, 1000}));
-  for (const char* text : {"4242 1000 1000\n", "keeper 1 1000\n", "keeper 41\n", "keeper 41 1000 7\n", ""}) {
-    dir.Write("records/vessik-A-session", text);
-    EXPECT_FALSE(records.Read("A")) << text;
-  }
 }
 
 }  // namespace

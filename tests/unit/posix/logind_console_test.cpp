@@ -54,17 +54,19 @@ std::string ProgramFile(const std::string& commandLine) {
   return file.exists ? file.path : std::string();
 }
 
-// No runtime folders, cgroups or session records: this machine's own are
-// left alone, and launches are followed by their sessions.
-const platform::posix::ConsolePlaces kPlaces{"/nonexistent-runtime", "/nonexistent-cgroup", "/proc",
-                                             "/run/systemd/system", "/nonexistent-records"};
+// No runtime folders or cgroups, and launch records in `records`: this
+// machine's own are left alone, and launches are followed by their keepers.
+platform::posix::ConsolePlaces PlacesWith(const TempDir& records) {
+  return {"/nonexistent-runtime", "/nonexistent-cgroup", "/proc", "/run/systemd/system", records.File("launches")};
+}
 
 // Launches through the real binding and releases the user, as a tick does.
 platform::StartAttempt Attempt(const std::string& commandLine,
                                std::optional<std::string> workingDirectory,
                                const std::string& programFile) {
   fakes::FakeEventLog log;
-  LogindConsole console(log, "vessik", kPlaces);
+  const TempDir records;
+  LogindConsole console(log, "vessik", PlacesWith(records));
   std::unique_ptr<ConsoleUser> user(NewToken());
   if (!user) return {};
   platform::StartAttempt attempt =
@@ -229,7 +231,8 @@ TEST(LogindConsoleTest, ArgumentsArriveAsTheShellSplitsThem) {
 TEST(LogindConsoleTest, LeavesNoZombieBehind) {
   Outbox out;
   fakes::FakeEventLog log;
-  LogindConsole console(log, "vessik", kPlaces);
+  const TempDir records;
+  LogindConsole console(log, "vessik", PlacesWith(records));
   std::unique_ptr<ConsoleUser> user(NewToken());
   ASSERT_TRUE(user);
   const std::string line = "/bin/sh -c 'echo $PPID > " + out.File("pp.tmp") + "; mv " + out.File("pp.tmp") +

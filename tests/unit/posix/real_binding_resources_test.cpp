@@ -69,10 +69,11 @@ class FixtureConsole final : public platform::ConsoleSession {
 
  private:
   fakes::FakeEventLog log_;
-  // This machine's cgroups and session records are left alone: launches are
-  // followed by their sessions.
+  // This machine's cgroups and launch records are left alone: launches are
+  // followed by their keepers, and recorded in a folder of the test's.
+  posix_test::TempDir records_;
   LogindConsole real_{log_, "vessik",
-                      {"/run/user", "/nonexistent-cgroup", "/proc", "/run/systemd/system", "/nonexistent-records"}};
+                      {"/run/user", "/nonexistent-cgroup", "/proc", "/run/systemd/system", records_.File("launches")}};
 };
 
 std::string OwnExecutable() {

@@ -1,0 +1,118 @@
+// A launch through the real console binding, followed by its keeper (no
+// cgroups here): recorded for a restarted service while it lives, taken over
+// by one, and ended at once when its launcher fails.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "fakes/fake_event_log.h"
+#include "platform/posix/console/console_user.h"
+#include "platform/posix/console/launch_records.h"
+#include "platform/posix/console/logind_console.h"
+#include "posix/posix_test_support.h"
+
+namespace {
+
+using platform::LaunchOptions;
+using platform::posix::ConsoleUser;
+using platform::posix::LogindConsole;
+using posix_test::TempDir;
+
+// A console user as logind would give it for an X11 session.
+std::unique_ptr<ConsoleUser> NewToken() {
+  auto user = std::make_unique<ConsoleUser>();
+  user->uid = posix_test::LaunchUid();
+  if (!platform::posix::ReadAccount(*user)) return nullptr;
+  user->sessionId = "c7";
+  user->sessionType = "x11";
+  user->sessionClass = "user";
+  user->seat = "seat0";
+  user->display = ":0";
+  return user;
+}
+
+// No runtime folders or cgroups, and launch records in `records`.
+platform::posix::ConsolePlaces PlacesWith(const TempDir& records) {
+  return {"/nonexistent-runtime", "/nonexistent-cgroup", "/proc", "/run/systemd/system", records.File("launches")};
+}
+
+// A folder the launched user may write its findings to.
+struct Outbox : TempDir {
+  Outbox() { ::chmod(Path().c_str(), 0777); }
+};
+
+bool EndsWithin(platform::StartedProgram& program, std::chrono::seconds bound) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  while (program.Running()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// A launch is recorded while it lives, under its entry's name, with its
+// keeper, its first process and the session it went into; a restarted
+// service (another binding over the same records) takes it over; the
+// record goes when the launch ends. The keeper says whose it is.
+TEST(LogindConsoleTest, ALaunchIsRecordedUntilItEndsAndARestartedServiceTakesItOver) {
+  fakes::FakeEventLog log;
+  const TempDir records;
+  LogindConsole console(log, "vessik", PlacesWith(records));
+  std::unique_ptr<ConsoleUser> user(NewToken());
+  ASSERT_TRUE(user);
+  platform::StartAttempt attempt =
+      console.Launch(*user, LaunchOptions{"/bin/sleep 3", std::nullopt, "Panel", "", "/bin/sleep"});
+  ASSERT_TRUE(attempt.started);
+  const platform::posix::LaunchRecords written(records.File("launches"));
+  const auto record = written.Read("Panel");
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->mode, platform::posix::LaunchRecord::Mode::Keeper);
+  EXPECT_EQ(record->session, "c7");
+  EXPECT_EQ(static_cast<std::uint32_t>(record->first.pid), attempt.started->FirstPid());
+  EXPECT_FALSE(record->handedOver);
+  const std::string cmdline = posix_test::ReadFile("/proc/" + std::to_string(record->keeper.pid) + "/cmdline");
+  EXPECT_EQ(cmdline.substr(0, cmdline.find('\0')), "vessik-keeper [Panel]");
+
+  LogindConsole restarted(log, "vessik", PlacesWith(records));
+  EXPECT_TRUE(restarted.FindStarted("Panel"));
+  EXPECT_FALSE(restarted.FindStarted("Other"));
+
+  ASSERT_TRUE(EndsWithin(*attempt.started, std::chrono::seconds(20)));
+  EXPECT_EQ(attempt.started->End().how, platform::LaunchEnd::How::Exited);
+  EXPECT_EQ(attempt.started->End().code, 0u);
+  EXPECT_FALSE(written.Read("Panel")) << "the record goes with the launch";
+  EXPECT_FALSE(restarted.FindStarted("Panel"));
+}
+
+// A launcher that starts its program and exits 1 has not handed over: the
+// launch ends at once, says what it left, and what it left runs on, no
+// longer held by a keeper of the service.
+TEST(LogindConsoleTest, ALauncherThatFailsEndsItsLaunchAtOnce) {
+  Outbox out;
+  fakes::FakeEventLog log;
+  const TempDir records;
+  LogindConsole console(log, "vessik", PlacesWith(records));
+  std::unique_ptr<ConsoleUser> user(NewToken());
+  ASSERT_TRUE(user);
+  const std::string line = "/bin/sh -c 'sleep 30 & echo $! > " + out.File("l.tmp") + "; mv " + out.File("l.tmp") +
+                           " " + out.File("left") + "; exit 1'";
+  platform::StartAttempt attempt = console.Launch(*user, LaunchOptions{line, out.Path(), "Launcher", "", "/bin/sh"});
+  ASSERT_TRUE(attempt.started);
+  ASSERT_TRUE(posix_test::WaitForFile(out.File("left")));
+  ASSERT_TRUE(EndsWithin(*attempt.started, std::chrono::seconds(20)));
+  EXPECT_EQ(attempt.started->End().how, platform::LaunchEnd::How::Exited);
+  EXPECT_EQ(attempt.started->End().code, 1u);
+  EXPECT_EQ(attempt.started->End().leftBehind, 1u);
+  const std::string left = posix_test::ReadFile(out.File("left"));
+  const pid_t leftover = std::stoi(left);
+  EXPECT_EQ(::kill(leftover, 0), 0) << "what it left runs on";
+  EXPECT_FALSE(platform::posix::LaunchRecords(records.File("launches")).Read("Launcher"));
+  ::kill(leftover, SIGKILL);
+}
+
+}  // namespace
