@@ -327,4 +327,9 @@ bool LinuxServiceTest::WaitForRecords(std::size_t count, Seconds timeout) const 
   return true;
 }
 
+void WriteScript(const std::string& path, const std::string& body) {
+  std::ofstream(path) << "#!/bin/sh\nout=\"$(dirname \"$0\")/../out\"\n" << body;
+  ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
+}
+
 }  // namespace e2e

@@ -88,4 +88,8 @@ class LinuxServiceTest : public testing::Test {
   std::string cgroup_;
 };
 
+// Writes an executable shell script at `path` (in a bin folder beside the
+// test's "out" folder) that starts by setting $out to that folder.
+void WriteScript(const std::string& path, const std::string& body);
+
 }  // namespace e2e

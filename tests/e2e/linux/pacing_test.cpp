@@ -27,11 +27,6 @@ constexpr Seconds kLaunchWait{90};
 
 enum class Tracking { Cgroups, Sessions };
 
-void WriteScript(const std::string& path, const std::string& body) {
-  std::ofstream(path) << "#!/bin/sh\nout=\"$(dirname \"$0\")/../out\"\n" << body;
-  ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
-}
-
 std::vector<long long> Numbers(const std::string& path) {
   std::ifstream in(path);
   std::vector<long long> numbers;

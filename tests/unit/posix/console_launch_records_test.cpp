@@ -22,6 +22,7 @@ using platform::LaunchOptions;
 using platform::posix::ConsoleUser;
 using platform::posix::LogindConsole;
 using posix_test::TempDir;
+using posix_test::EndsWithin;
 
 // A console user as logind would give it for an X11 session.
 std::unique_ptr<ConsoleUser> NewToken() {
@@ -45,15 +46,6 @@ platform::posix::ConsolePlaces PlacesWith(const TempDir& records) {
 struct Outbox : TempDir {
   Outbox() { ::chmod(Path().c_str(), 0777); }
 };
-
-bool EndsWithin(platform::StartedProgram& program, std::chrono::seconds bound) {
-  const auto deadline = std::chrono::steady_clock::now() + bound;
-  while (program.Running()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
 
 // A launch is recorded while it lives, under its entry's name, with its
 // keeper, its first process and the session it went into; a restarted

@@ -25,6 +25,7 @@ using platform::posix::MarkOf;
 using platform::posix::ProcessMark;
 using posix_test::Child;
 using posix_test::TempDir;
+using posix_test::EndsWithin;
 using Mode = LaunchRecord::Mode;
 
 // A service's world: its launch records, a cgroup tree, and the console
@@ -176,15 +177,6 @@ TEST(LaunchAdoptionTest, OnlyTheRecordedLaunchThatRunsAsRecordedIsTakenOver) {
     const auto found = world.console.FindStarted("Panel");
     EXPECT_EQ(found != nullptr, c.adopted) << c.name;
   }
-}
-
-bool EndsWithin(platform::StartedProgram& program, std::chrono::seconds bound) {
-  const auto deadline = std::chrono::steady_clock::now() + bound;
-  while (program.Running()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
 }
 
 // Taken over while its first process runs, a launch in a cgroup is followed

@@ -95,6 +95,15 @@ bool WaitForExe(pid_t pid, const std::string& path) {
 
 bool IsRoot() { return ::geteuid() == 0; }
 
+bool EndsWithin(platform::StartedProgram& program, std::chrono::seconds bound) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  while (program.Running()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
 uid_t LaunchUid() {
   if (!IsRoot()) return ::getuid();
   const passwd* nobody = ::getpwnam("nobody");

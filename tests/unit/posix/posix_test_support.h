@@ -4,8 +4,11 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
+
+#include "platform/console_session.h"
 
 namespace posix_test {
 
@@ -55,6 +58,10 @@ bool WaitForFile(const std::string& path);
 bool WaitForExe(pid_t pid, const std::string& path);
 
 bool IsRoot();
+
+// Polls the launch until Running says it has ended; false when it still
+// runs after `bound`.
+bool EndsWithin(platform::StartedProgram& program, std::chrono::seconds bound);
 
 // The uid tests launch programs as: nobody when root, else ourselves.
 uid_t LaunchUid();
