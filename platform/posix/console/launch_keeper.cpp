@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <string_view>
 
 #include "platform/posix/base/scoped_fd.h"
@@ -159,12 +158,7 @@ ArgumentArea OwnArgumentArea() {
   std::string stat;
   const ScopedFd proc(::open("/proc/self", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!proc || !ReadSmallFile(proc.Get(), "stat", stat)) return {};
-  const auto field = [&stat](int index) {
-    const std::string_view digits = StatField(stat, index);
-    unsigned long value = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    return error == std::errc() && end == digits.data() + digits.size() ? value : 0UL;
-  };
+  const auto field = [&stat](int index) { return static_cast<unsigned long>(StatNumber(stat, index)); };
   // Fields 48 to 51 of proc(5), counted here after the command name.
   return {field(45), field(46), field(47), field(48)};
 }

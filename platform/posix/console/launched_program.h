@@ -87,7 +87,6 @@ class SessionProgram final : public StartedProgram {
  private:
   bool FollowedAlive();
   bool FoundAlive();
-  bool KeeperRuns(int proc);
   std::unique_ptr<KeeperProcess> keeper_;  // nullptr for a launch found again, and once ended
   ProcessMark keeperMark_;
   ProcessMark foundFirst_;

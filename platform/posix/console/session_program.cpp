@@ -2,7 +2,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <charconv>
 #include <string_view>
 
 #include "platform/posix/base/scoped_fd.h"
@@ -17,12 +16,6 @@ constexpr int kStatStartTime = 19;
 // How far up a parent chain the keeper is looked for: deeper trees are not
 // what a desktop program starts.
 constexpr int kMaxAncestry = 64;
-
-unsigned long long Number(std::string_view digits) {
-  unsigned long long value = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  return error == std::errc() && end == digits.data() + digits.size() ? value : 0;
-}
 
 // A live process's stat line; empty for one that has ended.
 std::string LiveStat(int proc, const std::string& pid) {
@@ -76,31 +69,25 @@ bool SessionProgram::FoundAlive() {
   return true;
 }
 
-// The keeper runs as marked (a later process may have its pid). A keeper the
-// service follows is its unreaped child, whose pid nobody else can have.
-bool SessionProgram::KeeperRuns(int proc) {
-  const std::string stat = LiveStat(proc, std::to_string(keeperMark_.pid));
-  return !stat.empty() && Number(StatField(stat, kStatStartTime)) == keeperMark_.startTime;
-}
-
 LaunchEnd SessionProgram::End() const { return end_.value_or(LaunchEnd{}); }
 
-// Walks up the parent chain to the keeper. Each parent must have started no
-// later than its child, so a parent that ended and whose pid was taken
-// between two reads ends the walk.
+// Walks up the parent chain to the keeper, which must run as marked (a later
+// process may have its pid). Each parent must have started no later than its
+// child, so a parent that ended and whose pid was taken between two reads
+// ends the walk.
 bool SessionProgram::Holds(std::uint32_t pid) {
   const ScopedFd proc(::open(procRoot_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!proc || keeperMark_.pid <= 1) return false;
   auto current = static_cast<pid_t>(pid);
   unsigned long long childStart = ~0ULL;
   for (int depth = 0; depth < kMaxAncestry && current > 1; ++depth) {
-    if (current == keeperMark_.pid) return depth > 0 && keeperMark_.startTime <= childStart && KeeperRuns(proc.Get());
+    if (current == keeperMark_.pid) return depth > 0 && keeperMark_.startTime <= childStart && RunsAsMarked(procRoot_, keeperMark_);
     const std::string stat = LiveStat(proc.Get(), std::to_string(current));
     if (stat.empty()) return false;
-    const unsigned long long started = Number(StatField(stat, kStatStartTime));
+    const unsigned long long started = StatNumber(stat, kStatStartTime);
     if (started > childStart) return false;
     childStart = started;
-    current = static_cast<pid_t>(Number(StatField(stat, kStatParent)));
+    current = static_cast<pid_t>(StatNumber(stat, kStatParent));
   }
   return false;
 }

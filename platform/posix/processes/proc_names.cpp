@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cerrno>
+#include <charconv>
 
 #include "platform/posix/base/scoped_fd.h"
 
@@ -50,6 +51,13 @@ std::string_view StatField(std::string_view stat, int index) {
     fields.remove_prefix(blank + 1);
   }
   return fields.substr(0, fields.find_first_of(" \n"));
+}
+
+unsigned long long StatNumber(std::string_view stat, int index) {
+  const std::string_view digits = StatField(stat, index);
+  unsigned long long value = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  return error == std::errc() && end == digits.data() + digits.size() ? value : 0;
 }
 
 bool StatShowsEnded(std::string_view stat) {

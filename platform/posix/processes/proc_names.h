@@ -35,6 +35,10 @@ std::string NameFromStat(std::string_view stat);
 // parentheses (0 the state, 3 the session, 6 the flags); empty when missing.
 std::string_view StatField(std::string_view stat, int index);
 
+// That field as a whole non-negative number; 0 when it is missing or is not
+// one.
+unsigned long long StatNumber(std::string_view stat, int index);
+
 // True when /proc/<pid>/stat describes a process that has ended and waits to
 // be reaped.
 bool StatShowsEnded(std::string_view stat);

@@ -3,6 +3,8 @@
 #include <aclapi.h>
 #include <sddl.h>
 
+#include <algorithm>
+
 #include "platform/win32/processes/process_image.h"
 
 namespace platform::win32 {
@@ -71,9 +73,15 @@ KernelHandle OpenLaunchJob(const std::string& name) {
   return job;
 }
 
-std::vector<LaunchProcess> MembersOf(HANDLE job) {
+std::vector<LaunchProcess> MembersOf(HANDLE job, const std::vector<LaunchProcess>& known) {
   std::vector<LaunchProcess> members;
   for (const DWORD pid : ProcessIdsIn(job)) {
+    const auto seen = std::find_if(known.begin(), known.end(),
+                                   [pid](const LaunchProcess& process) { return process.pid == pid; });
+    if (seen != known.end()) {
+      members.push_back(*seen);
+      continue;
+    }
     const KernelHandle process = OpenToAsk(pid);
     if (process) members.push_back({pid, CreationTime(process.Get())});
   }

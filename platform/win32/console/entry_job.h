@@ -27,8 +27,10 @@ NamedJob CreateLaunchJob(const std::string& name);
 KernelHandle OpenLaunchJob(const std::string& name);
 
 // The processes the job holds now (those that can still be asked for their
-// creation time).
-std::vector<LaunchProcess> MembersOf(HANDLE job);
+// creation time). A process `known` already lists by its id keeps its
+// known creation time, so only new ids are opened: a check of a job whose
+// processes have not changed makes one call.
+std::vector<LaunchProcess> MembersOf(HANDLE job, const std::vector<LaunchProcess>& known = {});
 
 // How many processes the job holds now; 0 when it cannot be asked.
 DWORD ActiveProcesses(HANDLE job);

@@ -60,7 +60,7 @@ std::uint32_t JobProgram::LeftBehind() {
 void JobProgram::FollowProcesses() {
   std::vector<LaunchProcess> now;
   if (job_) {
-    now = MembersOf(job_.Get());
+    now = MembersOf(job_.Get(), record_.processes);
   } else {
     std::copy_if(record_.processes.begin(), record_.processes.end(), std::back_inserter(now), StillRuns);
   }
