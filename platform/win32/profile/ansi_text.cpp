@@ -6,29 +6,15 @@
 
 namespace platform::win32 {
 
-namespace {
-
-// UTF-8 takes neither the best-fit flag nor a default character (the call
-// fails with ERROR_INVALID_PARAMETER if given them); it can say every
-// character, and WC_ERR_INVALID_CHARS refuses what is not one.
-std::optional<std::string> WideToUtf8(const wchar_t* wide, int length) {
-  const int size = ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, length, nullptr, 0, nullptr, nullptr);
-  if (size <= 0) return std::nullopt;
-  std::string narrow(static_cast<std::size_t>(size), '\0');
-  const int written =
-      ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, length, narrow.data(), size, nullptr, nullptr);
-  if (written != size) return std::nullopt;
-  return narrow;
-}
-
-}  // namespace
-
 std::optional<std::string> WideToCodePage(unsigned codePage, std::u16string_view text) {
   if (text.empty()) return std::string();
   if (text.size() > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
   const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
   const int length = static_cast<int>(text.size());
-  if (codePage == CP_UTF8) return WideToUtf8(wide, length);
+  // UTF-8 takes neither the best-fit flag nor a default character (the call
+  // fails if given them), and has every character: only a lone surrogate is
+  // refused, which the OS-free conversion does on every version of Windows.
+  if (codePage == CP_UTF8) return Utf16ToUtf8(text);
   // Without best fit a character the code page lacks becomes the default
   // character, and the flag says so: a silent "?" or a look-alike letter in
   // a path would start another program.
