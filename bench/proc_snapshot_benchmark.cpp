@@ -24,9 +24,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/console/first_process.h"
 #include "platform/posix/console/launch_environment.h"
-#include "platform/posix/console/launched_program.h"
+#include "platform/posix/follow/first_process.h"
+#include "platform/posix/follow/launched_program.h"
 #include "platform/posix/processes/proc_process_table.h"
 #include "platform/posix/processes/proc_program_files.h"
 #include "supervision/process_list.h"

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "check.h"
-#include "platform/win32/console/entry_job.h"
-#include "platform/win32/console/launch_records.h"
 #include "platform/win32/console/wts_console_session.h"
+#include "platform/win32/follow/entry_job.h"
+#include "platform/win32/follow/launch_records.h"
 #include "support.h"
 
 namespace launchtest {

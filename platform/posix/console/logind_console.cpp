@@ -7,11 +7,12 @@
 #include <cstring>
 
 #include "platform/message_ids.h"
+#include "platform/posix/cgroups/cgroup_files.h"
 #include "platform/posix/console/console_user.h"
-#include "platform/posix/console/launch_adoption.h"
 #include "platform/posix/console/launch_environment.h"
-#include "platform/posix/console/launch_keeper.h"
-#include "platform/posix/console/launched_program.h"
+#include "platform/posix/follow/launch_adoption.h"
+#include "platform/posix/follow/launched_program.h"
+#include "platform/posix/launch/launch_keeper.h"
 #include "platform/shell_words.h"
 #include "platform/text.h"
 #include "texts/service_texts.h"
@@ -97,10 +98,9 @@ std::unique_ptr<StartedProgram> LogindConsole::Follow(LaunchResult& result, cons
   record.session = session;
   if (!cgroup.empty()) {
     const std::string root = UnifiedCgroupRoot(cgroupRoot_);
-    struct stat folder {};
     record.mode = systemdRuns_ ? LaunchRecord::Mode::Scope : LaunchRecord::Mode::Cgroup;
     record.cgroup = cgroup;
-    record.cgroupId = ::stat((root + cgroup).c_str(), &folder) == 0 ? folder.st_ino : 0;
+    record.cgroupId = CgroupFolderId(root + cgroup);
     record.first = MarkOf(procRoot_, result.pid);
     auto program = std::make_unique<CgroupProgram>(root, cgroup, std::move(first), !systemdRuns_, procRoot_);
     program->KeepRecord(KeptRecord(records_, entryName, record));

@@ -11,12 +11,12 @@
 
 #include "platform/console_session.h"
 #include "platform/event_log.h"
-#include "platform/posix/console/child_reaper.h"
+#include "platform/posix/cgroups/launch_cgroups.h"
+#include "platform/posix/cgroups/launch_scopes.h"
 #include "platform/posix/console/console_user_cache.h"
-#include "platform/posix/console/detached_launch.h"
-#include "platform/posix/console/launch_cgroups.h"
-#include "platform/posix/console/launch_scopes.h"
-#include "platform/posix/console/launch_records.h"
+#include "platform/posix/follow/child_reaper.h"
+#include "platform/posix/follow/launch_records.h"
+#include "platform/posix/launch/detached_launch.h"
 
 namespace platform::posix {
 

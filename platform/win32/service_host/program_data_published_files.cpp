@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <shlobj.h>
-
 #include "platform/win32/base/handles.h"
 #include "platform/win32/trust/config_folder.h"
 #include "platform/win32/trust/path_trust.h"
@@ -22,15 +20,6 @@ std::string FolderOf(const std::string& filePath) {
 }
 
 }  // namespace
-
-// The common application data folder (C:\ProgramData) plus "\Vessik".
-std::string ProgramDataFolder() {
-  char base[MAX_PATH] = {};
-  if (::SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, base) != S_OK) {
-    return "C:\\ProgramData\\Vessik";
-  }
-  return std::string(base) + "\\Vessik";
-}
 
 std::string WinPublishedFiles::StatusPath() { return ProgramDataFolder() + "\\status.json"; }
 

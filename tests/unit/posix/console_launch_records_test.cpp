@@ -12,8 +12,8 @@
 
 #include "fakes/fake_event_log.h"
 #include "platform/posix/console/console_user.h"
-#include "platform/posix/console/launch_records.h"
 #include "platform/posix/console/logind_console.h"
+#include "platform/posix/follow/launch_records.h"
 #include "posix/posix_test_support.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-#include "platform/posix/console/detached_launch.h"
+#include "platform/posix/launch/detached_launch.h"
 #include "posix/posix_test_support.h"
 
 namespace {

@@ -16,10 +16,10 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/posix/console/child_reaper.h"
-#include "platform/posix/console/keeper_process.h"
-#include "platform/posix/console/launch_keeper.h"
-#include "platform/posix/console/launched_program.h"
+#include "platform/posix/follow/child_reaper.h"
+#include "platform/posix/follow/keeper_process.h"
+#include "platform/posix/follow/launched_program.h"
+#include "platform/posix/launch/launch_keeper.h"
 #include "posix/posix_test_support.h"
 
 namespace {

@@ -15,11 +15,12 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/posix/console/child_reaper.h"
-#include "platform/posix/console/first_process.h"
-#include "platform/posix/console/launch_cgroups.h"
-#include "platform/posix/console/launch_scopes.h"
-#include "platform/posix/console/launched_program.h"
+#include "platform/posix/cgroups/cgroup_files.h"
+#include "platform/posix/cgroups/launch_cgroups.h"
+#include "platform/posix/cgroups/launch_scopes.h"
+#include "platform/posix/follow/child_reaper.h"
+#include "platform/posix/follow/first_process.h"
+#include "platform/posix/follow/launched_program.h"
 #include "posix/posix_test_support.h"
 
 namespace {
