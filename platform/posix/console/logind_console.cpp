@@ -10,8 +10,9 @@
 #include "platform/posix/cgroups/cgroup_files.h"
 #include "platform/posix/console/console_user.h"
 #include "platform/posix/console/launch_environment.h"
+#include "platform/posix/follow/cgroup_program.h"
+#include "platform/posix/follow/keeper_program.h"
 #include "platform/posix/follow/launch_adoption.h"
-#include "platform/posix/follow/launched_program.h"
 #include "platform/posix/launch/launch_keeper.h"
 #include "platform/shell_words.h"
 #include "platform/text.h"
@@ -93,7 +94,7 @@ std::string LogindConsole::Place(SdBus& bus, const std::string& entryName, uid_t
 // that stops right after still finds it.
 std::unique_ptr<StartedProgram> LogindConsole::Follow(LaunchResult& result, const std::string& cgroup,
                                                       const std::string& entryName, const std::string& session) {
-  auto first = std::make_unique<FirstProcess>(std::move(result.pidfd), result.pid, reaper_);
+  auto first = std::make_unique<OwnChild>(std::move(result.pidfd), result.pid, reaper_);
   LaunchRecord record;
   record.session = session;
   if (!cgroup.empty()) {
@@ -108,7 +109,7 @@ std::unique_ptr<StartedProgram> LogindConsole::Follow(LaunchResult& result, cons
   }
   // `first` is the launch's keeper.
   auto keeper = std::make_unique<KeeperProcess>(std::move(first), std::move(result.keeperReports), result.firstPid);
-  auto program = std::make_unique<SessionProgram>(std::move(keeper), procRoot_);
+  auto program = std::make_unique<KeeperProgram>(std::move(keeper), procRoot_);
   record.mode = LaunchRecord::Mode::Keeper;
   record.keeper = program->KeeperMark();
   record.first = MarkOf(procRoot_, result.firstPid);

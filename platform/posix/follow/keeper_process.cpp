@@ -10,11 +10,11 @@
 
 namespace platform::posix {
 
-KeeperProcess::KeeperProcess(std::unique_ptr<FirstProcess> keeper, ScopedFd reports, pid_t firstPid)
+KeeperProcess::KeeperProcess(std::unique_ptr<OwnChild> keeper, ScopedFd reports, pid_t firstPid)
     : keeper_(std::move(keeper)), reports_(std::move(reports)), firstPid_(firstPid) {}
 
 KeeperProcess::State KeeperProcess::Check() {
-  const bool keeperRuns = keeper_->Check() == FirstProcess::State::Running;
+  const bool keeperRuns = keeper_->Check() == OwnChild::State::Running;
   ReadReports();
   // A keeper that is gone holds nothing, whatever it reported.
   if (!keeperRuns) return State::Ended;

@@ -11,7 +11,7 @@
 
 #include "platform/console_session.h"
 #include "platform/posix/base/scoped_fd.h"
-#include "platform/posix/follow/first_process.h"
+#include "platform/posix/follow/own_child.h"
 
 namespace platform::posix {
 
@@ -26,7 +26,7 @@ class KeeperProcess {
   // `keeper`: the keeper as the service's child (handed to the child reaper
   // when this object goes while it runs); `reports`: the read end of its
   // non-blocking report pipe; `firstPid`: as the keeper told it, or -1.
-  KeeperProcess(std::unique_ptr<FirstProcess> keeper, ScopedFd reports, pid_t firstPid);
+  KeeperProcess(std::unique_ptr<OwnChild> keeper, ScopedFd reports, pid_t firstPid);
 
   // Never waits: the keeper is looked at first, so that every report of a
   // keeper that has ended is in the pipe when it is read.
@@ -41,7 +41,7 @@ class KeeperProcess {
 
  private:
   void ReadReports();
-  std::unique_ptr<FirstProcess> keeper_;
+  std::unique_ptr<OwnChild> keeper_;
   ScopedFd reports_;
   pid_t firstPid_;
   std::optional<int> firstStatus_;  // the first process's wait status

@@ -2,7 +2,8 @@
 
 #include "platform/posix/cgroups/cgroup_files.h"
 #include "platform/posix/cgroups/launch_scopes.h"
-#include "platform/posix/follow/launched_program.h"
+#include "platform/posix/follow/cgroup_program.h"
+#include "platform/posix/follow/keeper_program.h"
 
 namespace platform::posix {
 namespace {
@@ -23,7 +24,7 @@ std::unique_ptr<StartedProgram> AdoptRecordedLaunch(const LaunchRecord& record, 
                                                     const std::string& unifiedRoot, const std::string& procRoot) {
   std::unique_ptr<StartedProgram> program;
   if (record.mode == LaunchRecord::Mode::Keeper) {
-    program = std::make_unique<SessionProgram>(record, procRoot);
+    program = std::make_unique<KeeperProgram>(record, procRoot);
   } else if (IsTheRecordedCgroup(record, entryName, unifiedRoot)) {
     program = std::make_unique<CgroupProgram>(unifiedRoot, record, procRoot);
   }

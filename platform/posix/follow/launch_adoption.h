@@ -13,8 +13,8 @@
 namespace platform::posix {
 
 // The launch `record` names for the entry `entryName`, followed as
-// launched_program.h says for a launch found again, or nullptr when it does
-// not run as recorded. `unifiedRoot`: where the unified cgroup hierarchy is
+// cgroup_program.h and keeper_program.h say for a launch found again, or
+// nullptr when it does not run as recorded. `unifiedRoot`: where the unified cgroup hierarchy is
 // mounted (empty without one). Changes nothing.
 std::unique_ptr<StartedProgram> AdoptRecordedLaunch(const LaunchRecord& record, const std::string& entryName,
                                                     const std::string& unifiedRoot,

@@ -1,4 +1,4 @@
-#include "platform/posix/follow/first_process.h"
+#include "platform/posix/follow/own_child.h"
 
 #include <sys/wait.h>
 
@@ -6,10 +6,10 @@
 
 namespace platform::posix {
 
-FirstProcess::FirstProcess(ScopedFd pidfd, pid_t pid, std::shared_ptr<ChildReaper> reaper)
+OwnChild::OwnChild(ScopedFd pidfd, pid_t pid, std::shared_ptr<ChildReaper> reaper)
     : pidfd_(std::move(pidfd)), pid_(pid), reaper_(std::move(reaper)) {}
 
-FirstProcess::~FirstProcess() {
+OwnChild::~OwnChild() {
   if (reaped_ || !pidfd_) return;
   if (Check() != State::Running) {
     Reap();
@@ -20,7 +20,7 @@ FirstProcess::~FirstProcess() {
 
 // WNOWAIT reads the status and leaves the process a zombie, so the status can
 // be read before the pid is let go.
-FirstProcess::State FirstProcess::Check() {
+OwnChild::State OwnChild::Check() {
   if (ended_) return *ended_;
   if (!pidfd_) return State::EndedOtherwise;
   siginfo_t info{};
@@ -40,7 +40,7 @@ FirstProcess::State FirstProcess::Check() {
   return *ended_;
 }
 
-void FirstProcess::Reap() {
+void OwnChild::Reap() {
   if (reaped_ || Check() == State::Running) return;
   reaped_ = ReapIfEnded(pidfd_.Get());
 }

@@ -1,11 +1,11 @@
-// SessionProgram (launched_program.h): a launch followed by its keeper.
+#include "platform/posix/follow/keeper_program.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <string_view>
 
 #include "platform/posix/base/scoped_fd.h"
-#include "platform/posix/follow/launched_program.h"
 #include "platform/posix/processes/proc_names.h"
 
 namespace platform::posix {
@@ -26,18 +26,18 @@ std::string LiveStat(int proc, const std::string& pid) {
 
 }  // namespace
 
-SessionProgram::SessionProgram(std::unique_ptr<KeeperProcess> keeper, std::string procRoot)
+KeeperProgram::KeeperProgram(std::unique_ptr<KeeperProcess> keeper, std::string procRoot)
     : keeper_(std::move(keeper)), procRoot_(std::move(procRoot)) {
   keeperMark_ = MarkOf(procRoot_, keeper_->Pid());
   firstPid_ = keeper_->FirstPid() > 0 ? keeper_->FirstPid() : 0;
 }
 
-SessionProgram::SessionProgram(const LaunchRecord& found, std::string procRoot)
+KeeperProgram::KeeperProgram(const LaunchRecord& found, std::string procRoot)
     : keeperMark_(found.keeper), foundFirst_(found.first),
       firstPid_(found.handedOver ? 0 : found.first.pid),
       handedOver_(found.handedOver), procRoot_(std::move(procRoot)) {}
 
-bool SessionProgram::Running() {
+bool KeeperProgram::Running() {
   if (end_) return false;
   if (keeper_ ? FollowedAlive() : FoundAlive()) return true;
   record_.Ended();
@@ -46,7 +46,7 @@ bool SessionProgram::Running() {
 
 // The keeper is the service's child: its reports say how the first process
 // ended. An ended keeper is reaped and its pidfd and pipe closed.
-bool SessionProgram::FollowedAlive() {
+bool KeeperProgram::FollowedAlive() {
   switch (keeper_->Check()) {
     case KeeperProcess::State::FirstRunning: return true;
     case KeeperProcess::State::HandedOver: record_.HandOver(); return true;
@@ -60,7 +60,7 @@ bool SessionProgram::FollowedAlive() {
 // The keeper runs as the record has it; while the record says the first
 // process ran, that process is looked for too: gone, it handed over, since
 // the keeper exits on any other end.
-bool SessionProgram::FoundAlive() {
+bool KeeperProgram::FoundAlive() {
   if (!RunsAsMarked(procRoot_, keeperMark_)) {
     end_ = handedOver_ ? LaunchEnd{LaunchEnd::How::Exited, 0, 0} : LaunchEnd{};
     return false;
@@ -69,13 +69,13 @@ bool SessionProgram::FoundAlive() {
   return true;
 }
 
-LaunchEnd SessionProgram::End() const { return end_.value_or(LaunchEnd{}); }
+LaunchEnd KeeperProgram::End() const { return end_.value_or(LaunchEnd{}); }
 
 // Walks up the parent chain to the keeper, which must run as marked (a later
 // process may have its pid). Each parent must have started no later than its
 // child, so a parent that ended and whose pid was taken between two reads
 // ends the walk.
-bool SessionProgram::Holds(std::uint32_t pid) {
+bool KeeperProgram::Holds(std::uint32_t pid) {
   const ScopedFd proc(::open(procRoot_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!proc || keeperMark_.pid <= 1) return false;
   auto current = static_cast<pid_t>(pid);
@@ -92,6 +92,6 @@ bool SessionProgram::Holds(std::uint32_t pid) {
   return false;
 }
 
-std::uint32_t SessionProgram::FirstPid() const { return static_cast<std::uint32_t>(firstPid_ > 0 ? firstPid_ : 0); }
+std::uint32_t KeeperProgram::FirstPid() const { return static_cast<std::uint32_t>(firstPid_ > 0 ? firstPid_ : 0); }
 
 }  // namespace platform::posix

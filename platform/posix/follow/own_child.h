@@ -1,6 +1,8 @@
-// The first process of a launch, kept as the service's own child so that how
-// it ended can be read: a zero exit hands over (a launcher, a script that
-// started the program), anything else ends the launch.
+// A process the service forked for a launch and still owns as its child: the
+// launch's first process, or its keeper. It is kept unreaped until how it
+// ended has been read: for a first process, a zero exit hands over (a
+// launcher, a script that started the program), anything else ends the
+// launch; for a keeper, only whether it still runs counts.
 #pragma once
 
 #include <sys/types.h>
@@ -14,18 +16,18 @@
 
 namespace platform::posix {
 
-class FirstProcess {
+class OwnChild {
  public:
   enum class State { Running, EndedSuccessfully, EndedOtherwise };
 
   // `pidfd` refers to `pid`, a child of the service not yet reaped. `reaper`
   // takes the child over when this object goes while the child still runs.
-  FirstProcess(ScopedFd pidfd, pid_t pid, std::shared_ptr<ChildReaper> reaper);
+  OwnChild(ScopedFd pidfd, pid_t pid, std::shared_ptr<ChildReaper> reaper);
   // Reaps the child if it has ended, else hands it to the reaper: the
   // service leaves no zombie behind.
-  ~FirstProcess();
-  FirstProcess(const FirstProcess&) = delete;
-  FirstProcess& operator=(const FirstProcess&) = delete;
+  ~OwnChild();
+  OwnChild(const OwnChild&) = delete;
+  OwnChild& operator=(const OwnChild&) = delete;
 
   // How the process stands now. Never waits. An ended process is left
   // unreaped (its pid cannot be given to another process) until Reap.

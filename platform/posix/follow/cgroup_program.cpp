@@ -1,4 +1,4 @@
-#include "platform/posix/follow/launched_program.h"
+#include "platform/posix/follow/cgroup_program.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 namespace platform::posix {
 
 CgroupProgram::CgroupProgram(const std::string& unifiedRoot, std::string path,
-                             std::unique_ptr<FirstProcess> first, bool removeWhenEmpty,
+                             std::unique_ptr<OwnChild> first, bool removeWhenEmpty,
                              std::string procRoot)
     : folder_(unifiedRoot + path), path_(std::move(path)), first_(std::move(first)),
       firstPid_(first_ ? first_->Pid() : 0), removeWhenEmpty_(removeWhenEmpty), procRoot_(std::move(procRoot)) {}
@@ -21,11 +21,11 @@ CgroupProgram::CgroupProgram(const std::string& unifiedRoot, const LaunchRecord&
 bool CgroupProgram::Running() {
   if (end_) return false;
   if (first_) {
-    const FirstProcess::State state = first_->Check();
-    if (state == FirstProcess::State::Running) return true;
+    const OwnChild::State state = first_->Check();
+    if (state == OwnChild::State::Running) return true;
     const LaunchEnd how = first_->How();
     first_.reset();  // reaped, its pidfd closed: the cgroup follows the launch from here on
-    if (state == FirstProcess::State::EndedOtherwise) return FirstEnded(how);
+    if (state == OwnChild::State::EndedOtherwise) return FirstEnded(how);
     record_.HandOver();
   } else if (foundFirst_.pid != 0) {
     if (RunsAsMarked(procRoot_, foundFirst_)) return true;
