@@ -86,7 +86,7 @@ inline std::unique_ptr<StartedProgram> Start(wintest::T& t, Service& service, co
   if (!CHECK(service.token != nullptr)) return nullptr;
   platform::LaunchOptions options{wintest::Quoted(wintest::HelperPath()) + " " + mode + " " +
                                       wintest::Quoted(scene.dir.File(entry + ".pid")),
-                                  scene.dir.Path(), entry, "", ""};
+                                  scene.dir.Path(), entry, "", "", {}};
   auto started = service.session.Launch(*service.token, options).started;
   CHECK(started != nullptr);
   return started;

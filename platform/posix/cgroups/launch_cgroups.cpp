@@ -11,6 +11,7 @@
 #include "platform/posix/base/scoped_fd.h"
 #include "platform/posix/cgroups/cgroup_files.h"
 #include "platform/posix/cgroups/launch_scopes.h"
+#include "platform/text.h"
 #include "texts/service_texts.h"
 
 namespace platform::posix {
@@ -25,10 +26,6 @@ bool WritePid(const std::string& file, pid_t pid) {
   if (!fd) return false;
   const std::string text = std::to_string(pid);
   return ::write(fd.Get(), text.data(), text.size()) == static_cast<ssize_t>(text.size());
-}
-
-bool IsDigits(const std::string& text) {
-  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <thread>
 
+#include "platform/fnv1a.h"
 #include "platform/posix/base/scoped_fd.h"
 #include "platform/posix/cgroups/cgroup_files.h"
 #include "texts/service_texts.h"
@@ -38,13 +39,10 @@ std::string Escaped(const std::string& text) {
   return escaped;
 }
 
-// FNV-1a: a stable stand-in for the cut part of a long name.
+// A stable stand-in for the cut part of a long name.
 std::string Hash(const std::string& text) {
-  std::uint64_t hash = 14695981039346656037ULL;
-  for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
-  static const char kHex[] = "0123456789abcdef";
   std::string digits;
-  for (int shift = 60; shift >= 0; shift -= 4) digits += kHex[(hash >> shift) & 0xF];
+  AppendHexDigits(digits, Fnv1a64(text), 16, "0123456789abcdef");
   return digits;
 }
 

@@ -14,7 +14,6 @@
 #include "platform/posix/follow/keeper_program.h"
 #include "platform/posix/follow/launch_adoption.h"
 #include "platform/posix/launch/launch_keeper.h"
-#include "platform/shell_words.h"
 #include "platform/text.h"
 #include "texts/service_texts.h"
 
@@ -47,16 +46,16 @@ StartAttempt LogindConsole::Launch(const platform::ConsoleUser& consoleUser,
                                    const LaunchOptions& options) {
   // Only this object hands out console users, all of this kind.
   const auto& user = static_cast<const ConsoleUser&>(consoleUser);
-  std::optional<std::vector<std::string>> words = SplitShellWords(options.commandLine);
-  if (!words || words->empty() || words->front().empty()) return Failed(EINVAL);
+  const std::vector<std::string>& words = options.argumentWords;
+  if (words.empty() || words.front().empty()) return Failed(EINVAL);
   // The file the check resolved, never the word searched for again: a
   // relative word would otherwise be looked up from the working directory.
   if (options.programFile.empty()) return Failed(ENOENT);
   SdBus bus;
-  const ScopedFd output(bus.OpenJournalStream(FileNameAfter(words->front(), "/")));
+  const ScopedFd output(bus.OpenJournalStream(FileNameAfter(words.front(), "/")));
   DetachedLaunch launch;
-  launch.candidates = {options.programFile};
-  launch.argv = std::move(*words);
+  launch.program = options.programFile;
+  launch.argv = words;
   launch.environment = LaunchEnvironment(user, runtimeBase_);
   launch.workingDirectory = options.workingDirectory;
   launch.uid = user.uid;

@@ -117,7 +117,6 @@ LaunchResult LaunchDetached(const DetachedLaunch& launch, const BeforeProgramRun
   // safe calls are allowed.
   std::vector<char*> argv = Pointers(launch.argv);
   std::vector<char*> envp = Pointers(launch.environment);
-  std::vector<char*> candidates = Pointers(launch.candidates);
   ScopedFd devNull(::open("/dev/null", O_RDWR | O_CLOEXEC));
   const KeeperName keeperName{launch.keeperTitle.c_str(), launch.keeperTitle.size() + 1, OwnArgumentArea()};
   int reportFds[2], goFds[2];
@@ -128,7 +127,7 @@ LaunchResult LaunchDetached(const DetachedLaunch& launch, const BeforeProgramRun
   int keeperFds[2];
   if (::pipe2(keeperFds, O_CLOEXEC) != 0) return FailedLaunch(errno);
   ScopedFd keeperRead(keeperFds[0]), keeperWrite(keeperFds[1]);
-  ChildPlan plan{argv.data(), envp.data(), candidates.data(),
+  ChildPlan plan{argv.data(), envp.data(), launch.program.c_str(),
                  launch.workingDirectory ? launch.workingDirectory->c_str() : nullptr,
                  launch.uid, launch.gid, launch.groups.data(), launch.groups.size(),
                  devNull.Get(), launch.outputFd >= 0 ? launch.outputFd : devNull.Get(),

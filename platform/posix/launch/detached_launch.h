@@ -15,8 +15,8 @@ namespace platform::posix {
 struct DetachedLaunch {
   // The program's arguments, the program token first.
   std::vector<std::string> argv;
-  // Paths tried in order with execve.
-  std::vector<std::string> candidates;
+  // The program file, run with execve as it is: never searched for.
+  std::string program;
   // The whole environment, "NAME=value" each.
   std::vector<std::string> environment;
   // Changed to before the exec; nullopt keeps the service's own.

@@ -102,16 +102,12 @@ void BecomeUser(const ChildPlan& plan) {
   if (plan.uid != 0 && (::setuid(0) == 0 || ::geteuid() == 0)) Fail(plan, EPERM);
 }
 
-// Tries each candidate as execvp tries the search path, without ever
-// falling back to a shell.
+// Runs the program file itself, never a shell in its place. A path that
+// runs through something other than a folder is a missing file, as execvp
+// reports it.
 [[noreturn]] void Exec(const ChildPlan& plan) {
-  int error = ENOENT;
-  for (char* const* candidate = plan.candidates; *candidate; ++candidate) {
-    ::execve(*candidate, plan.argv, plan.envp);
-    if (errno == EACCES) error = EACCES;
-    else if (errno != ENOENT && errno != ENOTDIR) Fail(plan, errno);
-  }
-  Fail(plan, error);
+  ::execve(plan.program, plan.argv, plan.envp);
+  Fail(plan, errno == ENOTDIR ? ENOENT : errno);
 }
 
 }  // namespace

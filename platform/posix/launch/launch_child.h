@@ -26,7 +26,7 @@ enum class Go : char { kRun = 1, kRunUnderKeeper = 2 };
 struct ChildPlan {
   char* const* argv = nullptr;
   char* const* envp = nullptr;
-  char* const* candidates = nullptr;    // execve paths, null-terminated
+  const char* program = nullptr;        // the file execve runs
   const char* workingDirectory = nullptr;  // nullptr: keep
   uid_t uid = 0;
   gid_t gid = 0;

@@ -1,5 +1,7 @@
 #include "platform/win32/follow/launch_names.h"
 
+#include "platform/fnv1a.h"
+
 namespace platform::win32 {
 namespace {
 
@@ -16,20 +18,7 @@ bool KeptInFileName(unsigned char byte) {
   return (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') || byte == '-' || byte == '_';
 }
 
-// FNV-1a over the whole name: the part of a long name that does not fit
-// still tells two names apart.
-std::uint64_t Digest(const std::string& text) {
-  std::uint64_t hash = 14695981039346656037ull;
-  for (const char c : text) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 1099511628211ull;
-  }
-  return hash;
-}
-
-void AppendHex(std::string& out, std::uint64_t value, int digits) {
-  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kHex[(value >> shift) & 0x0F];
-}
+void AppendHex(std::string& out, std::uint64_t value, int digits) { AppendHexDigits(out, value, digits, kHex); }
 
 // `prefix` and the entry name escaped where `kept` says no, at most `room`
 // characters; a longer one is cut (never inside an escape) and ends in the
@@ -51,8 +40,10 @@ std::string Encoded(const std::string& prefix, const std::string& entryName, boo
   if (name[keep - 1] == '%') keep -= 1;
   else if (name[keep - 2] == '%') keep -= 2;
   name.resize(keep);
+  // The digest of the whole name: the part that does not fit still tells
+  // two names apart.
   name += "%~";
-  AppendHex(name, Digest(entryName), 16);
+  AppendHex(name, Fnv1a64(entryName), 16);
   return name;
 }
 

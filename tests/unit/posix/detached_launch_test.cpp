@@ -17,7 +17,7 @@ using platform::posix::LaunchDetached;
 DetachedLaunch SleepAsTheLaunchUser() {
   DetachedLaunch launch;
   launch.argv = {"sleep", "30"};
-  launch.candidates = {"/bin/sleep"};
+  launch.program = "/bin/sleep";
   launch.environment = {"PATH=/usr/bin:/bin"};
   launch.uid = posix_test::LaunchUid();
   launch.gid = static_cast<gid_t>(launch.uid);
