@@ -84,10 +84,10 @@ void FailedLaunchesReportFalse(wintest::T& t) {
   wintest::TempDir dir;
   const std::string helper = wintest::Quoted(wintest::HelperPath()) + " wait";
   const LaunchOptions failures[] = {
-      {"C:\\vessik\\no\\such\\program.exe", std::nullopt, "Test", "", ""},
-      {"", std::nullopt, "Test", "", ""},
-      {helper, dir.File("no-such-folder"), "Test", "", ""},
-      {helper, std::string(), "Test", "", ""},
+      {"C:\\vessik\\no\\such\\program.exe", std::nullopt, "Test", "", "", {}},
+      {"", std::nullopt, "Test", "", "", {}},
+      {helper, dir.File("no-such-folder"), "Test", "", "", {}},
+      {helper, std::string(), "Test", "", "", {}},
   };
   for (const LaunchOptions& options : failures) {
     CHECK(console.session.Launch(*console.token, options).started == nullptr);

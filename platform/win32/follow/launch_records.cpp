@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/win32/base/handles.h"
+#include "platform/win32/base/replaced_file.h"
 #include "platform/win32/follow/launch_names.h"
 #include "platform/win32/trust/config_folder.h"
 
@@ -77,7 +78,7 @@ std::optional<LaunchRecord> LaunchRecords::Read(const std::string& entryName) co
 
 std::string LaunchRecords::Write(const std::string& entryName, const LaunchRecord& record) const {
   if (!writes_ || !prepared_) return std::string();
-  return WinPublishedFiles().Replace(PathOf(entryName), LaunchRecordText(record));
+  return ReplaceFileContent(PathOf(entryName), LaunchRecordText(record));
 }
 
 void LaunchRecords::Remove(const std::string& entryName, const LaunchProcess& first) const {
