@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <sddl.h>
+#include <shlobj.h>
 
 #include "platform/win32/trust/opened_trust.h"
 #include "texts/service_texts.h"
@@ -29,6 +30,15 @@ bool IsFolder(HANDLE object) {
 }
 
 }  // namespace
+
+// The common application data folder (C:\ProgramData) plus "\Vessik".
+std::string ProgramDataFolder() {
+  char base[MAX_PATH] = {};
+  if (::SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, base) != S_OK) {
+    return "C:\\ProgramData\\Vessik";
+  }
+  return std::string(base) + "\\Vessik";
+}
 
 LocalMemory DescriptorFromSddl(const char* sddl) {
   PSECURITY_DESCRIPTOR descriptor = nullptr;
