@@ -58,13 +58,13 @@ void ServiceController(std::uint32_t code) {
 
 }  // namespace
 
-TSVessik::TSVessik(framework::TServiceApplication& owner)
+TSVessik::TSVessik(framework::TServiceApplication& owner, std::chrono::milliseconds tick)
     : TService(*owner.Os().host, *owner.Os().eventLog),
       Timer1(owner.Loop()),
       os_(owner.Os()),
       rules_(supervision::RulesOf(os_)),
       tickBindings_{*os_.processes, *os_.console, *os_.programFiles, *rules_, os_.eventLog.get(),
-                    os_.executableFileName, &supervision::SystemSeconds},
+                    os_.executableFileName, &supervision::SystemSeconds, tick},
       publisher_(os_.publishedFiles.get(), [this](const std::string& text, const char* messageId) {
         os_.eventLog->ReportEntry(Name, text, {messageId, {}, {}});
       }) {
@@ -78,7 +78,7 @@ TSVessik::TSVessik(framework::TServiceApplication& owner)
   BeforeInstall = [this](framework::TService* sender) { return ServiceBeforeInstall(sender); };
   AfterInstall = [this](framework::TService* sender) { ServiceAfterInstall(sender); };
   Timer1.SetEnabled(false);
-  Timer1.SetInterval(supervision::kTickInterval);
+  Timer1.SetInterval(tick);
   Timer1.OnTimer = [this] { Timer1Timer(); };
 }
 

@@ -1,7 +1,10 @@
 // The Vessik service module: its declared settings, the tick timer, the start
 // delay and the watch list, and the handlers the service framework calls.
+// The tick it is given paces everything it does: the checks, the start
+// delay's steps and the rules counted in ticks.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -11,11 +14,13 @@
 #include "status_publisher.h"
 #include "supervision/command_line_rules.h"
 #include "supervision/supervision_tick.h"
+#include "supervision/tick_pace.h"
 #include "supervision/watch_list.h"
 
 class TSVessik : public framework::TService {
  public:
-  explicit TSVessik(framework::TServiceApplication& owner);
+  explicit TSVessik(framework::TServiceApplication& owner,
+                    std::chrono::milliseconds tick = supervision::kTickInterval);
   ~TSVessik() override;
 
   platform::ControlCallback GetServiceController() override;

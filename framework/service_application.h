@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "main_loop.h"
@@ -24,12 +25,13 @@ class TServiceApplication {
 
   void Initialize();
 
-  // Builds the module with this application as owner, fires its OnCreate and
-  // only then stores it in `slot`, so `slot` is unset while OnCreate runs and
-  // stays unset if construction fails.
-  template <typename Module>
-  void CreateForm(Module*& slot) {
-    auto module = std::make_unique<Module>(*this);
+  // Builds the module with this application as owner (and `settings`, what
+  // else its constructor takes), fires its OnCreate and only then stores it
+  // in `slot`, so `slot` is unset while OnCreate runs and stays unset if
+  // construction fails.
+  template <typename Module, typename... Settings>
+  void CreateForm(Module*& slot, Settings&&... settings) {
+    auto module = std::make_unique<Module>(*this, std::forward<Settings>(settings)...);
     module->DoCreate();
     slot = module.get();
     module_ = std::move(module);

@@ -16,11 +16,6 @@ void TTimer::SetInterval(std::chrono::milliseconds interval) {
   loop_.changed_.notify_all();
 }
 
-std::chrono::milliseconds TTimer::Interval() const {
-  std::lock_guard<std::mutex> lock(loop_.mutex_);
-  return interval_;
-}
-
 void TTimer::SetEnabled(bool enabled) {
   std::unique_lock<std::mutex> lock(loop_.mutex_);
   if (enabled && !enabled_) due_ = MainLoop::Clock::now() + interval_;

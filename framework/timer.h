@@ -18,7 +18,6 @@ class TTimer {
   TTimer& operator=(const TTimer&) = delete;
 
   void SetInterval(std::chrono::milliseconds interval);
-  std::chrono::milliseconds Interval() const;
 
   // Disabling from a thread other than the loop's waits until a tick that is
   // running has returned, so after SetEnabled(false) no tick uses what the

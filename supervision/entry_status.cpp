@@ -12,9 +12,9 @@ std::int64_t SystemSeconds() {
 }
 
 void EntryStatus::SawRunning(bool byOwnLaunch, std::uint32_t pid, std::int64_t now) {
-  // A launch that has lasted its first minute is no longer a short one,
-  // even if another process has taken over from it.
-  if (launchOpen_ && now - last_.at >= kShortLaunchSeconds) {
+  // A launch that has lasted a short launch's time is no longer a short
+  // one, even if another process has taken over from it.
+  if (launchOpen_ && now - last_.at >= shortLaunchSeconds_) {
     launchOpen_ = false;
     CountLaunch(false);
   }
@@ -32,8 +32,9 @@ void EntryStatus::Missed(std::uint8_t missCount, std::int64_t now) {
   missedChecks_ = missCount;
 }
 
-void EntryStatus::LaunchCreated(std::uint32_t pid, std::int64_t now) {
+void EntryStatus::LaunchCreated(std::uint32_t pid, std::int64_t now, std::int64_t shortLaunchSeconds) {
   EndOpenLaunch(now);
+  shortLaunchSeconds_ = shortLaunchSeconds;
   ++launches_;
   lastLaunchedAt_ = now;
   last_ = LastLaunch{AttemptResult::Created, now, 0, {}};
@@ -90,7 +91,7 @@ void EntryStatus::NobodyAtConsole(std::int64_t now) {
 void EntryStatus::EndOpenLaunch(std::int64_t now) {
   if (!launchOpen_) return;
   launchOpen_ = false;
-  CountLaunch(now - last_.at < kShortLaunchSeconds);
+  CountLaunch(now - last_.at < shortLaunchSeconds_);
 }
 
 void EntryStatus::CountLaunch(bool isShort) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/console_session.h"
+#include "tick_pace.h"
 
 namespace supervision {
 
@@ -18,8 +19,6 @@ using WallClock = std::function<std::int64_t()>;
 // The system's clock.
 std::int64_t SystemSeconds();
 
-// A launch that ends within this many seconds of its start counts as short.
-constexpr std::int64_t kShortLaunchSeconds = 60;
 // This many short launches in a row make an entry failing.
 constexpr std::uint32_t kFailingLaunches = 3;
 
@@ -53,8 +52,10 @@ class EntryStatus {
   void SawRunning(bool byOwnLaunch, std::uint32_t pid, std::int64_t now);
   // A check did not find it; `missCount` is the entry's count afterwards.
   void Missed(std::uint8_t missCount, std::int64_t now);
-  // A launch created the program's first process `pid`.
-  void LaunchCreated(std::uint32_t pid, std::int64_t now);
+  // A launch created the program's first process `pid`; it is short if it
+  // ends within `shortLaunchSeconds` (ShortLaunchSeconds of the tick).
+  void LaunchCreated(std::uint32_t pid, std::int64_t now,
+                     std::int64_t shortLaunchSeconds = ShortLaunchSeconds(kTickInterval));
   // A launch reached the OS, which created nothing.
   void LaunchNotCreated(std::uint32_t osError, const std::string& osErrorText, std::int64_t now);
   // The launch created last ended before any check saw it running.
@@ -74,7 +75,7 @@ class EntryStatus {
   // When the last launch that reached the OS was made; 0 before the first.
   std::int64_t LastLaunchedAt() const { return lastLaunchedAt_; }
   // The last kFailingLaunches launches each ended (or failed to start)
-  // within kShortLaunchSeconds of starting.
+  // within a short launch's time of starting.
   bool Failing() const { return shortInARow_ >= kFailingLaunches; }
 
  private:
@@ -92,8 +93,9 @@ class EntryStatus {
   LastLaunch last_;
   std::int64_t lastLaunchedAt_ = 0;
   // A created launch whose end has not been seen and that has not yet
-  // lasted kShortLaunchSeconds.
+  // lasted shortLaunchSeconds_.
   bool launchOpen_ = false;
+  std::int64_t shortLaunchSeconds_ = ShortLaunchSeconds(kTickInterval);
   std::uint32_t shortInARow_ = 0;
 };
 

@@ -77,12 +77,15 @@ LaunchResult StartProgram(tRItem& entry, const TickBindings& os,
 }
 
 // Tells the entry's Status how its last launch went.
-void RecordLaunch(tRItem& entry, std::int64_t now) {
+void RecordLaunch(tRItem& entry, const TickBindings& os) {
+  const std::int64_t now = NowOf(os);
   const LaunchResult& last = *entry.LastLaunch;
   switch (last.outcome) {
     case LaunchOutcome::NoToken: entry.Status.NobodyAtConsole(now); break;
     case LaunchOutcome::NotCreated: entry.Status.LaunchNotCreated(last.osError, last.osErrorText, now); break;
-    case LaunchOutcome::Created: entry.Status.LaunchCreated(entry.Launched->FirstPid(), now); break;
+    case LaunchOutcome::Created:
+      entry.Status.LaunchCreated(entry.Launched->FirstPid(), now, ShortLaunchSeconds(os.tick));
+      break;
     case LaunchOutcome::EndedAtOnce: break;  // never the outcome of an attempt
   }
 }
@@ -118,7 +121,7 @@ void SupervisionTick(std::uint16_t& countdown, tRList& watchList, const TickBind
 LaunchOutcome LaunchInConsoleSession(tRItem& entry, const TickBindings& os,
                                      const std::optional<platform::ResolvedProgram>& file) {
   entry.LastLaunch = StartProgram(entry, os, file);
-  RecordLaunch(entry, NowOf(os));
+  RecordLaunch(entry, os);
   if (os.eventLog != nullptr) LogLaunchFailure(entry, *os.eventLog, os.eventSource);
   return entry.LastLaunch->outcome;
 }

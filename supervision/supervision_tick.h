@@ -16,12 +16,10 @@
 #include "platform/event_log.h"
 #include "platform/process_table.h"
 #include "platform/program_files.h"
+#include "tick_pace.h"
 #include "watch_list.h"
 
 namespace supervision {
-
-// How often the service ticks: one check, or one step of the start delay.
-constexpr std::chrono::milliseconds kTickInterval{5000};
 
 // An entry missing on this many supervision ticks in a row is started on the
 // next one.
@@ -39,6 +37,9 @@ struct TickBindings {
   std::string eventSource{};
   // The time each entry's Status records; unset records 0.
   WallClock now = nullptr;
+  // How long the service's tick lasts: the spans the rules count in ticks
+  // (a short launch) follow it.
+  std::chrono::milliseconds tick = kTickInterval;
 };
 
 // While `countdown` is above 0 it is decremented and nothing else happens.

@@ -1,8 +1,12 @@
 // The per-entry status as the tick feeds it: check sequences through the real
-// tick over the fakes, one check every 5 seconds of a fake clock.
+// tick over the fakes, one check every tick of a fake clock. Every sequence
+// reads the same with the service's 5-second tick and with a 1-second one:
+// the rules count ticks, whatever a tick lasts.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "fakes/fake_console.h"
@@ -55,11 +59,14 @@ struct StatusFixture {
   fakes::FakeConsole console;
   fakes::FakeProgramFiles files;
   std::int64_t now = kStart;
-  supervision::TickBindings os{table, console, files, kWindows, nullptr, "", [this] { return now; }};
+  // Seconds per tick.
+  std::int64_t tick;
+  supervision::TickBindings os{table, console, files, kWindows, nullptr, "", [this] { return now; },
+                               std::chrono::seconds(tick)};
   supervision::tRList list;
   std::uint16_t countdown = 0;
 
-  StatusFixture() {
+  explicit StatusFixture(std::int64_t tickSeconds = 5) : tick(tickSeconds) {
     const supervision::tRItem& item = list.Add(std::make_unique<supervision::tRItem>(
         supervision::EntrySettings{.name = "panel", .section = "panel", .commandLine = kPanel}, kWindows));
     files.Exists(item.Program.candidates);
@@ -67,7 +74,7 @@ struct StatusFixture {
   const supervision::EntryStatus& Status() { return list.Items(0).Status; }
 
   void Check(World world) {
-    now += 5;
+    now += tick;
     table.processes = {fakes::Running(4, "C:\\Windows\\explorer.exe")};
     if (world == World::OtherProcess) table.processes.push_back(fakes::Running(100, kPanel));
     console.userLoggedOn = world != World::NobodyThere;
@@ -82,12 +89,13 @@ struct StatusFixture {
   }
 };
 
-class EntryStatusSequences : public testing::TestWithParam<Sequence> {};
+// A sequence, and the seconds a tick lasts.
+class EntryStatusSequences : public testing::TestWithParam<std::tuple<Sequence, std::int64_t>> {};
 
 TEST_P(EntryStatusSequences, StatusAfterEachStretch) {
-  StatusFixture f;
+  StatusFixture f(std::get<1>(GetParam()));
   int stretch = 0;
-  for (const Stretch& s : GetParam().stretches) {
+  for (const Stretch& s : std::get<0>(GetParam()).stretches) {
     ++stretch;
     for (int i = 0; i < s.checks; ++i) f.Check(s.world);
     const supervision::EntryStatus& status = f.Status();
@@ -106,7 +114,7 @@ constexpr auto W = EntryState::Waiting;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, EntryStatusSequences,
-    testing::Values(
+    testing::Combine(testing::Values(
         Sequence{"RunningByAnotherProcess",
                  {{3, World::OtherProcess, R, RunningBy::OtherProcess, 0, AttemptResult::None, false, 0}}},
         Sequence{"MissingCountsChecks",
@@ -133,10 +141,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {6, World::Absent, M, RunningBy::None, 3, AttemptResult::EndedAtOnce, true, 1}}},
         Sequence{"FailedCreatesSetFailing",
                  {{18, World::LaunchesFail, M, RunningBy::None, 3, AttemptResult::NotCreated, true, 0}}},
-        // A launch that lasts a minute clears the flag (the fourth, made on
-        // the fifth check of the second stretch, is a minute old on the
-        // seventeenth); a launch that hands over to another process does so
-        // too once it is that old.
+        // A launch that lasts twelve ticks (a minute at 5 s) clears the flag
+        // (the fourth, made on the fifth check of the second stretch, is that
+        // old on the seventeenth); a launch that hands over to another
+        // process does so too once it is that old.
         Sequence{"LongLaunchClearsFailing",
                  {{19, World::Absent, M, RunningBy::None, 3, AttemptResult::EndedAtOnce, true, 1},
                   {16, World::LaunchesStay, R, RunningBy::OwnLaunch, 4, AttemptResult::Created, true, 0},
@@ -147,11 +155,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {11, World::OtherProcess, R, RunningBy::OtherProcess, 4, AttemptResult::Created, true, 0},
                   {1, World::OtherProcess, R, RunningBy::OtherProcess, 4, AttemptResult::Created, false, 0}}},
         // A launch that ran a while and then ended is not short.
-        Sequence{"EndAfterAMinuteIsNotShort",
+        Sequence{"EndAfterTwelveTicksIsNotShort",
                  {{6, World::LaunchesStay, R, RunningBy::OwnLaunch, 1, AttemptResult::Created, false, 0},
                   {20, World::LaunchesStay, R, RunningBy::OwnLaunch, 1, AttemptResult::Created, false, 0},
                   {1, World::LaunchesEnd, M, RunningBy::None, 1, AttemptResult::Created, false, 1}}}),
-    [](const testing::TestParamInfo<Sequence>& row) { return std::string(row.param.name); });
+                     testing::Values(std::int64_t{5}, std::int64_t{1})),
+    [](const testing::TestParamInfo<std::tuple<Sequence, std::int64_t>>& row) {
+      return std::string(std::get<0>(row.param).name) + "_Tick" + std::to_string(std::get<1>(row.param)) + "s";
+    });
 
 TEST(EntryStatus, KeepsThePidTheTimesAndTheOsError) {
   StatusFixture f;

@@ -52,9 +52,9 @@ int BoundDatagramSocket(const std::string& path) {
   return fd;
 }
 
-std::string Receive(int fd, Seconds timeout) {
+std::string Receive(int fd, Span timeout) {
   pollfd ready{fd, POLLIN, 0};
-  if (::poll(&ready, 1, static_cast<int>(timeout.count() * 1000)) <= 0) return {};
+  if (::poll(&ready, 1, static_cast<int>(timeout.count())) <= 0) return {};
   char buffer[4096];
   ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
   return got > 0 ? std::string(buffer, static_cast<std::size_t>(got)) : std::string();
@@ -222,7 +222,7 @@ void LinuxServiceTest::CaptureSyslog() {
   syslog_ = BoundDatagramSocket("/dev/log");
 }
 
-void LinuxServiceTest::StartService() {
+void LinuxServiceTest::StartService(const char* binary) {
   std::vector<std::string> env;
   for (char** entry = environ; *entry; ++entry) env.emplace_back(*entry);
   env.push_back("NOTIFY_SOCKET=" + scratch_ + "/notify");
@@ -245,14 +245,14 @@ void LinuxServiceTest::StartService() {
     ::dup2(out, 1);
     ::dup2(out, 2);
     char* argv[] = {const_cast<char*>("vessik"), nullptr};
-    ::execve(VESSIK_BINARY, argv, envp.data());
+    ::execve(binary, argv, envp.data());
     ::_exit(127);
   }
 }
 
 void LinuxServiceTest::Signal(int signal) const { ::kill(service_, signal); }
 
-int LinuxServiceTest::WaitForExit(Seconds timeout) {
+int LinuxServiceTest::WaitForExit(Span timeout) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < deadline) {
     int status = 0;
@@ -265,9 +265,9 @@ int LinuxServiceTest::WaitForExit(Seconds timeout) {
   return -1;
 }
 
-std::string LinuxServiceTest::NextNotify(Seconds timeout) { return Receive(notify_, timeout); }
+std::string LinuxServiceTest::NextNotify(Span timeout) { return Receive(notify_, timeout); }
 
-std::string LinuxServiceTest::NextSyslog(Seconds timeout) { return Receive(syslog_, timeout); }
+std::string LinuxServiceTest::NextSyslog(Span timeout) { return Receive(syslog_, timeout); }
 
 int LinuxServiceTest::RunVessik(const std::vector<std::string>& args, std::string& out,
                                 std::string& err) const {
@@ -318,11 +318,20 @@ std::vector<Record> LinuxServiceTest::Records() const {
   return records;
 }
 
-bool LinuxServiceTest::WaitForRecords(std::size_t count, Seconds timeout) const {
+bool LinuxServiceTest::WaitForRecords(std::size_t count, Span timeout) const {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   while (Records().size() < count) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  return true;
+}
+
+bool WaitUntil(const std::function<bool()>& done, Span bound) {
+  const auto deadline = Clock::now() + bound;
+  while (!done()) {
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
   }
   return true;
 }

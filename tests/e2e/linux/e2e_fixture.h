@@ -9,13 +9,35 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "tests/e2e/linux/e2e_tick.h"
+
 namespace e2e {
 
 using Seconds = std::chrono::seconds;
+using Span = std::chrono::milliseconds;
+using Clock = std::chrono::steady_clock;
+
+// `n` ticks of the service the tests run: waits and bounds that follow the
+// service's checks are written in these. Generous waits stay generous in
+// ticks; what does not follow the tick (a process starting, a signal
+// arriving) keeps its seconds.
+constexpr Span Ticks(int n) { return n * kTestTick; }
+
+// The time since `then`.
+inline Span Since(Clock::time_point then) { return std::chrono::duration_cast<Span>(Clock::now() - then); }
+
+// A span in whole seconds, as a shell's sleep takes it.
+inline std::string WholeSeconds(Span span) {
+  return std::to_string(std::chrono::duration_cast<Seconds>(span).count());
+}
+
+// Waits until `done` holds, looking four times a second; false after `bound`.
+bool WaitUntil(const std::function<bool()>& done, Span bound);
 
 // One record of the recorder program: its "key=value" lines; env lines are
 // collected in `env`.
@@ -46,18 +68,19 @@ class LinuxServiceTest : public testing::Test {
   // is there to write), beneath which it makes its launches' cgroups.
   bool ServiceHasCgroup() const { return !cgroup_.empty(); }
 
-  // The service in the foreground, as systemd would start it.
-  void StartService();
+  // The service in the foreground, as systemd would start it: by default
+  // the build at the tests' tick, else `binary` (VESSIK_RELEASE_BINARY).
+  void StartService(const char* binary = VESSIK_BINARY);
   // Sends a signal to the running service.
   void Signal(int signal) const;
   // The running service's process, or -1.
   pid_t ServicePid() const { return service_; }
   // Waits for the service to end; its exit code, or -1.
-  int WaitForExit(Seconds timeout);
+  int WaitForExit(Span timeout);
   // The next message on the notify socket, or "" after `timeout`.
-  std::string NextNotify(Seconds timeout);
+  std::string NextNotify(Span timeout);
   // The next syslog entry, or "" after `timeout`.
-  std::string NextSyslog(Seconds timeout);
+  std::string NextSyslog(Span timeout);
 
   // Runs vessik with `args` to its end; its exit code and output.
   int RunVessik(const std::vector<std::string>& args, std::string& out, std::string& err) const;
@@ -70,7 +93,7 @@ class LinuxServiceTest : public testing::Test {
   // Records written so far, oldest first.
   std::vector<Record> Records() const;
   // Waits until at least `count` records exist.
-  bool WaitForRecords(std::size_t count, Seconds timeout) const;
+  bool WaitForRecords(std::size_t count, Span timeout) const;
 
  private:
   void MountFixtures();

@@ -21,9 +21,9 @@
 namespace e2e {
 namespace {
 
-// Generous: the first launch comes on the sixth tick (30 s), a relaunch
-// 25 to 30 s after the program went away.
-constexpr Seconds kLaunchWait{90};
+// Generous: the first launch comes on the sixth tick, a relaunch five to six
+// ticks after the program went away.
+constexpr Span kLaunchWait = Ticks(18);
 
 std::string Config(const std::string& programs) {
   return "[OPTIONS]\nStartDelay=0\n" + programs;
@@ -61,21 +61,31 @@ TEST_F(Service, LaunchesTheProgramAsTheConsoleUserWithAFreshEnvironment) {
                                    "DBUS_SESSION_BUS_ADDRESS=unix:path=/run/user/" + uid + "/bus"}));
 }
 
-TEST_F(Service, KilledProgramIsLaunchedAgain) {
+// The release build, at its own five-second tick: the one test that holds the
+// relaunch window in seconds.
+TEST_F(Service, ReleaseBuildRelaunchesAKilledProgram25To30SecondsLater) {
   std::string recorder = InstallRecorder("vessik-recorder");
   WriteConfig(Config("[Recorder]\nexe=" + recorder + "\n"));
-  StartService();
-  ASSERT_TRUE(WaitForRecords(1, kLaunchWait));
+  StartService(VESSIK_RELEASE_BINARY);
+  ASSERT_TRUE(WaitForRecords(1, Seconds(90)));
   // Seen running on later ticks, it is not launched a second time.
   std::this_thread::sleep_for(Seconds(12));
   ASSERT_EQ(Records().size(), 1u);
   pid_t first = std::stoi(Records().front().values["pid"]);
-  auto killed = std::chrono::steady_clock::now();
+  const auto killed = Clock::now();
   ASSERT_EQ(::kill(first, SIGKILL), 0);
-  ASSERT_TRUE(WaitForRecords(2, kLaunchWait));
-  auto delay = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - killed);
-  std::printf("relaunched %lld s after the kill\n", static_cast<long long>(delay.count()));
+  ASSERT_TRUE(WaitForRecords(2, Seconds(90)));
+  const Span delay = Since(killed);
+  std::printf("relaunched %lld ms after the kill\n", static_cast<long long>(delay.count()));
   EXPECT_NE(Records().back().values["pid"], std::to_string(first));
+  // Ticks come at a fixed rate. The first check after the kill finds the
+  // program missing, no sooner than the kill and at most one tick (5 s)
+  // after it; four more missing checks follow, and the check after them (25 s
+  // after the first) starts it. So the new record appears no sooner than
+  // 25 s after the kill, and by 30 s plus the time a launch takes to start
+  // and write its record (and this loop to see it): one second is allowed.
+  EXPECT_GE(delay, Seconds(25));
+  EXPECT_LE(delay, Seconds(31));
 }
 
 TEST_F(Service, AtALoginScreenNothingIsLaunchedUntilTheUserReturns) {
@@ -83,12 +93,12 @@ TEST_F(Service, AtALoginScreenNothingIsLaunchedUntilTheUserReturns) {
   WriteConfig(Config("[Recorder]\nexe=" + recorder + "\n"));
   WriteSession("greeter");
   StartService();
-  std::this_thread::sleep_for(Seconds(45));  // past the sixth tick
+  std::this_thread::sleep_for(Ticks(9));  // past the sixth tick
   EXPECT_TRUE(Records().empty());
   WriteSession("user");
   // The launch is tried on every tick while nobody is there, so it follows
   // within a tick or two.
-  EXPECT_TRUE(WaitForRecords(1, Seconds(30)));
+  EXPECT_TRUE(WaitForRecords(1, Ticks(6)));
 }
 
 TEST_F(Service, ProgramThatCannotBeExecutedIsNotCreatedAndOthersGoOn) {
@@ -98,7 +108,7 @@ TEST_F(Service, ProgramThatCannotBeExecutedIsNotCreatedAndOthersGoOn) {
   WriteConfig(Config("[Locked]\nexe=" + locked + "\n[Recorder]\nexe=" + recorder + "\n"));
   StartService();
   ASSERT_TRUE(WaitForRecords(1, kLaunchWait));
-  std::this_thread::sleep_for(Seconds(15));
+  std::this_thread::sleep_for(Ticks(3));
   for (Record& record : Records()) EXPECT_EQ(record.values["exe"], recorder);
 }
 
@@ -197,7 +207,7 @@ TEST_F(Service, ConfigurationOthersCanWriteIsIgnoredWithOneLogEntry) {
                        "writable by others (mode 666)"),
             std::string::npos)
       << entry;
-  EXPECT_EQ(NextSyslog(Seconds(5)), "");
+  EXPECT_EQ(NextSyslog(Ticks(2)), "");
 }
 
 // A configuration saved as UTF-16 that cannot be converted (a surrogate
@@ -215,7 +225,7 @@ TEST_F(Service, Utf16ConfigurationThatCannotBeConvertedIsLoggedOnce) {
                        "characters that UTF-8 does not have"),
             std::string::npos)
       << entry;
-  EXPECT_EQ(NextSyslog(Seconds(5)), "");
+  EXPECT_EQ(NextSyslog(Ticks(2)), "");
 }
 
 }  // namespace

@@ -20,7 +20,9 @@
 namespace e2e {
 namespace {
 
-constexpr Seconds kLaunchWait{90};
+// Generous: the first launch comes on the sixth tick, a relaunch five to six
+// ticks after the program went away.
+constexpr Span kLaunchWait = Ticks(18);
 const char kStatusPath[] = "/run/vessik/status.json";
 const char kMetricsPath[] = "/etc/vessik/vessik.prom";
 
@@ -41,7 +43,7 @@ long long ModifiedAt(const std::string& path) {
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // Waits until the file at `path` holds `part`.
-bool WaitForText(const std::string& path, const std::string& part, Seconds timeout) {
+bool WaitForText(const std::string& path, const std::string& part, Span timeout) {
   const auto end = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < end) {
     if (Contains(ReadAll(path), part)) return true;
@@ -67,9 +69,9 @@ int ListenAsJournal() {
   return fd;
 }
 
-std::string NextJournalEntry(int fd, Seconds timeout) {
+std::string NextJournalEntry(int fd, Span timeout) {
   pollfd ready{fd, POLLIN, 0};
-  if (::poll(&ready, 1, static_cast<int>(timeout.count() * 1000)) <= 0) return {};
+  if (::poll(&ready, 1, static_cast<int>(timeout.count())) <= 0) return {};
   char buffer[8192];
   const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
   return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
@@ -83,7 +85,7 @@ TEST_F(Monitoring, StatusAndMetricsShowARelaunchAndStayUnwrittenWhileQuiet) {
   ASSERT_TRUE(WaitForRecords(1, kLaunchWait));
   ASSERT_EQ(::kill(std::stoi(Records().front().values["pid"]), SIGKILL), 0);
   ASSERT_TRUE(WaitForRecords(2, kLaunchWait));
-  ASSERT_TRUE(WaitForText(kMetricsPath, "vessik_program_launches_total{section=\"Recorder\"} 2\n", Seconds(15)));
+  ASSERT_TRUE(WaitForText(kMetricsPath, "vessik_program_launches_total{section=\"Recorder\"} 2\n", Ticks(3)));
 
   const std::string status = ReadAll(kStatusPath);
   EXPECT_TRUE(Contains(status, "\"version\":1,")) << status;
@@ -100,9 +102,10 @@ TEST_F(Monitoring, StatusAndMetricsShowARelaunchAndStayUnwrittenWhileQuiet) {
   EXPECT_EQ(st.st_mode & 07777, 0644u);
   EXPECT_EQ(st.st_uid, 0u);
 
-  // A quiet minute: the program runs, every check finds it, nothing is written.
+  // Twelve quiet ticks (a minute at 5 s): the program runs, every check
+  // finds it, nothing is written.
   const long long statusAt = ModifiedAt(kStatusPath), metricsAt = ModifiedAt(kMetricsPath);
-  std::this_thread::sleep_for(Seconds(60));
+  std::this_thread::sleep_for(Ticks(12));
   EXPECT_EQ(ModifiedAt(kStatusPath), statusAt);
   EXPECT_EQ(ModifiedAt(kMetricsPath), metricsAt);
 }
@@ -123,8 +126,8 @@ TEST_F(Monitoring, MetricsInAFolderOthersCanWriteAreRefused) {
   EXPECT_TRUE(Contains(entry, "The metrics file \"/etc/vessik/open/vessik.prom\" is not written: its folder can "
                               "be changed by ordinary users: \"/etc/vessik/open\" is writable by others"))
       << entry;
-  ASSERT_TRUE(WaitForText(kStatusPath, "\"name\":\"Recorder\"", Seconds(30)));
-  std::this_thread::sleep_for(Seconds(6));
+  ASSERT_TRUE(WaitForText(kStatusPath, "\"name\":\"Recorder\"", Ticks(6)));
+  std::this_thread::sleep_for(Ticks(2));
   struct stat st {};
   EXPECT_NE(::stat("/etc/vessik/open/vessik.prom", &st), 0);
 }
@@ -134,8 +137,8 @@ TEST_F(Monitoring, CheckShowsTheLaunchCountAndTheFailingFlag) {
   StartService();
   // Launched on the sixth check; each launch ends before the next check, a
   // start that failed, so the next comes six checks later: the third makes
-  // it failing (about 90 s in, 30 checks allowed).
-  ASSERT_TRUE(WaitForText(kStatusPath, "\"failing\":true", Seconds(30 * 5)));
+  // it failing (18 ticks in, 30 allowed).
+  ASSERT_TRUE(WaitForText(kStatusPath, "\"failing\":true", Ticks(30)));
   const std::string status = ReadAll(kStatusPath);
   EXPECT_TRUE(Contains(status, "\"launches\":3,")) << status;
   EXPECT_TRUE(Contains(status, "\"result\":\"ended-at-once\"")) << status;

@@ -1,6 +1,6 @@
 // Whose process it is, in one service, with each launch in a cgroup of its
 // own and, on a machine without cgroups, followed by its keeper: a program
-// that starts a helper and crashes comes back 25 to 30 seconds later; two
+// that starts a helper and crashes comes back five to six ticks later; two
 // entries for one file with different arguments each come back on their own;
 // a launcher that starts a daemon in a session of its own and exits is
 // started once; another user's process whose image only reads as the
@@ -23,9 +23,9 @@
 namespace e2e {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-constexpr Seconds kLaunchWait{90};
+// Generous: the first launch comes on the sixth tick, a relaunch five to six
+// ticks after the program went away.
+constexpr Span kLaunchWait = Ticks(18);
 
 enum class Tracking { Cgroups, Keeper };
 
@@ -34,10 +34,6 @@ std::size_t LineCount(const std::string& path) {
   std::size_t count = 0;
   for (std::string line; std::getline(in, line);) ++count;
   return count;
-}
-
-long long SecondsSince(Clock::time_point then) {
-  return std::chrono::duration_cast<Seconds>(Clock::now() - then).count();
 }
 
 class Ownership : public LinuxServiceTest, public testing::WithParamInterface<Tracking> {
@@ -52,17 +48,6 @@ class Ownership : public LinuxServiceTest, public testing::WithParamInterface<Tr
       if (exe.substr(exe.rfind('/') + 1) == name && record.values.at("args") == args) found.push_back(record);
     }
     return found;
-  }
-
-  // Waits until `done` holds; false after `bound`.
-  template <typename Done>
-  static bool WaitUntil(Done done, Seconds bound) {
-    const auto deadline = Clock::now() + bound;
-    while (!done()) {
-      if (Clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    }
-    return true;
   }
 
   // Another user, in a user and mount namespace of their own, runs a copy of
@@ -98,8 +83,8 @@ TEST_P(Ownership, EachLaunchIsItsEntrysAndEndsWithItsFirstProcess) {
   // It runs past a check before it crashes: a program counts as back only
   // once a check has seen it.
   WriteScript(bin + "/crasher.sh",
-              "echo $$ >> \"$out/crasher.starts\"\n\"$(dirname \"$0\")/helper\" &\nsleep 8\n"
-              "echo $$ >> \"$out/crasher.crashes\"\nkill -SEGV $$\n");
+              "echo $$ >> \"$out/crasher.starts\"\n\"$(dirname \"$0\")/helper\" &\nsleep " + WholeSeconds(Ticks(2)) +
+                  "\necho $$ >> \"$out/crasher.crashes\"\nkill -SEGV $$\n");
   WriteScript(bin + "/launcher.sh",
               "echo $$ >> \"$out/launcher.starts\"\nsetsid \"$(dirname \"$0\")/daemon\" &\nexit 0\n");
   WriteScript(bin + "/loop.sh", "echo $$ >> \"$out/script.starts\"\nwhile :; do sleep 1; done\n");
@@ -117,25 +102,26 @@ TEST_P(Ownership, EachLaunchIsItsEntrysAndEndsWithItsFirstProcess) {
                RecordsOf("helper").size() >= 1 && RecordsOf("watched").size() == 1 &&
                LineCount(Out() + "/script.starts") == 1 && LineCount(Out() + "/launcher.starts") == 1;
       },
-      Seconds(30)));
+      Ticks(6)));
   EXPECT_EQ(RecordsOf("watched").size(), 1u) << "the decoy stopped no launch";
-  ASSERT_TRUE(WaitUntil([&] { return LineCount(Out() + "/crasher.crashes") >= 1; }, Seconds(20)));
+  ASSERT_TRUE(WaitUntil([&] { return LineCount(Out() + "/crasher.crashes") >= 1; }, Ticks(6)));
   const auto crashed = Clock::now();
-  std::this_thread::sleep_for(Seconds(6));  // a check sees the viewers running
+  std::this_thread::sleep_for(Ticks(2));  // a check sees the viewers running
   const auto viewerKilled = Clock::now();
   ASSERT_EQ(::kill(std::stoi(RecordsOf("viewer", "1").front().values["pid"]), SIGKILL), 0);
 
   // The crash ends the launch although the helper runs on.
   ASSERT_TRUE(WaitUntil([&] { return LineCount(Out() + "/crasher.starts") >= 2; }, kLaunchWait));
-  const long long crashDelay = SecondsSince(crashed);
+  const Span crashDelay = Since(crashed);
   ASSERT_TRUE(WaitUntil([&] { return RecordsOf("viewer", "1").size() == 2; }, kLaunchWait));
-  const long long viewerDelay = SecondsSince(viewerKilled);
-  std::printf("crasher started again %lld s after its crash, viewer 1 %lld s after its kill\n", crashDelay,
-              viewerDelay);
-  EXPECT_GE(crashDelay, 20);
-  EXPECT_LE(crashDelay, 45);
-  EXPECT_GE(viewerDelay, 20);
-  EXPECT_LE(viewerDelay, 45);
+  const Span viewerDelay = Since(viewerKilled);
+  std::printf("crasher started again %lld ms after its crash, viewer 1 %lld ms after its kill\n",
+              static_cast<long long>(crashDelay.count()), static_cast<long long>(viewerDelay.count()));
+  // Five to six ticks, with generous leeway either side.
+  EXPECT_GE(crashDelay, Ticks(4));
+  EXPECT_LE(crashDelay, Ticks(9));
+  EXPECT_GE(viewerDelay, Ticks(4));
+  EXPECT_LE(viewerDelay, Ticks(9));
   EXPECT_EQ(RecordsOf("viewer", "2").size(), 1u) << "the other entry's instance runs on";
   EXPECT_EQ(LineCount(Out() + "/script.starts"), 1u);
   EXPECT_EQ(RecordsOf("watched").size(), 1u);
@@ -151,7 +137,7 @@ TEST_P(Ownership, EachLaunchIsItsEntrysAndEndsWithItsFirstProcess) {
   Signal(SIGTERM);
   ASSERT_EQ(WaitForExit(Seconds(60)), 0);
   StartService();
-  std::this_thread::sleep_for(Seconds(45));  // past the sixth tick
+  std::this_thread::sleep_for(Ticks(9));  // past the sixth tick
   EXPECT_EQ(LineCount(Out() + "/script.starts"), 1u);
   EXPECT_EQ(RecordsOf("viewer", "2").size(), 1u);
   EXPECT_EQ(LineCount(Out() + "/launcher.starts"), 1u);

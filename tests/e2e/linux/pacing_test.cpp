@@ -5,7 +5,7 @@
 // more missing checks, never on every check, and nothing of the ended
 // launches stays open in the service. After a crash that left a helper and a
 // restart of the service, the program that runs is the one taken over:
-// killed, it comes back 25 to 30 seconds later although helpers run on.
+// killed, it comes back five to six ticks later although helpers run on.
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,9 +21,9 @@
 namespace e2e {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-constexpr Seconds kLaunchWait{90};
+// Generous: the first launch comes on the sixth tick, a relaunch five to six
+// ticks after the program went away.
+constexpr Span kLaunchWait = Ticks(18);
 
 enum class Tracking { Cgroups, Keeper };
 
@@ -32,20 +32,6 @@ std::vector<long long> Numbers(const std::string& path) {
   std::vector<long long> numbers;
   for (long long number; in >> number;) numbers.push_back(number);
   return numbers;
-}
-
-long long SecondsSince(Clock::time_point then) {
-  return std::chrono::duration_cast<Seconds>(Clock::now() - then).count();
-}
-
-template <typename Done>
-bool WaitUntil(Done done, Seconds bound) {
-  const auto deadline = Clock::now() + bound;
-  while (!done()) {
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-  }
-  return true;
 }
 
 class Pacing : public LinuxServiceTest, public testing::WithParamInterface<Tracking> {
@@ -90,37 +76,42 @@ class Pacing : public LinuxServiceTest, public testing::WithParamInterface<Track
 TEST_P(Pacing, ALaunchThatEndsAtOnceIsStartedAgainOnlyAfterFiveMissingChecks) {
   InstallRecorder("daemon");
   const std::string bin = ProgramFolder();
+  // Each start is written down in milliseconds since 1970.
   WriteScript(bin + "/launcher.sh",
-              "date +%s >> \"$out/launcher.starts\"\nsetsid \"$(dirname \"$0\")/daemon\" &\nexit 1\n");
-  WriteScript(bin + "/quitter.sh", "date +%s >> \"$out/quitter.starts\"\nexit 3\n");
+              "date +%s%3N >> \"$out/launcher.starts\"\nsetsid \"$(dirname \"$0\")/daemon\" &\nexit 1\n");
+  WriteScript(bin + "/quitter.sh", "date +%s%3N >> \"$out/quitter.starts\"\nexit 3\n");
   WriteConfig("[OPTIONS]\nStartDelay=0\n[Launcher]\nexe=" + bin + "/launcher.sh\n[Quitter]\nexe=" + bin +
               "/quitter.sh\n");
   if (!StartInMode()) GTEST_SKIP() << "no writable unified cgroup hierarchy here";
 
   ASSERT_TRUE(WaitUntil([&] { return Numbers(Out() + "/quitter.starts").size() >= 1; }, kLaunchWait));
   const auto firstStart = Clock::now();
-  std::this_thread::sleep_for(Seconds(8));
+  std::this_thread::sleep_for(Ticks(2));
   const std::size_t descriptorsBefore = ServiceDescriptors();
-  std::this_thread::sleep_for(Seconds(120));
+  std::this_thread::sleep_for(Ticks(24));
   const std::size_t descriptorsAfter = ServiceDescriptors();
-  const long long watched = SecondsSince(firstStart);
+  const Span watched = Since(firstStart);
 
   const std::vector<long long> quits = Numbers(Out() + "/quitter.starts");
   const std::vector<long long> launches = Numbers(Out() + "/launcher.starts");
-  std::printf("in %lld s: the quitter started %zu times, the launcher %zu times (%zu daemons); descriptors %zu "
+  std::printf("in %lld ms: the quitter started %zu times, the launcher %zu times (%zu daemons); descriptors %zu "
               "then %zu\n",
-              watched, quits.size(), launches.size(), RecordsNamed("daemon"), descriptorsBefore, descriptorsAfter);
-  // Started again, but only after five more missing checks each time.
+              static_cast<long long>(watched.count()), quits.size(), launches.size(), RecordsNamed("daemon"),
+              descriptorsBefore, descriptorsAfter);
+  // Started again, but only after five more missing checks each time: six
+  // ticks apart, with generous leeway either side.
   EXPECT_GE(quits.size(), 3u);
-  EXPECT_LE(quits.size(), static_cast<std::size_t>(1 + watched / 20));
+  EXPECT_LE(quits.size(), static_cast<std::size_t>(1 + watched / Ticks(4)));
   for (std::size_t i = 1; i < quits.size(); ++i) {
-    EXPECT_GE(quits[i] - quits[i - 1], 20) << "start " << i;
-    EXPECT_LE(quits[i] - quits[i - 1], 45) << "start " << i;
+    EXPECT_GE(quits[i] - quits[i - 1], Ticks(4).count()) << "start " << i;
+    EXPECT_LE(quits[i] - quits[i - 1], Ticks(9).count()) << "start " << i;
   }
-  // At most one new instance of the launcher's program per 25 s.
+  // At most one new instance of the launcher's program per five ticks.
   EXPECT_GE(launches.size(), 2u);
-  EXPECT_LE(RecordsNamed("daemon"), static_cast<std::size_t>(2 + watched / 25));
-  for (std::size_t i = 1; i < launches.size(); ++i) EXPECT_GE(launches[i] - launches[i - 1], 20) << "start " << i;
+  EXPECT_LE(RecordsNamed("daemon"), static_cast<std::size_t>(2 + watched / Ticks(5)));
+  for (std::size_t i = 1; i < launches.size(); ++i) {
+    EXPECT_GE(launches[i] - launches[i - 1], Ticks(4).count()) << "start " << i;
+  }
   EXPECT_LE(descriptorsAfter, descriptorsBefore) << "an ended launch keeps nothing open in the service";
 }
 
@@ -132,19 +123,19 @@ TEST_P(Pacing, AfterACrashAndARestartTheKilledProgramComesBack) {
   // later runs start a helper of their own and become the viewer.
   WriteScript(bin + "/crasher.sh",
               "echo $$ >> \"$out/crasher.starts\"\n\"$(dirname \"$0\")/helper\" &\n"
-              "if [ ! -e \"$out/crashed\" ]; then\n  sleep 8\n  touch \"$out/crashed\"\n  kill -SEGV $$\nfi\n"
+              "if [ ! -e \"$out/crashed\" ]; then\n  sleep " + WholeSeconds(Ticks(2)) + "\n  touch \"$out/crashed\"\n  kill -SEGV $$\nfi\n"
               "exec \"$(dirname \"$0\")/viewer\"\n");
   WriteConfig("[OPTIONS]\nStartDelay=0\n[Crasher]\nexe=" + bin + "/crasher.sh\n");
   if (!StartInMode()) GTEST_SKIP() << "no writable unified cgroup hierarchy here";
 
   ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(Out() + "/crashed"); }, kLaunchWait));
   ASSERT_TRUE(WaitUntil([&] { return RecordsNamed("viewer") == 1; }, kLaunchWait)) << "started again after the crash";
-  std::this_thread::sleep_for(Seconds(6));  // a check sees it running
+  std::this_thread::sleep_for(Ticks(2));  // a check sees it running
 
   Signal(SIGTERM);
   ASSERT_EQ(WaitForExit(Seconds(60)), 0);
   StartService();
-  std::this_thread::sleep_for(Seconds(12));  // the restarted service takes the launch over and checks it
+  std::this_thread::sleep_for(Ticks(3));  // the restarted service takes the launch over and checks it
   EXPECT_EQ(Numbers(Out() + "/crasher.starts").size(), 2u) << "the running program was not started again";
   Record viewer;
   for (const Record& record : Records()) {
@@ -154,10 +145,10 @@ TEST_P(Pacing, AfterACrashAndARestartTheKilledProgramComesBack) {
   ASSERT_EQ(::kill(std::stoi(viewer.values.at("pid")), SIGKILL), 0);
   ASSERT_TRUE(WaitUntil([&] { return RecordsNamed("viewer") == 2; }, kLaunchWait))
       << "the helpers of the crashed and of the killed launch do not stand in for the program";
-  const long long delay = SecondsSince(killed);
-  std::printf("killed after the restart, the program came back %lld s later\n", delay);
-  EXPECT_GE(delay, 20);
-  EXPECT_LE(delay, 45);
+  const Span delay = Since(killed);
+  std::printf("killed after the restart, the program came back %lld ms later\n", static_cast<long long>(delay.count()));
+  EXPECT_GE(delay, Ticks(4));
+  EXPECT_LE(delay, Ticks(9));
   EXPECT_GE(RecordsNamed("helper"), 2u) << "the helpers ran on";
 }
 

@@ -2,7 +2,7 @@
 // running image is the shell), a program named through a symbolic link, a
 // program whose path is longer than any name the other platform reads, and a
 // launcher that starts the real program and exits are each started once, and
-// again 25 to 30 seconds after the whole launch has ended. Another program
+// again five to six ticks after the whole launch has ended. Another program
 // mounted over a watched path does not count as that program.
 #include <fcntl.h>
 #include <sched.h>
@@ -24,10 +24,10 @@
 namespace e2e {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-constexpr Seconds kLaunchWait{90};
-constexpr Seconds kSteady{90};
+// Generous: the first launch comes on the sixth tick, a relaunch five to six
+// ticks after the program went away.
+constexpr Span kLaunchWait = Ticks(18);
+constexpr Span kSteady = Ticks(18);
 
 void WriteScript(const std::string& path, const std::string& body) {
   std::ofstream(path) << "#!/bin/sh\n" << body;
@@ -92,7 +92,9 @@ TEST_F(ProgramForms, EachFormIsStartedOnceAndAgainAfterItsWholeLaunchEnds) {
   const std::map<std::string, std::size_t> once{
       {"script", 1}, {"launcher", 1}, {"link-target", 1}, {"launched-recorder", 1}, {"long-recorder", 1}};
   const auto started = Clock::now();
-  while (Starts() != once && Clock::now() - started < kLaunchWait) std::this_thread::sleep_for(Seconds(1));
+  while (Starts() != once && Clock::now() - started < kLaunchWait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
   ASSERT_EQ(Starts(), once);
   std::this_thread::sleep_for(kSteady - (Clock::now() - started));
   ASSERT_EQ(Starts(), once) << "started again while running";
@@ -101,20 +103,21 @@ TEST_F(ProgramForms, EachFormIsStartedOnceAndAgainAfterItsWholeLaunchEnds) {
   KillSession(std::stoi(Lines(Out() + "/launcher.starts").front()));
   for (const Record& record : Records()) ::kill(std::stoi(record.values.at("pid")), SIGKILL);
   const auto killed = Clock::now();
-  std::map<std::string, long long> delays;
+  std::map<std::string, Span> delays;
   while (delays.size() < once.size() && Clock::now() - killed < kLaunchWait) {
     for (const auto& [form, count] : Starts()) {
       if (count >= 2 && !delays.count(form)) {
-        delays[form] = std::chrono::duration_cast<Seconds>(Clock::now() - killed).count();
+        delays[form] = Since(killed);
       }
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   ASSERT_EQ(delays.size(), once.size());
   for (const auto& [form, delay] : delays) {
-    std::printf("%s started again %lld s after its launch ended\n", form.c_str(), delay);
-    EXPECT_GE(delay, 20) << form;
-    EXPECT_LE(delay, 45) << form;
+    std::printf("%s started again %lld ms after its launch ended\n", form.c_str(),
+                static_cast<long long>(delay.count()));
+    EXPECT_GE(delay, Ticks(4)) << form;
+    EXPECT_LE(delay, Ticks(9)) << form;
   }
 }
 

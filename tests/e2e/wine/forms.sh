@@ -6,7 +6,7 @@
 # and never again while they run; the unquoted paths run the program they
 # name, never C:\Program.exe; and
 # when the batch file's recorder is killed, the batch file ends with it and
-# is started again 25 to 30 seconds later. The configuration is saved as
+# is started again five to six ticks later. The configuration is saved as
 # Notepad's "Unicode" (UTF-16 LE with its mark), which the service reads as
 # the profile functions do.
 #   forms.sh VESSIK_EXE SVCCTL_EXE RECORDER_EXE
@@ -22,8 +22,10 @@ readonly FORMS='C:\Forms'
 readonly SHORT_DIR='C:\Program Files\Forms Short'
 readonly BLANK_DIR='C:\Program Files\Forms Blank'
 readonly DECOY='C:\Program.exe'
-# Generous bounds around the 25 to 30 seconds of five missed 5-second ticks.
-readonly EARLIEST=20 LATEST=45
+# Generous bounds around the five to six ticks of five missed checks, Wine's
+# own seconds on top of the later one.
+EARLIEST=$(e2e_ticks 4) LATEST=$(e2e_ticks_on_wine 9)
+readonly EARLIEST LATEST
 
 unix() { wine_env_unix_path "$1"; }
 
@@ -53,16 +55,18 @@ install_files() {
 
 log_of() { unix "$1.log"; }
 
-# Every form started once, 90 s after the service started, and the decoy never.
+# Every form started once, eighteen ticks after the service started, and the
+# decoy never.
 each_started_once() {
-  local log
+  local log steady
   for log in "$FORMS\\batch-rec.exe" "$FORMS\\slash-rec.exe" "$SHORT_DIR\\short-rec.exe" \
     "$BLANK_DIR\\blank-rec.exe" "$BLANK_DIR\\bare-rec.exe"; do
-    e2e_check "$log is started" wait_starts "$(log_of "$log")" 1 90
+    e2e_check "$log is started" wait_starts "$(log_of "$log")" 1 "$(e2e_ticks_on_wine 18)"
   done
+  steady=$(e2e_ticks 18)
   local waited=$((($(e2e_now_ms) - SERVICE_STARTED_MS) / 1000))
-  [ "$waited" -ge 90 ] || sleep $((90 - waited))
-  e2e_expect "each form has one instance after 90 s" "1 1 1 1 1 1" \
+  [ "$waited" -ge "$steady" ] || sleep $((steady - waited))
+  e2e_expect "each form has one instance after eighteen ticks" "1 1 1 1 1 1" \
     "$(starts "$(log_of "$FORMS\\batch-rec.exe")") $(starts "$(log_of "$FORMS\\slash-rec.exe")") \
 $(starts "$(log_of "$SHORT_DIR\\short-rec.exe")") $(starts "$(log_of "$BLANK_DIR\\blank-rec.exe")") \
 $(starts "$(log_of "$BLANK_DIR\\bare-rec.exe")") $(grep -c started "$(unix "$FORMS\\batch.starts")")"
@@ -76,8 +80,8 @@ batch_comes_back() {
   local log
   log=$(log_of "$FORMS\\batch-rec.exe")
   kill_latest "$log"
-  e2e_check "the batch file is started again" wait_starts "$log" 2 90
-  e2e_within "it comes back 25 to 30 s after its recorder was killed" "$EARLIEST" "$LATEST" \
+  e2e_check "the batch file is started again" wait_starts "$log" 2 "$(e2e_ticks_on_wine 18)"
+  e2e_within "it comes back five to six ticks after its recorder was killed" "$EARLIEST" "$LATEST" \
     "$(seconds_between "$KILLED_MS" "$(field "$log" 2 time_ms)")"
 }
 

@@ -19,6 +19,21 @@ source "$E2E_HERE/wine_env.sh"
 E2E_PASSED=0
 E2E_FAILED=0
 
+# The tick of the service a scenario runs, in milliseconds: CMake says which
+# (E2E_TICK_MS); the release's five seconds otherwise.
+E2E_TICK_MS=${E2E_TICK_MS:-5000}
+# Seconds Wine adds to whatever follows the tick: a process started or ended
+# under Wine, its 32-bit half under an emulator, takes seconds of its own
+# however short the tick is.
+readonly E2E_WINE_SECONDS=15
+
+# e2e_ticks N: N of the service's ticks in whole seconds, for the waits and
+# bounds that follow its checks.
+e2e_ticks() { echo $(($1 * E2E_TICK_MS / 1000)); }
+# e2e_ticks_on_wine N: the same with what Wine adds, for a wait or an upper
+# bound that takes in starting or ending a process.
+e2e_ticks_on_wine() { echo $(($(e2e_ticks "$1") + E2E_WINE_SECONDS)); }
+
 e2e_say() { printf '%s %s\n' "$(date +%T)" "$*"; }
 
 # e2e_check NAME COMMAND...: one named assertion, counted and printed.

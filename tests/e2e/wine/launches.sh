@@ -3,8 +3,8 @@
 # names across a restart as real Windows does without permanent jobs
 # (wine_owned_service.cpp, VESSIK_FORGET_JOB_NAMES):
 # - a program that exits at once, and a launcher that starts a helper and
-#   exits with 1 at once, are started every 25 to 30 seconds, never on every
-#   5-second check, and each launch of the launcher leaves one helper;
+#   exits with 1 at once, are started every five to six ticks, never on every
+#   check, and each launch of the launcher leaves one helper;
 # - a launcher that handed over to its program is not started a second time
 #   across a restart of the service (its record's processes still run), and
 #   is once that program is killed after the restart;
@@ -21,8 +21,10 @@ readonly VESSIK_EXE='C:\Program Files\Vessik\Vessik.exe'
 readonly SVCCTL_EXE='C:\e2e\svcctl.exe'
 readonly HAND_DIR='C:\Hand' QUICK_DIR='C:\Quick' FAIL_DIR='C:\Fail' PIPED_DIR='C:\Piped'
 readonly RECORDS='C:\ProgramData\Vessik\launches'
-# Generous bounds around the 25 to 30 seconds of five missed 5-second ticks.
-readonly EARLIEST=20 LATEST=45
+# Generous bounds around the five to six ticks of five missed checks, Wine's
+# own seconds on top of the later one.
+EARLIEST=$(e2e_ticks 4) LATEST=$(e2e_ticks_on_wine 9)
+readonly EARLIEST LATEST
 
 unix() { wine_env_unix_path "$1"; }
 log_of() { unix "$1.log"; }
@@ -49,12 +51,12 @@ install_files() {
   mkfifo "$(unix "$RECORDS\\%50iped.launch")"
 }
 
-# paced LOG NAME: three starts, each 25 to 30 s after the one before.
+# paced LOG NAME: three starts, each five to six ticks after the one before.
 paced() {
-  e2e_check "$2 is started three times" wait_starts "$1" 3 180
-  e2e_within "$2: second start 25 to 30 s after the first" "$EARLIEST" "$LATEST" \
+  e2e_check "$2 is started three times" wait_starts "$1" 3 "$(e2e_ticks_on_wine 36)"
+  e2e_within "$2: second start five to six ticks after the first" "$EARLIEST" "$LATEST" \
     "$(seconds_between "$(field "$1" 1 time_ms)" "$(field "$1" 2 time_ms)")"
-  e2e_within "$2: third start 25 to 30 s after the second" "$EARLIEST" "$LATEST" \
+  e2e_within "$2: third start five to six ticks after the second" "$EARLIEST" "$LATEST" \
     "$(seconds_between "$(field "$1" 2 time_ms)" "$(field "$1" 3 time_ms)")"
 }
 
@@ -70,12 +72,12 @@ pacing() {
 
 # The launcher has handed over and a check has seen its program run since.
 handed_over() {
-  e2e_check "the launcher is started" wait_starts "$(log_of "$HAND_DIR\\launcher.exe")" 1 90
-  e2e_check "its program is started" wait_starts "$(log_of "$HAND_DIR\\handed.exe")" 1 90
+  e2e_check "the launcher is started" wait_starts "$(log_of "$HAND_DIR\\launcher.exe")" 1 "$(e2e_ticks_on_wine 18)"
+  e2e_check "its program is started" wait_starts "$(log_of "$HAND_DIR\\handed.exe")" 1 "$(e2e_ticks_on_wine 18)"
   local deadline=$((SECONDS + 60))
   until [ -s "$(log_of "$HAND_DIR\\launcher.exe").ends" ] || [ "$SECONDS" -ge "$deadline" ]; do sleep 1; done
   e2e_check "the launcher has handed over" test -s "$(log_of "$HAND_DIR\\launcher.exe").ends"
-  sleep 12
+  sleep "$(e2e_ticks 3)"
 }
 
 restart_service() {
@@ -87,20 +89,21 @@ restart_service() {
 
 # Twelve checks after the restart, the handed-over launch was adopted.
 nothing_twice_after_restart() {
-  sleep 60
+  sleep "$(e2e_ticks 12)"
   e2e_expect "the launcher and its program were started once across the restart" "1 1" \
     "$(starts "$(log_of "$HAND_DIR\\launcher.exe")") $(starts "$(log_of "$HAND_DIR\\handed.exe")")"
   local log
   log=$(log_of "$HAND_DIR\\launcher.exe")
   kill_latest "$(log_of "$HAND_DIR\\handed.exe")"
-  e2e_check "the launcher is started again once its program is killed" wait_starts "$log" 2 90
-  e2e_within "it comes back 25 to 30 s later" "$EARLIEST" "$LATEST" \
+  e2e_check "the launcher is started again once its program is killed" wait_starts "$log" 2 "$(e2e_ticks_on_wine 18)"
+  e2e_within "it comes back five to six ticks later" "$EARLIEST" "$LATEST" \
     "$(seconds_between "$KILLED_MS" "$(field "$log" 2 time_ms)")"
 }
 
 install_files "$1" "$2" "$3"
 start_service
-e2e_check "the entry whose record is a pipe is started" wait_starts "$(log_of "$PIPED_DIR\\piped.exe")" 1 90
+e2e_check "the entry whose record is a pipe is started" wait_starts "$(log_of "$PIPED_DIR\\piped.exe")" 1 \
+  "$(e2e_ticks_on_wine 18)"
 handed_over
 pacing
 restart_service

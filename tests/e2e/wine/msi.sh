@@ -6,8 +6,9 @@
 # was and refused; a CONFIG= file that cannot be read fails the install,
 # which is rolled back; CONFIG= puts a configuration in place that the service
 # reads (its watched program starts); a newer package replaces the older one
-# and keeps the configuration and a running service; an older one over it is
-# refused with its message.
+# and keeps the configuration and a running service, which, killed, starts
+# the program again 25 to 30 seconds after the check that found it missing;
+# an older one over it is refused with its message.
 #   msi.sh VESSIK_EXE VESSIK_MSI OLDER_MSI NEWER_MSI SVCCTL_EXE RECORDER_EXE
 # VESSIK_MSI is the real package and VESSIK_EXE the Vessik.exe it holds.
 # OLDER_MSI and NEWER_MSI hold the service built to read Wine's one file owner
@@ -232,6 +233,30 @@ upgrade_keeps_configuration() {
   [ "$(starts "$REC_LOG")" -eq 1 ] || show_status
 }
 
+# The packages' service keeps the release's five-second tick (E2E_TICK_MS),
+# so here the relaunch window holds in seconds. The check that finds the
+# killed program missing writes its time to the status file (missingSince, in
+# whole seconds, cleared again by the relaunch); ticks come at a fixed rate,
+# and the fifth check after that one, 25 s later, starts the program. From
+# that second to the new instance's own start: no sooner than 25 s, and by
+# 31 s, which leaves the rounding of missingSince and a process's start under
+# Wine five seconds.
+killed_comes_back_on_the_release_tick() {
+  local status missing='' deadline
+  status=$(wine_env_unix_path 'C:\ProgramData\Vessik\status.json')
+  kill_latest "$REC_LOG"
+  deadline=$((SECONDS + $(e2e_ticks_on_wine 18)))
+  until [ -n "$missing" ] || [ "$(starts "$REC_LOG")" -ge 2 ] || [ "$SECONDS" -ge "$deadline" ]; do
+    missing=$(grep -o '"missingSince":[0-9]*' "$status" | head -n 1 | cut -d : -f 2 || true)
+    sleep 0.2
+  done
+  e2e_check "a check finds the killed program missing" [ -n "$missing" ]
+  e2e_check "the killed program is started again" started_or_shown "$REC_LOG" 2 "$(e2e_ticks_on_wine 18)"
+  [ -n "$missing" ] || return 0
+  e2e_within "it is started 25 to 30 s after the check that found it missing" 25 31 \
+    "$(seconds_between "$((missing * 1000))" "$(field "$REC_LOG" 2 time_ms)")"
+}
+
 # An older package over a newer one is refused and changes nothing: silent,
 # with the installer's failure code 1603 (which a Unix exit status shows as
 # 1603 modulo 256, 67); with the basic interface, in a box that says why.
@@ -280,6 +305,7 @@ planted_stays_refused
 unreadable_config_fails
 config_put_in_place
 upgrade_keeps_configuration
+killed_comes_back_on_the_release_tick
 downgrade_refused
 removal_keeps_configuration
 e2e_finish

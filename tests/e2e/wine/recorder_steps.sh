@@ -31,19 +31,20 @@ run_ok() {
 }
 
 # Installs the service, starts it and waits until it runs; SERVICE_STARTED_MS
-# says when.
+# says when it was started, no later than its ticks began.
 start_service() {
   run_ok "/INSTALL /SILENT" wine_run32 "$VESSIK_EXE" /INSTALL /SILENT
   wine_tool sc start SVessik >/dev/null || true
-  e2e_expect "the service reaches RUNNING" RUNNING "$(svcctl wait SVessik RUNNING 90)"
   SERVICE_STARTED_MS=$(e2e_now_ms)
+  e2e_expect "the service reaches RUNNING" RUNNING "$(svcctl wait SVessik RUNNING 90)"
 }
 
-# Kills the recorder's latest instance; KILLED_MS says when.
+# Kills the recorder's latest instance; KILLED_MS says when the kill was
+# asked for, no later than the instance ended.
 kill_latest() {
   local pid
   pid=$(field "$1" "$(starts "$1")" pid)
-  wine_tool taskkill /F /PID "$pid" >/dev/null
   KILLED_MS=$(e2e_now_ms)
+  wine_tool taskkill /F /PID "$pid" >/dev/null
   e2e_check "pid $pid has ended after taskkill" svcctl gone "$pid" 20
 }

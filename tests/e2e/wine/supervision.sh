@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Supervision under Wine, as an operator meets it: with no start delay two
-# watched copies of the recorder are started about 30 seconds after the
+# watched copies of the recorder are started on the sixth tick after the
 # service starts, one watched by its full path and one by a quoted path with an
-# argument; a killed program comes back 25 to 30 seconds later, also while the
+# argument; a killed program comes back five to six ticks later, also while the
 # service is paused; the quoted one stays a single instance; after a stop
 # nothing is started any more. Whose process is it: a program that starts a
-# helper and crashes (0xC0000005) comes back 25 to 30 seconds later although
+# helper and crashes (0xC0000005) comes back five to six ticks later although
 # its helper runs on; a launcher ([A\B]) that starts a program and exits with
 # 0 is not started again while that program runs, and is once it is killed,
 # although the entry named [A/B] still runs; two entries for one file with
@@ -14,8 +14,9 @@
 # The status file lists the entries.
 #   supervision.sh VESSIK_EXE SVCCTL_EXE RECORDER_EXE
 # VESSIK_EXE is the service built to read Wine's one file owner as
-# Administrators (wine_owned_service.cpp): the real one trusts no
-# configuration under Wine, which keeps no owners.
+# Administrators (wine_owned_service.cpp), at the scenarios' tick
+# (E2E_TICK_MS): the real one trusts no configuration under Wine, which keeps
+# no owners.
 # shellcheck source=tests/e2e/wine/harness.sh
 source "$(dirname "$0")/harness.sh"
 # shellcheck source=tests/e2e/wine/recorder_steps.sh
@@ -27,9 +28,11 @@ readonly SVCCTL_EXE='C:\e2e\svcctl.exe'
 readonly PLAIN_DIR='C:\Rec'
 readonly QUOTED_DIR='C:\Program Files\Rec'
 readonly CRASH_DIR='C:\Crash' HAND_DIR='C:\Hand' SHORT_DIR='C:\Program Files\Rec Short'
-# Generous bounds around the 25 to 30 seconds of five missed 5-second ticks:
-# the machine may be busy, and the clocks are read from two sides.
-readonly EARLIEST=20 LATEST=45
+# Generous bounds around the five to six ticks of five missed checks, Wine's
+# own seconds on top of the later one: the machine may be busy, and the
+# clocks are read from two sides.
+EARLIEST=$(e2e_ticks 4) LATEST=$(e2e_ticks_on_wine 9)
+readonly EARLIEST LATEST
 
 install_files() {
   local dir
@@ -74,7 +77,7 @@ owners_first_start() {
   local program
   for program in "$CRASH_DIR\\crasher.exe" "$CRASH_DIR\\left.exe" "$HAND_DIR\\launcher.exe" \
     "$HAND_DIR\\handed.exe" "$HAND_DIR\\other.exe" "$PLAIN_DIR\\screen1" "$PLAIN_DIR\\screen2"; do
-    e2e_check "$program is started" wait_starts "$(log_of "$program")" 1 90
+    e2e_check "$program is started" wait_starts "$(log_of "$program")" 1 "$(e2e_ticks_on_wine 18)"
   done
 }
 
@@ -88,10 +91,10 @@ kill_owned() {
   SCREEN1_KILLED_MS=$KILLED_MS
 }
 
-# comes_back LOG NAME FROM_MS: a second start 25 to 30 s after FROM_MS.
+# comes_back LOG NAME FROM_MS: a second start five to six ticks after FROM_MS.
 comes_back() {
-  e2e_check "$2 is started again" wait_starts "$1" 2 90
-  e2e_within "$2 comes back 25 to 30 s later" "$EARLIEST" "$LATEST" \
+  e2e_check "$2 is started again" wait_starts "$1" 2 "$(e2e_ticks_on_wine 18)"
+  e2e_within "$2 comes back five to six ticks later" "$EARLIEST" "$LATEST" \
     "$(seconds_between "$3" "$(field "$1" 2 time_ms)")"
 }
 
@@ -114,11 +117,11 @@ owners_come_back() {
     "$(starts "$(log_of "$SHORT_DIR\\someone.exe")")"
 }
 
-# first_start LOG NAME DIR: started once, about 30 s after the service, in DIR,
-# with the console user's profile.
+# first_start LOG NAME DIR: started once, on the sixth tick after the service
+# started, in DIR, with the console user's profile.
 first_start() {
-  e2e_check "$2 is started" wait_starts "$1" 1 90
-  e2e_within "$2 starts ~30 s after the service" "$EARLIEST" "$LATEST" \
+  e2e_check "$2 is started" wait_starts "$1" 1 "$(e2e_ticks_on_wine 18)"
+  e2e_within "$2 starts on the sixth tick after the service" "$EARLIEST" "$LATEST" \
     "$(seconds_between "$SERVICE_STARTED_MS" "$(field "$1" 1 time_ms)")"
   e2e_expect "$2 runs in its own directory" "$3" "$(field "$1" 1 cwd)"
   e2e_expect "$2 sees the user's profile" "C:\\users\\$(id -un)" "$(field "$1" 1 userprofile)"
@@ -153,8 +156,8 @@ killed_comes_back_while_paused() {
   svcctl pause SVessik >/dev/null || true
   e2e_expect "the service reaches PAUSED" PAUSED "$(svcctl wait SVessik PAUSED 30)"
   kill_latest "$PLAIN_LOG"
-  e2e_check "the killed program is started again" wait_starts "$PLAIN_LOG" 2 90
-  e2e_within "it comes back 25 to 30 s after it was killed" "$EARLIEST" "$LATEST" \
+  e2e_check "the killed program is started again" wait_starts "$PLAIN_LOG" 2 "$(e2e_ticks_on_wine 18)"
+  e2e_within "it comes back five to six ticks after it was killed" "$EARLIEST" "$LATEST" \
     "$(seconds_between "$KILLED_MS" "$(field "$PLAIN_LOG" 2 time_ms)")"
   e2e_expect "the service is still PAUSED" PAUSED "$(svcctl query SVessik)"
   svcctl continue SVessik >/dev/null || true
@@ -163,11 +166,12 @@ killed_comes_back_while_paused() {
 
 # The quoted entry is recognised by its program, so it is never started twice.
 quoted_stays_single() {
-  local first now
+  local first now span
   first=$(field "$QUOTED_LOG" 1 time_ms)
   now=$(e2e_now_ms)
-  [ $((now - first)) -ge 60000 ] || sleep $(((60000 - (now - first)) / 1000 + 1))
-  e2e_expect "the quoted entry has one instance after a minute" 1 "$(starts "$QUOTED_LOG")"
+  span=$(($(e2e_ticks 12) * 1000))
+  [ $((now - first)) -ge "$span" ] || sleep $(((span - (now - first)) / 1000 + 1))
+  e2e_expect "the quoted entry has one instance after twelve ticks" 1 "$(starts "$QUOTED_LOG")"
   e2e_check "and that instance still runs" still_runs "$(field "$QUOTED_LOG" 1 pid)"
 }
 
@@ -189,7 +193,7 @@ start_service
 first_start "$PLAIN_LOG" "the plain entry" "$PLAIN_DIR"
 first_start "$QUOTED_LOG" "the quoted entry" "$QUOTED_DIR"
 owners_first_start
-sleep 12
+sleep "$(e2e_ticks 3)"
 e2e_expect "running programs are not started again" "1 1" \
   "$(starts "$PLAIN_LOG") $(starts "$QUOTED_LOG")"
 e2e_expect "a launcher that handed over is not started again" 1 \

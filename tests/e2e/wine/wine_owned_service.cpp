@@ -1,6 +1,10 @@
 // The service as Vessik.exe is, for the supervision scenarios under Wine,
-// with the configuration opened as wine_owner.h says; built with
-// VESSIK_FORGET_JOB_NAMES, it also finds no job by name after a restart.
+// with the configuration opened as wine_owner.h says and the tick
+// VESSIK_TICK_MS gives: the release's five seconds, or the scenarios' one
+// (every rule counted in ticks keeps its count and comes five times sooner).
+// Built with VESSIK_FORGET_JOB_NAMES, it also finds no job by name after a
+// restart.
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -23,7 +27,7 @@ int main(int argc, char** argv) {
 #endif
   framework::TServiceApplication application(os);
   application.Initialize();
-  application.CreateForm(SVessik);
+  application.CreateForm(SVessik, std::chrono::milliseconds(VESSIK_TICK_MS));
   const std::vector<std::string> args(argv + 1, argv + argc);
   return application.Run(args);
 }
