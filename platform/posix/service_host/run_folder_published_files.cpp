@@ -17,7 +17,6 @@
 namespace platform::posix {
 namespace {
 
-using texts::FileAction;
 
 std::string Failed(FileAction action, const std::string& path, int error) {
   return texts::PublishedFileFailed(action, path, std::strerror(error));

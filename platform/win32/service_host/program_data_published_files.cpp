@@ -13,7 +13,6 @@
 namespace platform::win32 {
 namespace {
 
-using texts::FileAction;
 
 std::string FolderOf(const std::string& filePath) {
   const std::string::size_type cut = filePath.find_last_of('\\');
