@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/posix/base/scoped_fd.h"
+#include "platform/service_names.h"
 #include "platform/posix/trust/config_trust.h"
 #include "texts/service_texts.h"
 
@@ -41,7 +42,7 @@ std::string FolderOf(const std::string& filePath) {
 
 }  // namespace
 
-std::string PosixPublishedFiles::StatusPath() { return std::string(kStatusFolder) + "/status.json"; }
+std::string PosixPublishedFiles::StatusPath() { return std::string(kStatusFolder) + "/" + kStatusFileName; }
 
 std::string PosixPublishedFiles::PrepareStatusFolder() {
   if (::mkdir(kStatusFolder, 0755) != 0 && errno != EEXIST) {

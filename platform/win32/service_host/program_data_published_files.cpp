@@ -4,6 +4,7 @@
 
 #include <shlobj.h>
 
+#include "platform/service_names.h"
 #include "platform/win32/base/handles.h"
 #include "platform/win32/base/parent_folder.h"
 #include "platform/win32/trust/config_folder.h"
@@ -12,16 +13,23 @@
 #include "texts/service_texts.h"
 
 namespace platform::win32 {
+namespace {
+
+// The service's own folder in the common application data folder.
+constexpr char kOwnDataFolder[] = "\\Vessik";
+
+}  // namespace
+
 // The common application data folder (C:\ProgramData) plus "\Vessik".
 std::string ProgramDataFolder() {
   char base[MAX_PATH] = {};
   if (::SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, base) != S_OK) {
-    return "C:\\ProgramData\\Vessik";
+    return std::string("C:\\ProgramData") + kOwnDataFolder;
   }
-  return std::string(base) + "\\Vessik";
+  return std::string(base) + kOwnDataFolder;
 }
 
-std::string WinPublishedFiles::StatusPath() { return ProgramDataFolder() + "\\status.json"; }
+std::string WinPublishedFiles::StatusPath() { return ProgramDataFolder() + "\\" + kStatusFileName; }
 
 std::string WinPublishedFiles::PrepareStatusFolder() { return SecureConfigurationFolder(ProgramDataFolder()); }
 
