@@ -76,7 +76,7 @@ TEST(CheckBadInput, BinaryGarbageGivesAValidReport) {
   posix_test::TempDir dir;
   CheckWorld world(CheckWorld::Style::Posix);
   const auto readOnly = [](const std::string& path) {
-    return platform::OpenedProfile{platform::posix::OpenIniFile(path), "", false};
+    return platform::OpenedProfile{posix_test::OpenIniFile(path), "", false};
   };
   for (const std::string& bytes : {Garbage(1 << 20), std::string(4096, '\0'), std::string("\xff\xfe[\0]\n=\"\n", 9)}) {
     const std::string path = dir.Write("Vessik.ini", bytes);
