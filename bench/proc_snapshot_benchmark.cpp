@@ -24,9 +24,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/console/first_process.h"
 #include "platform/posix/console/launch_environment.h"
-#include "platform/posix/console/launched_program.h"
+#include "platform/posix/follow/cgroup_program.h"
+#include "platform/posix/follow/keeper_program.h"
+#include "platform/posix/follow/own_child.h"
 #include "platform/posix/processes/proc_process_table.h"
 #include "platform/posix/processes/proc_program_files.h"
 #include "supervision/process_list.h"
@@ -153,9 +154,9 @@ void BM_CheckAllTrackedByPidfd(benchmark::State& state) {
     // The sleepers are this process's children, as a launch's keeper is the
     // service's; they reap them themselves. No report: first processes that run.
     auto keeper = std::make_unique<platform::posix::KeeperProcess>(
-        std::make_unique<platform::posix::FirstProcess>(std::move(pidfd), pid, nullptr),
+        std::make_unique<platform::posix::OwnChild>(std::move(pidfd), pid, nullptr),
         platform::posix::ScopedFd(), pid);
-    return std::make_unique<platform::posix::SessionProgram>(std::move(keeper));
+    return std::make_unique<platform::posix::KeeperProgram>(std::move(keeper));
   });
 }
 BENCHMARK(BM_CheckAllTrackedByPidfd)->Unit(benchmark::kMicrosecond);

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/console/entry_job.h"
-#include "platform/win32/console/job_program.h"
+#include "platform/win32/follow/entry_job.h"
+#include "platform/win32/follow/job_program.h"
 #include "platform/win32/processes/toolhelp_process_table.h"
 #include "supervision/process_list.h"
 

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "check_texts.h"
+#include "printable.h"
 #include "service_view_report.h"
 
 namespace check {
@@ -75,7 +76,8 @@ void EntryRows(std::ostringstream& out, const Report& r, const EntryReport& e, c
 
 }  // namespace
 
-std::string RenderText(const Report& report, bool colour) {
+std::string RenderText(const Report& outside, bool colour) {
+  const Report report = PrintableReport(outside);
   const Painter paint(colour);
   std::ostringstream out;
   out << SummaryLine(report) << "\n\n";

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/trust/package_step.h"
+#include "installer/package_step.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);

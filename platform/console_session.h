@@ -6,14 +6,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
 // What to start and where.
 struct LaunchOptions {
-  // The command line exactly as configured; the binding starts it as the
-  // platform starts command lines (Windows: CreateProcess parsing; Linux:
-  // shell-style words, no shell).
+  // The command line exactly as configured; the Windows binding hands it
+  // to CreateProcess whole (argumentWords is empty there).
   std::string commandLine;
   // The working directory; nullopt starts the program in the service's own
   // current directory.
@@ -29,6 +29,12 @@ struct LaunchOptions {
   // that searches for the program itself runs instead; empty when nothing
   // resolved.
   std::string programFile;
+  // The command line as the watch list split it into words when it loaded
+  // (Linux: shell-style words, no shell), the program token first; the
+  // Linux binding runs the program with exactly these and splits nothing
+  // again. Empty where command lines are started whole (Windows), and when
+  // the line does not split into words.
+  std::vector<std::string> argumentWords;
 };
 
 // The user at the console, as the binding needs it for a launch (Windows:

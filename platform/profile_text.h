@@ -1,8 +1,11 @@
-// How a configuration file's text is encoded, told by its first bytes as the
-// Windows profile functions tell it: UTF-16 little endian with its mark
-// (Notepad's "Unicode") is converted to the text the service works in, UTF-8
-// with its mark has the mark skipped (and is converted too where the service
-// works in another encoding), and anything else is read byte for byte.
+// How a configuration file's text is encoded, told by its first bytes: UTF-16
+// with its mark (Notepad's "Unicode", little or big endian) is converted to
+// the text the service works in, UTF-8 with its mark has the mark skipped
+// (and is converted too where the service works in another encoding), and
+// anything else is read byte for byte. A text that would be misread is not
+// read at all: a byte-order mark after the start would hide the line it is
+// on, and a file whose first bytes have a NUL in every other place is UTF-16
+// saved without its mark, which read byte for byte would show no section.
 // OS-free: each platform supplies the conversions.
 #pragma once
 
@@ -35,8 +38,8 @@ struct NarrowEncoding {
   Utf8ToNarrow convertUtf8;
 };
 
-// The forms a file is converted from.
-enum class SavedForm { Utf16, Utf8 };
+// The forms a file is saved in: with a mark (converted), or without one.
+enum class SavedForm { Utf16, Utf8, Utf16BigEndian, Unmarked };
 
 // Why a file's text could not be read; it then reads as empty.
 enum class TextFault {
@@ -46,17 +49,29 @@ enum class TextFault {
   HalfCharacter,      // UTF-16 with an odd number of bytes
   MissingCharacters,  // characters the service's encoding does not have (or,
                       // saved as UTF-8, bytes that are not UTF-8)
+  MarkInside,         // a byte-order mark after the start
+  UnmarkedUtf16,      // no mark, but NULs near the start as in UTF-16
+};
+
+// Why a file's text could not be read, as the operator needs it to fix it.
+struct UnreadableTextFacts {
+  TextFault fault = TextFault::None;
+  // The form the file is saved in, and the name of the service's encoding,
+  // which the operator should save it in.
+  SavedForm form = SavedForm::Utf16;
+  std::string encodingName;
+  // MarkInside: the line the mark is on, counted from 1.
+  std::int64_t line = 0;
 };
 
 struct ProfileText {
   // The text to read; null reads as an empty file.
   std::unique_ptr<ByteSource> source;
-  TextFault fault = TextFault::None;
-  // Where there is a fault: the form the file is saved in, and the name of
-  // the service's encoding, which the operator should save it in.
-  SavedForm form = SavedForm::Utf16;
-  std::string encodingName;
+  UnreadableTextFacts unreadable;
 };
+
+// Bytes at the start that are looked at for UTF-16 without its mark.
+inline constexpr std::int64_t kUnmarkedUtf16Window = 4096;
 
 // A file to convert is read whole and converted once (at most
 // kMaxConvertedProfileBytes of it); other files are read where they lie.

@@ -29,6 +29,11 @@ inline bool AsciiEqualNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// True for a non-empty text of the digits 0 to 9 alone.
+inline bool IsDigits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 // What follows the last of `separators` in `path`; the whole path when none.
 inline std::string FileNameAfter(const std::string& path, const char* separators) {
   const std::string::size_type cut = path.find_last_of(separators);

@@ -111,6 +111,10 @@ std::vector<std::string> PosixCommandLineRules::ProgramCandidates(
   return {token};
 }
 
+std::vector<std::string> PosixCommandLineRules::ArgumentWords(const std::string& commandLine) const {
+  return platform::SplitShellWords(commandLine).value_or(std::vector<std::string>{});
+}
+
 std::string PosixCommandLineRules::NameKey(const std::string& name) const {
   return platform::AsciiLower(name);
 }

@@ -41,6 +41,10 @@ class CommandLineRules {
   // somebody puts it there); else the token; each as a process name
   // (MatchName). POSIX: the token.
   virtual std::vector<std::string> ProgramCandidates(const std::string& commandLine) const = 0;
+  // The words a launch hands the program, the program token first: POSIX
+  // the shell-style words (none when the quotes do not balance); Windows
+  // none, as CreateProcess takes the command line whole.
+  virtual std::vector<std::string> ArgumentWords(const std::string& commandLine) const = 0;
   // Equal keys exactly when the platform calls two names the same, letter
   // case aside.
   virtual std::string NameKey(const std::string& name) const = 0;
@@ -62,6 +66,7 @@ class WindowsCommandLineRules final : public CommandLineRules {
   std::string CutDirectory(const std::string& token) const override;
   std::string FileNamePart(const std::string& name) const override;
   std::vector<std::string> ProgramCandidates(const std::string& commandLine) const override;
+  std::vector<std::string> ArgumentWords(const std::string&) const override { return {}; }
   std::string NameKey(const std::string& name) const override;
   NamePart ImageNamePart() const override { return NamePart::FileName; }
 
@@ -78,6 +83,7 @@ class PosixCommandLineRules final : public CommandLineRules {
   std::string CutDirectory(const std::string& token) const override;
   std::string FileNamePart(const std::string& name) const override;
   std::vector<std::string> ProgramCandidates(const std::string& commandLine) const override;
+  std::vector<std::string> ArgumentWords(const std::string& commandLine) const override;
   std::string NameKey(const std::string& name) const override;
   NamePart ImageNamePart() const override { return NamePart::Whole; }
 };

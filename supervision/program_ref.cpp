@@ -11,6 +11,7 @@ ProgramRef ParseProgram(const std::string& commandLine, const CommandLineRules& 
   if (ref.hasDirectory) ref.workingDirectory = directory;
   ref.matchName = rules.MatchName(ref.token);
   ref.candidates = rules.ProgramCandidates(commandLine);
+  ref.argumentWords = rules.ArgumentWords(commandLine);
   ref.commandLineKey = rules.NameKey(ref.commandLine);
   ref.matchKey = rules.NameKey(ref.matchName);
   return ref;

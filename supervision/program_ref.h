@@ -29,6 +29,9 @@ struct ProgramRef {
   // The spellings of the program file to resolve (CommandLineRules::
   // ProgramCandidates); empty when it is known by file name alone.
   std::vector<std::string> candidates;
+  // The words a launch runs the program with (CommandLineRules::
+  // ArgumentWords); empty where the command line is started whole.
+  std::vector<std::string> argumentWords;
   // The name keys of the command line and of the match name, folded once.
   std::string commandLineKey;
   std::string matchKey;

@@ -130,6 +130,7 @@ platform::LaunchOptions LaunchOptionsFor(const tRItem& entry, platform::ProgramF
   options.entryName = entry.Name;
   options.commandLine = entry.CommandLine;
   options.workingDirectory = entry.Program.workingDirectory;
+  options.argumentWords = entry.Program.argumentWords;
   if (entry.Program.candidates.empty()) return options;
   const platform::ResolvedProgram resolved = file ? *file : ResolveProgramFile(entry.Program, files);
   if (resolved.exists) options.programFile = resolved.path;

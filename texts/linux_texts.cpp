@@ -81,9 +81,8 @@ std::string ConfigurationIgnored(const std::string& configPath, const LinuxUntru
          LinuxTrustFixText(step);
 }
 
-std::string ConfigurationTextIgnored(const std::string& configPath, platform::TextFault fault,
-                                     platform::SavedForm form, const std::string& encodingName) {
-  return IgnoredConfiguration(configPath) + UnreadableText(fault, form, encodingName);
+std::string ConfigurationTextIgnored(const std::string& configPath, const platform::UnreadableTextFacts& text) {
+  return IgnoredConfiguration(configPath) + UnreadableText(text);
 }
 
 std::string ProgramChangeableByOthers(const std::string& program, const LinuxUntrustedStep& step) {

@@ -102,15 +102,29 @@ std::string ErrorNumber(std::uint32_t error) { return "error " + std::to_string(
 
 std::string PublishedPathNotFull(const std::string& path) { return "\"" + path + "\" is not a full path"; }
 
-std::string UnreadableText(platform::TextFault fault, platform::SavedForm form, const std::string& encodingName) {
-  const std::string saved =
-      std::string("it is saved as ") + (form == platform::SavedForm::Utf16 ? "UTF-16 (\"Unicode\")" : "UTF-8");
+namespace {
+
+std::string SavedAs(platform::SavedForm form) {
+  switch (form) {
+    case platform::SavedForm::Utf16: return "UTF-16 (\"Unicode\")";
+    case platform::SavedForm::Utf16BigEndian: return "UTF-16 big endian (\"Unicode big endian\")";
+    case platform::SavedForm::Utf8: return "UTF-8";
+    case platform::SavedForm::Unmarked: break;
+  }
+  return "text without a byte-order mark";
+}
+
+}  // namespace
+
+std::string UnreadableText(const platform::UnreadableTextFacts& text) {
+  const std::string& encodingName = text.encodingName;
+  const std::string saved = "it is saved as " + SavedAs(text.form);
   const auto unconvertible = [&](const std::string& why, const std::string& fix) {
     return saved + " and " + why + ", so it is read as empty. " + fix;
   };
   const std::string missing = "holds characters that " + encodingName + " does not have" +
-                              (form == platform::SavedForm::Utf8 ? " (or bytes that are not UTF-8)" : "");
-  switch (fault) {
+                              (text.form == platform::SavedForm::Utf8 ? " (or bytes that are not UTF-8)" : "");
+  switch (text.fault) {
     case platform::TextFault::None: return std::string();
     case platform::TextFault::NotReadToEnd: return saved + " and could not be read to its end";
     case platform::TextFault::TooLarge:
@@ -121,6 +135,14 @@ std::string UnreadableText(platform::TextFault fault, platform::SavedForm form, 
       return unconvertible("ends in half a character", "Save it again as " + encodingName);
     case platform::TextFault::MissingCharacters:
       return unconvertible(missing, "Replace those characters and save it as " + encodingName);
+    case platform::TextFault::MarkInside:
+      return "it holds a byte-order mark on line " + std::to_string(text.line) +
+             ", which would hide what that line says, so it is read as empty. Delete that line, type it again "
+             "and save the file";
+    case platform::TextFault::UnmarkedUtf16:
+      return "it holds NUL bytes, as UTF-16 saved without its byte-order mark does, so it is read as empty. "
+             "Save it as " +
+             encodingName;
   }
   return std::string();
 }

@@ -92,7 +92,7 @@ std::string PublishedPathNotFull(const std::string& path);
 
 // Why a configuration file's text cannot be read (it is then read as
 // empty), and how to save it; empty for TextFault::None.
-std::string UnreadableText(platform::TextFault fault, platform::SavedForm form, const std::string& encodingName);
+std::string UnreadableText(const platform::UnreadableTextFacts& text);
 
 // ---- The Linux bindings ----
 
@@ -110,8 +110,7 @@ std::string ConfigurationIgnored(const std::string& configPath, const platform::
 
 // Logged (and shown by the check) when the configuration file's text cannot
 // be read: the service then runs with no entries.
-std::string ConfigurationTextIgnored(const std::string& configPath, platform::TextFault fault,
-                                     platform::SavedForm form, const std::string& encodingName);
+std::string ConfigurationTextIgnored(const std::string& configPath, const platform::UnreadableTextFacts& text);
 
 // Why others could change a program that runs as the console user (a
 // watched program) or as root (the service itself): the service warns with
@@ -159,8 +158,8 @@ std::string UntrustedConfiguration(const std::string& configurationPath,
 
 // The event-log text for the configuration at `configurationPath`, not read
 // because its text cannot be: the service then runs with no entries.
-std::string ConfigurationTextNotRead(const std::string& configurationPath, platform::TextFault fault,
-                                     platform::SavedForm form, const std::string& encodingName);
+std::string ConfigurationTextNotRead(const std::string& configurationPath,
+                                     const platform::UnreadableTextFacts& text);
 
 // The finding as a sentence: the quoted path, who can change it and how, and
 // the fix; empty for a trusted object. Shown for a configuration, a watched

@@ -38,9 +38,9 @@ std::string UntrustedConfiguration(const std::string& configurationPath,
   return NotRead(configurationPath) + TrustFindingText(finding);
 }
 
-std::string ConfigurationTextNotRead(const std::string& configurationPath, platform::TextFault fault,
-                                     platform::SavedForm form, const std::string& encodingName) {
-  return NotRead(configurationPath) + UnreadableText(fault, form, encodingName);
+std::string ConfigurationTextNotRead(const std::string& configurationPath,
+                                     const platform::UnreadableTextFacts& text) {
+  return NotRead(configurationPath) + UnreadableText(text);
 }
 
 std::string TrustFindingText(const WinTrustFinding& finding) {

@@ -115,8 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "stands in \"/tmp\", which others may write to (mode 1777). Only root's own entries there are safe "
                  "from others, for example: chown -h root -- '/tmp/conf'"},
         TextCase{"ConfigurationTextUnreadable",
-                 texts::ConfigurationTextIgnored(kConfig, platform::TextFault::HalfCharacter,
-                                                 platform::SavedForm::Utf16, "UTF-8"),
+                 texts::ConfigurationTextIgnored(
+                     kConfig, {platform::TextFault::HalfCharacter, platform::SavedForm::Utf16, "UTF-8"}),
                  "The configuration file \"/etc/vessik/Vessik.ini\" is ignored: it is saved as UTF-16 (\"Unicode\") "
                  "and ends in half a character, so it is read as empty. Save it again as UTF-8"},
         TextCase{"ConfigurationUnresolved",

@@ -49,22 +49,33 @@ TEST(ServiceTextsTest, ReadAsTheOperatorSeesThem) {
        "The metrics file \"/srv/m.prom\" is not written: its folder can be changed by ordinary users: WHY"},
       {"file not written", texts::FileNotWritten("/run/vessik/status.json", "WHY"),
        "\"/run/vessik/status.json\" could not be written: WHY"},
-      {"text read part way", texts::UnreadableText(TextFault::NotReadToEnd, SavedForm::Utf16, "UTF-8"),
+      {"text read part way", texts::UnreadableText({TextFault::NotReadToEnd, SavedForm::Utf16, "UTF-8"}),
        "it is saved as UTF-16 (\"Unicode\") and could not be read to its end"},
-      {"text too large", texts::UnreadableText(TextFault::TooLarge, SavedForm::Utf8, "ANSI (code page 1252)"),
+      {"text too large", texts::UnreadableText({TextFault::TooLarge, SavedForm::Utf8, "ANSI (code page 1252)"}),
        "it is saved as UTF-8 and is larger than 1 MiB, so it is read as empty. Save it as ANSI (code page 1252)"},
-      {"half a character", texts::UnreadableText(TextFault::HalfCharacter, SavedForm::Utf16, "UTF-8"),
+      {"half a character", texts::UnreadableText({TextFault::HalfCharacter, SavedForm::Utf16, "UTF-8"}),
        "it is saved as UTF-16 (\"Unicode\") and ends in half a character, so it is read as empty. Save it again "
        "as UTF-8"},
       {"characters missing, UTF-16",
-       texts::UnreadableText(TextFault::MissingCharacters, SavedForm::Utf16, "ANSI (code page 1252)"),
+       texts::UnreadableText({TextFault::MissingCharacters, SavedForm::Utf16, "ANSI (code page 1252)"}),
        "it is saved as UTF-16 (\"Unicode\") and holds characters that ANSI (code page 1252) does not have, so it "
        "is read as empty. Replace those characters and save it as ANSI (code page 1252)"},
       {"characters missing, UTF-8",
-       texts::UnreadableText(TextFault::MissingCharacters, SavedForm::Utf8, "ANSI (code page 932)"),
+       texts::UnreadableText({TextFault::MissingCharacters, SavedForm::Utf8, "ANSI (code page 932)"}),
        "it is saved as UTF-8 and holds characters that ANSI (code page 932) does not have (or bytes that are not "
        "UTF-8), so it is read as empty. Replace those characters and save it as ANSI (code page 932)"},
-      {"no fault", texts::UnreadableText(TextFault::None, SavedForm::Utf16, "UTF-8"), ""},
+      {"UTF-16 big endian, half a character",
+       texts::UnreadableText({TextFault::HalfCharacter, SavedForm::Utf16BigEndian, "UTF-8"}),
+       "it is saved as UTF-16 big endian (\"Unicode big endian\") and ends in half a character, so it is read as "
+       "empty. Save it again as UTF-8"},
+      {"a mark further in", texts::UnreadableText({TextFault::MarkInside, SavedForm::Unmarked, "UTF-8", 7}),
+       "it holds a byte-order mark on line 7, which would hide what that line says, so it is read as empty. Delete "
+       "that line, type it again and save the file"},
+      {"UTF-16 without its mark",
+       texts::UnreadableText({TextFault::UnmarkedUtf16, SavedForm::Unmarked, "ANSI (code page 1252)"}),
+       "it holds NUL bytes, as UTF-16 saved without its byte-order mark does, so it is read as empty. Save it as "
+       "ANSI (code page 1252)"},
+      {"no fault", texts::UnreadableText({TextFault::None, SavedForm::Utf16, "UTF-8"}), ""},
   };
   for (const TextCase& c : cases) EXPECT_EQ(c.text, c.expected) << c.name;
 }

@@ -343,6 +343,28 @@ TEST_F(TickFixture, LaunchOptionsNameTheResolvedFile) {
   }
 }
 
+// The words a POSIX launch runs the program with are those the watch list
+// split the line into when it loaded; a Windows launch starts its line whole.
+TEST(LaunchOptionsTest, CarryTheWordsSplitWhenTheListLoaded) {
+  const supervision::PosixCommandLineRules posix;
+  fakes::FakeProgramFiles files;
+  struct Case {
+    const char* commandLine;
+    const supervision::CommandLineRules& rules;
+    std::vector<std::string> words;
+  };
+  const std::vector<Case> cases = {
+      {"/usr/bin/panel --title 'two words' \"x\"", posix, {"/usr/bin/panel", "--title", "two words", "x"}},
+      {"/usr/bin/panel 'unbalanced", posix, {}},
+      {"C:\\Apps\\panel.exe /x", kWindows, {}},
+  };
+  for (const Case& c : cases) {
+    const tRItem entry(supervision::EntrySettings{.name = "App", .section = "App", .commandLine = c.commandLine},
+                       c.rules);
+    EXPECT_EQ(supervision::LaunchOptionsFor(entry, files, c.rules).argumentWords, c.words) << c.commandLine;
+  }
+}
+
 // A failed launch keeps the OS's error on the entry and writes one event
 // entry under the executable's name; the same error again writes none,
 // another error or a failure after a successful start writes one more.

@@ -34,8 +34,8 @@ std::vector<TextCase> Cases() {
                       "add file, add subfolder", folderFix)),
        R"x(The configuration "c:\Vessik\Vessik.ini" is not read: "c:\Vessik" lets Authenticated Users (S-1-5-11) change it (add file, add subfolder). As an administrator, run: icacls "c:\Vessik" /remove:g *S-1-5-11 && icacls "c:\Vessik" /inheritance:r /grant:r *S-1-5-32-544:(OI)(CI)F *S-1-5-18:(OI)(CI)F *S-1-5-32-545:(OI)(CI)RX)x"},
       {"ConfigurationTextNotRead",
-       texts::ConfigurationTextNotRead(ini, platform::TextFault::MissingCharacters, platform::SavedForm::Utf16,
-                                       "ANSI (code page 1252)"),
+       texts::ConfigurationTextNotRead(
+           ini, {platform::TextFault::MissingCharacters, platform::SavedForm::Utf16, "ANSI (code page 1252)"}),
        R"x(The configuration "c:\Vessik\Vessik.ini" is not read: it is saved as UTF-16 ("Unicode") and holds characters that ANSI (code page 1252) does not have, so it is read as empty. Replace those characters and save it as ANSI (code page 1252))x"},
       {"TrustedConfigurationSaysNothing",
        texts::UntrustedConfiguration(ini, Found(ini, WinTrustProblem::None, "", "", "")), ""},

@@ -84,10 +84,10 @@ void FailedLaunchesReportFalse(wintest::T& t) {
   wintest::TempDir dir;
   const std::string helper = wintest::Quoted(wintest::HelperPath()) + " wait";
   const LaunchOptions failures[] = {
-      {"C:\\vessik\\no\\such\\program.exe", std::nullopt, "Test", "", ""},
-      {"", std::nullopt, "Test", "", ""},
-      {helper, dir.File("no-such-folder"), "Test", "", ""},
-      {helper, std::string(), "Test", "", ""},
+      {"C:\\vessik\\no\\such\\program.exe", std::nullopt, "Test", "", "", {}},
+      {"", std::nullopt, "Test", "", "", {}},
+      {helper, dir.File("no-such-folder"), "Test", "", "", {}},
+      {helper, std::string(), "Test", "", "", {}},
   };
   for (const LaunchOptions& options : failures) {
     CHECK(console.session.Launch(*console.token, options).started == nullptr);
@@ -125,7 +125,7 @@ void BatchFileAndItsProgramStayInTheJob(wintest::T& t) {
   std::string batch = "@";
   batch.append(wintest::Quoted(wintest::HelperPath())).append(" wait ").append(wintest::Quoted(running));
   wintest::WriteTextFile(dir.File("run.bat"), batch + "\r\n");
-  LaunchOptions options{wintest::Quoted(dir.File("run.bat")), dir.Path(), "Batch Entry", "", ""};
+  LaunchOptions options{wintest::Quoted(dir.File("run.bat")), dir.Path(), "Batch Entry", "", "", {}};
   const auto started = console.session.Launch(*console.token, options).started;
   if (!CHECK(started != nullptr)) return;
   if (!CHECK(wintest::WaitForFile(running, 120))) return;
@@ -148,7 +148,7 @@ void ApplicationNameIsTheFileThatRuns(wintest::T& t) {
   const std::string program = dir.File("with blanks\\rec.exe");
   CHECK(::CopyFileA(wintest::HelperPath().c_str(), program.c_str(), FALSE));
   const std::string record = dir.File("record.txt");
-  LaunchOptions options{program + " record " + wintest::Quoted(record), dir.Path(), "Blanks", program, ""};
+  LaunchOptions options{program + " record " + wintest::Quoted(record), dir.Path(), "Blanks", program, "", {}};
   CHECK(console.session.Launch(*console.token, options).started != nullptr);
   CHECK(wintest::WaitForFile(record, 60));
 }
@@ -176,7 +176,7 @@ void FirstProcessExitCodeDecides(wintest::T& t) {
     const std::string running = dir.File("running.txt");
     LaunchOptions options{wintest::Quoted(wintest::HelperPath()) + " spawn " + v.code + " " +
                               wintest::Quoted(running),
-                          dir.Path(), std::string("Exit ") + v.code, "", ""};
+                          dir.Path(), std::string("Exit ") + v.code, "", "", {}};
     const auto started = console.session.Launch(*console.token, options).started;
     if (!CHECK(started != nullptr)) continue;
     const DWORD first = started->FirstPid();
@@ -207,14 +207,14 @@ void LeftoversOfAnEndedLaunchAreNotTheNextOnes(wintest::T& t) {
   wintest::TempDir dir;
   const std::string running = dir.File("running.txt");
   const std::string helper = wintest::Quoted(wintest::HelperPath());
-  LaunchOptions crash{helper + " spawn 0xC0000005 " + wintest::Quoted(running), dir.Path(), "Again", "", ""};
+  LaunchOptions crash{helper + " spawn 0xC0000005 " + wintest::Quoted(running), dir.Path(), "Again", "", "", {}};
   const auto crashed = console.session.Launch(*console.token, crash).started;
   if (!CHECK(crashed != nullptr)) return;
   const DWORD leftover = WaitForHelperPid(running);
   if (!CHECK(leftover != 0)) return;
   CHECK(Eventually([&] { return !crashed->Running(); }, 120));
   const std::string record = dir.File("record.txt");
-  LaunchOptions handOver{helper + " record " + wintest::Quoted(record), dir.Path(), "Again", "", ""};
+  LaunchOptions handOver{helper + " record " + wintest::Quoted(record), dir.Path(), "Again", "", "", {}};
   const auto next = console.session.Launch(*console.token, handOver).started;
   if (!CHECK(next != nullptr)) return;
   CHECK(wintest::WaitForFile(record, 120));
@@ -230,7 +230,7 @@ void EntriesWithAlikeNamesHaveTheirOwnJobs(wintest::T& t) {
   if (!CHECK(console.token != nullptr)) return;
   wintest::TempDir dir;
   const std::string helper = wintest::Quoted(wintest::HelperPath()) + " wait ";
-  LaunchOptions backslash{helper + wintest::Quoted(dir.File("back.txt")), dir.Path(), "A\\B", "", ""};
+  LaunchOptions backslash{helper + wintest::Quoted(dir.File("back.txt")), dir.Path(), "A\\B", "", "", {}};
   const auto started = console.session.Launch(*console.token, backslash).started;
   if (!CHECK(started != nullptr)) return;
   const DWORD pid = WaitForHelperPid(dir.File("back.txt"));

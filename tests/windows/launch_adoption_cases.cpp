@@ -7,7 +7,7 @@
 #include <windows.h>
 
 #include "launch_scene.h"
-#include "platform/win32/console/launch_names.h"
+#include "platform/win32/follow/launch_names.h"
 
 using namespace launchtest;
 using platform::LaunchEnd;

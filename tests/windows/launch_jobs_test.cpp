@@ -4,7 +4,7 @@
 #include <windows.h>
 
 #include "launch_scene.h"
-#include "platform/win32/console/permanent_job.h"
+#include "platform/win32/follow/permanent_job.h"
 
 namespace {
 

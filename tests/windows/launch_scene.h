@@ -10,9 +10,9 @@
 #include <string>
 
 #include "check.h"
-#include "platform/win32/console/entry_job.h"
-#include "platform/win32/console/launch_records.h"
 #include "platform/win32/console/wts_console_session.h"
+#include "platform/win32/follow/entry_job.h"
+#include "platform/win32/follow/launch_records.h"
 #include "support.h"
 
 namespace launchtest {
@@ -86,7 +86,7 @@ inline std::unique_ptr<StartedProgram> Start(wintest::T& t, Service& service, co
   if (!CHECK(service.token != nullptr)) return nullptr;
   platform::LaunchOptions options{wintest::Quoted(wintest::HelperPath()) + " " + mode + " " +
                                       wintest::Quoted(scene.dir.File(entry + ".pid")),
-                                  scene.dir.Path(), entry, "", ""};
+                                  scene.dir.Path(), entry, "", "", {}};
   auto started = service.session.Launch(*service.token, options).started;
   CHECK(started != nullptr);
   return started;

@@ -5,10 +5,13 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "check.h"
+#include "platform/ini_reader.h"
+#include "platform/win32/profile/ansi_text.h"
 #include "support.h"
 
 namespace {
@@ -235,6 +238,48 @@ void UnconvertibleUtf8IsAProblem(wintest::T& t) {
   }
 }
 
+// Where the ANSI code page is UTF-8 (65001, "Beta: Use Unicode UTF-8"), both
+// Unicode forms convert to UTF-8; the conversion takes none of the flags the
+// other code pages are converted with.
+class BytesSource final : public platform::ByteSource {
+ public:
+  explicit BytesSource(std::string bytes) : bytes_(std::move(bytes)) {}
+  std::int64_t ReadAt(std::int64_t offset, char* buffer, std::size_t size) override {
+    if (offset >= static_cast<std::int64_t>(bytes_.size())) return 0;
+    return static_cast<std::int64_t>(bytes_.copy(buffer, size, static_cast<std::size_t>(offset)));
+  }
+
+ private:
+  std::string bytes_;
+};
+
+void Utf8CodePageConvertsBothForms(wintest::T& t) {
+  const platform::NarrowEncoding utf8 = platform::win32::CodePageEncoding(CP_UTF8);
+  CHECK_EQ(utf8.name, std::string("ANSI (code page 65001)"));
+  const struct {
+    const char* name;
+    std::string bytes;
+    platform::TextFault fault;
+  } cases[] = {
+      {"UTF-16", Utf16Le(L"[Caf\x00E9]\r\nexe=C:\\\x4E2D\\p.exe\r\n"), platform::TextFault::None},
+      {"UTF-8", "\xEF\xBB\xBF[Caf\xC3\xA9]\r\nexe=C:\\\xE4\xB8\xAD\\p.exe\r\n", platform::TextFault::None},
+      {"UTF-16, lone surrogate", Utf16Le(std::wstring(L"[P]\r\nexe=") + wchar_t(0xD800)),
+       platform::TextFault::MissingCharacters},
+      {"UTF-8, not UTF-8", "\xEF\xBB\xBF[P]\r\nexe=\x80\r\n", platform::TextFault::MissingCharacters},
+  };
+  for (const auto& c : cases) {
+    platform::ProfileText text =
+        platform::DecodeProfileText(std::make_unique<BytesSource>(c.bytes), utf8);
+    const std::string label = std::string(c.name) + ": ";
+    CHECK_EQ(label + std::to_string(static_cast<int>(text.unreadable.fault)),
+             label + std::to_string(static_cast<int>(c.fault)));
+    if (c.fault != platform::TextFault::None) continue;
+    platform::IniReader reader(std::move(text.source));
+    CHECK_EQ(label + Joined(reader.ReadSections()), label + "[Caf\xC3\xA9]");
+    CHECK_EQ(label + reader.ReadString("Caf\xC3\xA9", "exe", ""), label + "C:\\\xE4\xB8\xAD\\p.exe");
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -247,5 +292,6 @@ int main(int argc, char** argv) {
                             {"reads_as_the_profile_functions", ReadsAsTheProfileFunctions},
                             {"every_encoding_reads_the_same", EveryEncodingReadsTheSame},
                             {"unconvertible_unicode_is_a_problem", UnconvertibleUnicodeIsAProblem},
-                            {"unconvertible_utf8_is_a_problem", UnconvertibleUtf8IsAProblem}});
+                            {"unconvertible_utf8_is_a_problem", UnconvertibleUtf8IsAProblem},
+                            {"utf8_code_page_converts_both_forms", Utf8CodePageConvertsBothForms}});
 }

@@ -7,12 +7,13 @@
 #include <cstring>
 
 #include "platform/message_ids.h"
+#include "platform/posix/cgroups/cgroup_files.h"
 #include "platform/posix/console/console_user.h"
-#include "platform/posix/console/launch_adoption.h"
 #include "platform/posix/console/launch_environment.h"
-#include "platform/posix/console/launch_keeper.h"
-#include "platform/posix/console/launched_program.h"
-#include "platform/shell_words.h"
+#include "platform/posix/follow/cgroup_program.h"
+#include "platform/posix/follow/keeper_program.h"
+#include "platform/posix/follow/launch_adoption.h"
+#include "platform/posix/launch/launch_keeper.h"
 #include "platform/text.h"
 #include "texts/service_texts.h"
 
@@ -45,16 +46,16 @@ StartAttempt LogindConsole::Launch(const platform::ConsoleUser& consoleUser,
                                    const LaunchOptions& options) {
   // Only this object hands out console users, all of this kind.
   const auto& user = static_cast<const ConsoleUser&>(consoleUser);
-  std::optional<std::vector<std::string>> words = SplitShellWords(options.commandLine);
-  if (!words || words->empty() || words->front().empty()) return Failed(EINVAL);
+  const std::vector<std::string>& words = options.argumentWords;
+  if (words.empty() || words.front().empty()) return Failed(EINVAL);
   // The file the check resolved, never the word searched for again: a
   // relative word would otherwise be looked up from the working directory.
   if (options.programFile.empty()) return Failed(ENOENT);
   SdBus bus;
-  const ScopedFd output(bus.OpenJournalStream(FileNameAfter(words->front(), "/")));
+  const ScopedFd output(bus.OpenJournalStream(FileNameAfter(words.front(), "/")));
   DetachedLaunch launch;
-  launch.candidates = {options.programFile};
-  launch.argv = std::move(*words);
+  launch.program = options.programFile;
+  launch.argv = words;
   launch.environment = LaunchEnvironment(user, runtimeBase_);
   launch.workingDirectory = options.workingDirectory;
   launch.uid = user.uid;
@@ -92,15 +93,14 @@ std::string LogindConsole::Place(SdBus& bus, const std::string& entryName, uid_t
 // that stops right after still finds it.
 std::unique_ptr<StartedProgram> LogindConsole::Follow(LaunchResult& result, const std::string& cgroup,
                                                       const std::string& entryName, const std::string& session) {
-  auto first = std::make_unique<FirstProcess>(std::move(result.pidfd), result.pid, reaper_);
+  auto first = std::make_unique<OwnChild>(std::move(result.pidfd), result.pid, reaper_);
   LaunchRecord record;
   record.session = session;
   if (!cgroup.empty()) {
     const std::string root = UnifiedCgroupRoot(cgroupRoot_);
-    struct stat folder {};
     record.mode = systemdRuns_ ? LaunchRecord::Mode::Scope : LaunchRecord::Mode::Cgroup;
     record.cgroup = cgroup;
-    record.cgroupId = ::stat((root + cgroup).c_str(), &folder) == 0 ? folder.st_ino : 0;
+    record.cgroupId = CgroupFolderId(root + cgroup);
     record.first = MarkOf(procRoot_, result.pid);
     auto program = std::make_unique<CgroupProgram>(root, cgroup, std::move(first), !systemdRuns_, procRoot_);
     program->KeepRecord(KeptRecord(records_, entryName, record));
@@ -108,7 +108,7 @@ std::unique_ptr<StartedProgram> LogindConsole::Follow(LaunchResult& result, cons
   }
   // `first` is the launch's keeper.
   auto keeper = std::make_unique<KeeperProcess>(std::move(first), std::move(result.keeperReports), result.firstPid);
-  auto program = std::make_unique<SessionProgram>(std::move(keeper), procRoot_);
+  auto program = std::make_unique<KeeperProgram>(std::move(keeper), procRoot_);
   record.mode = LaunchRecord::Mode::Keeper;
   record.keeper = program->KeeperMark();
   record.first = MarkOf(procRoot_, result.firstPid);

@@ -1,9 +1,25 @@
 // The console session on Linux: logind's active graphical user session of
-// seat0, and programs started as its user with a fresh environment, each in
-// a cgroup of its own: a scope unit in the user's slice where systemd runs
-// the machine, else a cgroup beneath the service's own where the unified
-// hierarchy can be written, else followed by a keeper process of its own
-// that everything the launch leaves is reparented to.
+// seat0, and programs started as its user with a fresh environment
+// (launch/). Each launch is followed in one of three modes, chosen when it
+// starts: a scope unit where systemd runs the machine, else a cgroup of the
+// service's own where the unified hierarchy can be written (cgroups/), else
+// a keeper process (launch/launch_keeper.h). Its record (follow/
+// launch_records.h) is written when it starts, rewritten when it is handed
+// over and removed when it ends.
+//
+//         | started                | first process ended   | adopted after restart | ended
+// --------+------------------------+-----------------------+-----------------------+----------------------
+// scope   | placed in a transient  | exit 0: handed over,  | the recorded folder   | handed over: when the
+//         | scope of the user's    | the cgroup follows;   | (name and inode);     | cgroup holds no
+//         | slice before it runs   | otherwise the launch  | while its first       | process; else with
+// cgroup  | placed in a folder     | ends, what it left    | process runs as       | its first process
+//         | beneath the service's  | counted               | marked, or, handed    | (cgroup: the folder
+//         | cgroup before it runs  |                       | over, while the       | goes once empty)
+//         |                        |                       | cgroup holds one      |
+// keeper  | forked by a root       | exit 0: handed over,  | while the keeper runs | handed over: when the
+//         | keeper, the service's  | the keeper holds what | as marked (one whose  | keeper has no child
+//         | child and the launch's | it left; otherwise    | first process is gone | left; else with its
+//         | subreaper              | the keeper exits      | was handed over)      | first process
 #pragma once
 
 #include <memory>
@@ -11,12 +27,12 @@
 
 #include "platform/console_session.h"
 #include "platform/event_log.h"
-#include "platform/posix/console/child_reaper.h"
+#include "platform/posix/cgroups/launch_cgroups.h"
+#include "platform/posix/cgroups/launch_scopes.h"
 #include "platform/posix/console/console_user_cache.h"
-#include "platform/posix/console/detached_launch.h"
-#include "platform/posix/console/launch_cgroups.h"
-#include "platform/posix/console/launch_scopes.h"
-#include "platform/posix/console/launch_records.h"
+#include "platform/posix/follow/child_reaper.h"
+#include "platform/posix/follow/launch_records.h"
+#include "platform/posix/launch/detached_launch.h"
 
 namespace platform::posix {
 
@@ -36,11 +52,12 @@ class LogindConsole final : public ConsoleSession {
 
   // A ConsoleUser (console_user.h) or nullptr.
   std::unique_ptr<platform::ConsoleUser> QueryConsoleUser() override;
-  // Splits the command line into shell-style words (no shell, no expansion)
-  // and runs exactly `options.programFile` with them as the user, with its
-  // output going to the journal under the program's file name. No program
-  // and the errno when the line does not split into at least one word
-  // (EINVAL), nothing resolved (ENOENT) or the program could not be started.
+  // Runs exactly `options.programFile` with `options.argumentWords` (the
+  // command line's shell-style words, split once when the watch list
+  // loaded) as the user, with its output going to the journal under the
+  // program's file name. No program and the errno when there is no first
+  // word (EINVAL), nothing resolved (ENOENT) or the program could not be
+  // started.
   StartAttempt Launch(const platform::ConsoleUser& user, const LaunchOptions& options) override;
   // The entry's current launch as its record names it, while it runs as
   // recorded (launch_adoption.h). Changes nothing: the check program asks

@@ -68,14 +68,7 @@ bool StatShowsEnded(std::string_view stat) {
 bool StatShowsNoExecutable(std::string_view stat) {
   constexpr unsigned long kKernelThread = 0x00200000;  // PF_KTHREAD
   if (StatShowsEnded(stat)) return true;
-  const std::string_view digits = StatField(stat, 6);  // the flags
-  if (digits.empty()) return false;
-  unsigned long flags = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return false;
-    flags = flags * 10 + static_cast<unsigned long>(c - '0');
-  }
-  return (flags & kKernelThread) != 0;
+  return (StatNumber(stat, 6) & kKernelThread) != 0;  // the flags
 }
 
 bool ReadSmallFile(int folder, const char* relative, std::string& text) {

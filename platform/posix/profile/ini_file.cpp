@@ -46,8 +46,8 @@ IniFile::IniFile(std::unique_ptr<ByteSource> text) : reader_(std::move(text)) {}
 OpenedProfile ReadConfiguration(ScopedFd file, const std::string& path) {
   ProfileText text = Decoded(std::move(file));
   OpenedProfile opened{std::make_unique<IniFile>(std::move(text.source)), std::string()};
-  if (text.fault != TextFault::None) {
-    opened.problem = texts::ConfigurationTextIgnored(path, text.fault, text.form, text.encodingName);
+  if (text.unreadable.fault != TextFault::None) {
+    opened.problem = texts::ConfigurationTextIgnored(path, text.unreadable);
     opened.unreadable = true;
   }
   return opened;

@@ -38,6 +38,11 @@ std::string UnitFileText(const ServiceRegistration& registration) {
          // refused), a launch and its keeper stay in this unit's cgroup, and
          // the default rule would kill them with it.
          "KillMode=process\n"
+         // A crash (a fatal signal, an unclean exit) would otherwise leave
+         // the console unwatched until the next boot; a stop, a clean exit
+         // and SIGTERM do not restart it.
+         "Restart=on-failure\n"
+         "RestartSec=5s\n"
          "\n"
          "[Install]\n"
          "WantedBy=multi-user.target\n";

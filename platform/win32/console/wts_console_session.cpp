@@ -9,11 +9,11 @@
 
 #include "platform/win32/base/handles.h"
 #include "platform/win32/base/system_text.h"
-#include "platform/win32/console/entry_job.h"
-#include "platform/win32/console/job_program.h"
-#include "platform/win32/console/launch_adoption.h"
-#include "platform/win32/console/launch_names.h"
-#include "platform/win32/console/launch_records.h"
+#include "platform/win32/follow/entry_job.h"
+#include "platform/win32/follow/job_program.h"
+#include "platform/win32/follow/launch_adoption.h"
+#include "platform/win32/follow/launch_names.h"
+#include "platform/win32/follow/launch_records.h"
 #include "platform/win32/processes/token_user.h"
 #include "texts/service_texts.h"
 

@@ -6,26 +6,30 @@
 
 namespace platform::win32 {
 
-std::optional<std::string> WideToAnsi(std::u16string_view text) {
+std::optional<std::string> WideToCodePage(unsigned codePage, std::u16string_view text) {
   if (text.empty()) return std::string();
   if (text.size() > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
   const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
   const int length = static_cast<int>(text.size());
+  // UTF-8 takes neither the best-fit flag nor a default character (the call
+  // fails if given them), and has every character: only a lone surrogate is
+  // refused, which the OS-free conversion does on every version of Windows.
+  if (codePage == CP_UTF8) return Utf16ToUtf8(text);
   // Without best fit a character the code page lacks becomes the default
   // character, and the flag says so: a silent "?" or a look-alike letter in
   // a path would start another program.
   BOOL usedDefault = FALSE;
-  const int size = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, length, nullptr, 0,
-                                         nullptr, &usedDefault);
+  const int size = ::WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide, length, nullptr, 0, nullptr,
+                                         &usedDefault);
   if (size <= 0 || usedDefault != FALSE) return std::nullopt;
   std::string narrow(static_cast<std::size_t>(size), '\0');
-  const int written = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, length,
-                                            narrow.data(), size, nullptr, &usedDefault);
+  const int written = ::WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide, length, narrow.data(), size,
+                                            nullptr, &usedDefault);
   if (written != size || usedDefault != FALSE) return std::nullopt;
   return narrow;
 }
 
-std::optional<std::string> Utf8ToAnsi(std::string_view text) {
+std::optional<std::string> Utf8ToCodePage(unsigned codePage, std::string_view text) {
   if (text.empty()) return std::string();
   if (text.size() > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
   const int length = static_cast<int>(text.size());
@@ -36,13 +40,17 @@ std::optional<std::string> Utf8ToAnsi(std::string_view text) {
                             reinterpret_cast<wchar_t*>(wide.data()), size) != size) {
     return std::nullopt;
   }
-  return WideToAnsi(wide);
+  return WideToCodePage(codePage, wide);
 }
 
 // The profile functions hand both Unicode forms to an ANSI caller in the
 // ANSI code page, and so does the service.
-NarrowEncoding AnsiEncoding() {
-  return NarrowEncoding{&WideToAnsi, "ANSI (code page " + std::to_string(::GetACP()) + ")", &Utf8ToAnsi};
+NarrowEncoding CodePageEncoding(unsigned codePage) {
+  return NarrowEncoding{[codePage](std::u16string_view text) { return WideToCodePage(codePage, text); },
+                        "ANSI (code page " + std::to_string(codePage) + ")",
+                        [codePage](std::string_view text) { return Utf8ToCodePage(codePage, text); }};
 }
+
+NarrowEncoding AnsiEncoding() { return CodePageEncoding(::GetACP()); }
 
 }  // namespace platform::win32

@@ -10,14 +10,18 @@
 
 namespace platform::win32 {
 
-// WideCharToMultiByte into the ANSI code page with no best-fit mapping:
-// nullopt when any character would have to be replaced.
-std::optional<std::string> WideToAnsi(std::u16string_view text);
+// WideCharToMultiByte into `codePage` with no best-fit mapping: nullopt when
+// any character would have to be replaced. Where the code page is UTF-8
+// (65001) nothing needs replacing; a lone surrogate is refused.
+std::optional<std::string> WideToCodePage(unsigned codePage, std::u16string_view text);
 
-// UTF-8 (MultiByteToWideChar, invalid bytes refused) then WideToAnsi.
-std::optional<std::string> Utf8ToAnsi(std::string_view text);
+// UTF-8 (MultiByteToWideChar, invalid bytes refused) then WideToCodePage.
+std::optional<std::string> Utf8ToCodePage(unsigned codePage, std::string_view text);
 
-// Those conversions, named "ANSI (code page <number>)".
+// Those conversions into `codePage`, named "ANSI (code page <number>)".
+NarrowEncoding CodePageEncoding(unsigned codePage);
+
+// CodePageEncoding of the system's ANSI code page.
 NarrowEncoding AnsiEncoding();
 
 }  // namespace platform::win32

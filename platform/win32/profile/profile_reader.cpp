@@ -42,8 +42,8 @@ OpenedProfile ReadConfiguration(KernelHandle file, const std::string& path) {
   if (file) source = std::make_unique<HandleSource>(std::move(file));
   ProfileText text = DecodeProfileText(std::move(source), AnsiEncoding());
   OpenedProfile opened{std::make_unique<IniReader>(std::move(text.source)), std::string()};
-  if (text.fault != TextFault::None) {
-    opened.problem = texts::ConfigurationTextNotRead(path, text.fault, text.form, text.encodingName);
+  if (text.unreadable.fault != TextFault::None) {
+    opened.problem = texts::ConfigurationTextNotRead(path, text.unreadable);
     opened.unreadable = true;
   }
   return opened;

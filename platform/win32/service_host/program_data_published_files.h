@@ -7,11 +7,6 @@
 
 namespace platform::win32 {
 
-// The service's folder under the common application data
-// (C:\ProgramData\Vessik), where it publishes and keeps what it must find
-// again.
-std::string ProgramDataFolder();
-
 class WinPublishedFiles final : public PublishedFiles {
  public:
   std::string StatusPath() override;

@@ -1,7 +1,7 @@
 // Registering and removing the service with the service control manager.
 #include "platform/win32/base/handles.h"
-#include "platform/win32/console/entry_job.h"
-#include "platform/win32/console/launch_records.h"
+#include "platform/win32/follow/entry_job.h"
+#include "platform/win32/follow/launch_records.h"
 #include "platform/win32/service_host/scm_service_host.h"
 
 namespace platform::win32 {

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <sddl.h>
+#include <shlobj.h>
 
 #include "platform/win32/trust/opened_trust.h"
 #include "texts/service_texts.h"
@@ -28,7 +29,19 @@ bool IsFolder(HANDLE object) {
          (facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+// The service's own folder in the common application data folder.
+constexpr char kOwnDataFolder[] = "\\Vessik";
+
 }  // namespace
+
+// The common application data folder (C:\ProgramData) plus "\Vessik".
+std::string ProgramDataFolder() {
+  char base[MAX_PATH] = {};
+  if (::SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, base) != S_OK) {
+    return std::string("C:\\ProgramData") + kOwnDataFolder;
+  }
+  return std::string(base) + kOwnDataFolder;
+}
 
 LocalMemory DescriptorFromSddl(const char* sddl) {
   PSECURITY_DESCRIPTOR descriptor = nullptr;

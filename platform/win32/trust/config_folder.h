@@ -17,6 +17,11 @@ inline constexpr const char* kConfigurationFolder = "c:\\Vessik";
 inline constexpr const char* kConfigurationFolderSddl =
     "O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
 
+// The service's folder under the common application data
+// (C:\ProgramData\Vessik), where it publishes and keeps what it must find
+// again; secured as the configuration's folder is.
+std::string ProgramDataFolder();
+
 // The security descriptor written as `sddl`, self-relative, owned by the
 // caller; empty on failure.
 LocalMemory DescriptorFromSddl(const char* sddl);

@@ -27,7 +27,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr Seconds kLaunchWait{90};
 
-enum class Tracking { Cgroups, Sessions };
+enum class Tracking { Cgroups, Keeper };
 
 std::size_t LineCount(const std::string& path) {
   std::ifstream in(path);
@@ -159,10 +159,10 @@ TEST_P(Ownership, EachLaunchIsItsEntrysAndEndsWithItsFirstProcess) {
 }
 
 std::string TrackingName(const testing::TestParamInfo<Tracking>& tracking) {
-  return tracking.param == Tracking::Cgroups ? "Cgroups" : "Sessions";
+  return tracking.param == Tracking::Cgroups ? "Cgroups" : "Keeper";
 }
 
-INSTANTIATE_TEST_SUITE_P(Launches, Ownership, testing::Values(Tracking::Cgroups, Tracking::Sessions),
+INSTANTIATE_TEST_SUITE_P(Launches, Ownership, testing::Values(Tracking::Cgroups, Tracking::Keeper),
                          &TrackingName);
 
 }  // namespace

@@ -25,7 +25,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr Seconds kLaunchWait{90};
 
-enum class Tracking { Cgroups, Sessions };
+enum class Tracking { Cgroups, Keeper };
 
 std::vector<long long> Numbers(const std::string& path) {
   std::ifstream in(path);
@@ -55,9 +55,9 @@ class Pacing : public LinuxServiceTest, public testing::WithParamInterface<Track
   // Starts the service in the mode under test; false when that mode cannot
   // be had here.
   bool StartInMode() {
-    if (GetParam() == Tracking::Sessions) HideCgroups();
+    if (GetParam() == Tracking::Keeper) HideCgroups();
     StartService();
-    return GetParam() == Tracking::Sessions || ServiceHasCgroup();
+    return GetParam() == Tracking::Keeper || ServiceHasCgroup();
   }
 
   std::size_t RecordsNamed(const std::string& name) const {
@@ -162,10 +162,10 @@ TEST_P(Pacing, AfterACrashAndARestartTheKilledProgramComesBack) {
 }
 
 std::string TrackingName(const testing::TestParamInfo<Tracking>& tracking) {
-  return tracking.param == Tracking::Cgroups ? "Cgroups" : "Sessions";
+  return tracking.param == Tracking::Cgroups ? "Cgroups" : "Keeper";
 }
 
-INSTANTIATE_TEST_SUITE_P(Launches, Pacing, testing::Values(Tracking::Cgroups, Tracking::Sessions), &TrackingName);
+INSTANTIATE_TEST_SUITE_P(Launches, Pacing, testing::Values(Tracking::Cgroups, Tracking::Keeper), &TrackingName);
 
 }  // namespace
 }  // namespace e2e

@@ -116,11 +116,93 @@ TEST(ConfigEncodingTest, Utf16LargerThanTheLimitIsRefused) {
 
 TEST(ConfigEncodingTest, OnlyALeadingMarkCounts) {
   TempDir dir;
-  // A mark further in, or half a mark, is text like any other.
-  EXPECT_EQ(Loaded(*Read(dir, "[P]\nexe=\xEF\xBB\xBFx\n").reader), (std::vector<std::string>{"15", "P|\xEF\xBB\xBFx|"}));
+  // Half a mark, or a UTF-16 mark in a UTF-8 file, is text like any other.
   EXPECT_EQ(Loaded(*Read(dir, "\xFF\n[P]\nexe=x\n").reader), (std::vector<std::string>{"15", "P|x|"}));
   EXPECT_EQ(Loaded(*Read(dir, "\xEF\xBB").reader), (std::vector<std::string>{"15"}));
   EXPECT_EQ(Loaded(*Read(dir, "\xFF\xFE").reader), (std::vector<std::string>{"15"}));
+  EXPECT_EQ(Loaded(*Read(dir, "\xFE\xFF").reader), (std::vector<std::string>{"15"}));
+  EXPECT_EQ(Loaded(*Read(dir, "\xEF\xBB\xBF[P]\nexe=x\xFF\xFE\n").reader),
+            (std::vector<std::string>{"15", "P|x\xFF\xFE|"}));
+}
+
+// Notepad's "Unicode big endian": the mark FE FF, each character high byte
+// first.
+std::string Utf16Be(const std::u16string& text) {
+  std::string bytes = "\xFE\xFF";
+  for (char16_t c : text) {
+    bytes += static_cast<char>(c >> 8);
+    bytes += static_cast<char>(c & 0xFF);
+  }
+  return bytes;
+}
+
+TEST(ConfigEncodingTest, Utf16BigEndianReadsAsTheOthers) {
+  TempDir dir;
+  platform::OpenedProfile opened = Read(dir, Utf16Be(Widen(kAscii) + u"[Caf\u00e9]\nexe=/opt/\U0001F600\n"));
+  EXPECT_EQ(opened.problem, "");
+  EXPECT_EQ(Loaded(*opened.reader), (std::vector<std::string>{"5", "Panel|/opt/panel/panel --full|",
+                                                              "Tray|/opt/tray/tray|Main",
+                                                              "Caf\xC3\xA9|/opt/\xF0\x9F\x98\x80|"}));
+}
+
+// Text that read byte for byte would hide a section or a key is not read at
+// all: a mark after the start (an editor that joined two files) hides the
+// line it is on, and UTF-16 without its mark reads as no section.
+TEST(ConfigEncodingTest, TextThatWouldBeMisreadIsUnreadableAndSaysWhere) {
+  TempDir dir;
+  const std::string markHidesSection = "[A]\nexe=/opt/a\n\xEF\xBB\xBF[B]\nexe=/opt/b\n";
+  std::string markFarIn = "[A]\n";
+  for (int i = 0; i < 20000; ++i) markFarIn += "; padding to cross a read\n";  // 2 + 20000 lines
+  markFarIn += "x\xEF\xBB\xBF\n";
+  const std::string unmarkedUtf16 = Utf16Le(Widen(kAscii)).substr(2);
+  const std::string unmarkedUtf16Be = Utf16Be(Widen(kAscii)).substr(2);
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string why;
+  } cases[] = {
+      {"a mark before a section", markHidesSection,
+       "it holds a byte-order mark on line 3, which would hide what that line says, so it is read as empty. Delete "
+       "that line, type it again and save the file"},
+      {"a mark after a leading mark", "\xEF\xBB\xBF" + markHidesSection,
+       "it holds a byte-order mark on line 3, which would hide what that line says, so it is read as empty. Delete "
+       "that line, type it again and save the file"},
+      {"a mark 500 KiB in", markFarIn,
+       "it holds a byte-order mark on line 20002, which would hide what that line says, so it is read as empty. "
+       "Delete that line, type it again and save the file"},
+      {"a mark in UTF-16", Utf16Le(u"[A]\n\uFEFF[B]\n"),
+       "it holds a byte-order mark on line 2, which would hide what that line says, so it is read as empty. Delete "
+       "that line, type it again and save the file"},
+      {"a mark in UTF-16 big endian", Utf16Be(u"[A]\r\nexe=x\r\n\uFEFF"),
+       "it holds a byte-order mark on line 3, which would hide what that line says, so it is read as empty. Delete "
+       "that line, type it again and save the file"},
+      {"UTF-16 without its mark", unmarkedUtf16,
+       "it holds NUL bytes, as UTF-16 saved without its byte-order mark does, so it is read as empty. Save it as "
+       "UTF-8"},
+      {"UTF-16 big endian without its mark", unmarkedUtf16Be,
+       "it holds NUL bytes, as UTF-16 saved without its byte-order mark does, so it is read as empty. Save it as "
+       "UTF-8"},
+  };
+  for (const auto& c : cases) {
+    platform::OpenedProfile opened = Read(dir, c.bytes);
+    EXPECT_TRUE(opened.unreadable) << c.name;
+    EXPECT_EQ(opened.reader->ReadSections(), std::vector<std::string>{}) << c.name;
+    EXPECT_EQ(opened.problem, "The configuration file \"" + dir.File("Vessik.ini") + "\" is ignored: " + c.why)
+        << c.name;
+  }
+}
+
+// Only UTF-16's pattern at the start counts: a NUL here and there, or NULs
+// after the first 4 KiB, are the reader's business, as before.
+TEST(ConfigEncodingTest, AStrayNulIsNotTakenForUtf16) {
+  TempDir dir;
+  const std::string far = std::string(static_cast<std::size_t>(platform::kUnmarkedUtf16Window), ';') + "\n" +
+                          Utf16Le(Widen("[Q]\nexe=y\n")).substr(2);
+  for (const std::string& tail : {std::string("; a\0b\n"), far}) {
+    platform::OpenedProfile opened = Read(dir, "[P]\nexe=x\n" + tail);
+    EXPECT_EQ(opened.problem, "");
+    EXPECT_EQ(Loaded(*opened.reader), (std::vector<std::string>{"15", "P|x|"}));
+  }
 }
 
 TEST(ConfigEncodingTest, Utf16ToUtf8Table) {

@@ -12,8 +12,8 @@
 
 #include "fakes/fake_event_log.h"
 #include "platform/posix/console/console_user.h"
-#include "platform/posix/console/launch_records.h"
 #include "platform/posix/console/logind_console.h"
+#include "platform/posix/follow/launch_records.h"
 #include "posix/posix_test_support.h"
 
 namespace {
@@ -58,7 +58,7 @@ TEST(LogindConsoleTest, ALaunchIsRecordedUntilItEndsAndARestartedServiceTakesItO
   std::unique_ptr<ConsoleUser> user(NewToken());
   ASSERT_TRUE(user);
   platform::StartAttempt attempt =
-      console.Launch(*user, LaunchOptions{"/bin/sleep 3", std::nullopt, "Panel", "", "/bin/sleep"});
+      console.Launch(*user, posix_test::LinuxLaunch("/bin/sleep 3", std::nullopt, "Panel", "/bin/sleep"));
   ASSERT_TRUE(attempt.started);
   const platform::posix::LaunchRecords written(records.File("launches"));
   const auto record = written.Read("Panel");
@@ -93,7 +93,7 @@ TEST(LogindConsoleTest, ALauncherThatFailsEndsItsLaunchAtOnce) {
   ASSERT_TRUE(user);
   const std::string line = "/bin/sh -c 'sleep 30 & echo $! > " + out.File("l.tmp") + "; mv " + out.File("l.tmp") +
                            " " + out.File("left") + "; exit 1'";
-  platform::StartAttempt attempt = console.Launch(*user, LaunchOptions{line, out.Path(), "Launcher", "", "/bin/sh"});
+  platform::StartAttempt attempt = console.Launch(*user, posix_test::LinuxLaunch(line, out.Path(), "Launcher", "/bin/sh"));
   ASSERT_TRUE(attempt.started);
   ASSERT_TRUE(posix_test::WaitForFile(out.File("left")));
   ASSERT_TRUE(EndsWithin(*attempt.started, std::chrono::seconds(20)));

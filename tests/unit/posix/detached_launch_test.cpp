@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-#include "platform/posix/console/detached_launch.h"
+#include "platform/posix/launch/detached_launch.h"
 #include "posix/posix_test_support.h"
 
 namespace {
@@ -17,7 +17,7 @@ using platform::posix::LaunchDetached;
 DetachedLaunch SleepAsTheLaunchUser() {
   DetachedLaunch launch;
   launch.argv = {"sleep", "30"};
-  launch.candidates = {"/bin/sleep"};
+  launch.program = "/bin/sleep";
   launch.environment = {"PATH=/usr/bin:/bin"};
   launch.uid = posix_test::LaunchUid();
   launch.gid = static_cast<gid_t>(launch.uid);

@@ -16,23 +16,23 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/posix/console/child_reaper.h"
-#include "platform/posix/console/keeper_process.h"
-#include "platform/posix/console/launch_keeper.h"
-#include "platform/posix/console/launched_program.h"
+#include "platform/posix/follow/child_reaper.h"
+#include "platform/posix/follow/keeper_process.h"
+#include "platform/posix/follow/keeper_program.h"
+#include "platform/posix/launch/launch_keeper.h"
 #include "posix/posix_test_support.h"
 
 namespace {
 
 using platform::posix::ChildReaper;
-using platform::posix::FirstProcess;
+using platform::posix::OwnChild;
 using platform::posix::KeeperPlan;
 using platform::posix::KeeperProcess;
 using platform::posix::KeeperReport;
 using platform::posix::ScopedFd;
 using platform::posix::LaunchRecord;
 using platform::LaunchEnd;
-using platform::posix::SessionProgram;
+using platform::posix::KeeperProgram;
 using State = KeeperProcess::State;
 using Clock = std::chrono::steady_clock;
 
@@ -98,7 +98,7 @@ class KeptLaunch {
     EXPECT_EQ(told.kind, KeeperReport::kFirstPid);
     ::fcntl(reportRead.Get(), F_SETFL, O_NONBLOCK);
     keeper_ = std::make_unique<KeeperProcess>(
-        std::make_unique<FirstProcess>(std::move(pidfd), keeperPid_, std::move(reaper)), std::move(reportRead),
+        std::make_unique<OwnChild>(std::move(pidfd), keeperPid_, std::move(reaper)), std::move(reportRead),
         told.value);
     firstPid_ = told.value;
     if (first == First::ExitsLeavingADaemon || first == First::KilledLeavingAHelper ||
@@ -213,7 +213,7 @@ TEST(SessionProgramTest, AnEndedLaunchLeavesNothingOpen) {
   const std::size_t before = OpenDescriptors();
   auto launch = std::make_unique<KeptLaunch>(First::FailsLeavingAHelper, reaper);
   const pid_t keeper = launch->KeeperPid();
-  SessionProgram program(std::move(launch->Keeper()));
+  KeeperProgram program(std::move(launch->Keeper()));
   const auto deadline = Clock::now() + std::chrono::seconds(5);
   while (program.Running() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_FALSE(program.Running());
@@ -293,7 +293,7 @@ TEST(SessionProgramTest, HoldsWhatDescendsFromItsKeeper) {
   ASSERT_TRUE(launch->Reaches(State::HandedOver));
   const pid_t keeper = launch->KeeperPid();
   const pid_t daemon = launch->Leftover();
-  SessionProgram followed(std::move(launch->Keeper()));
+  KeeperProgram followed(std::move(launch->Keeper()));
   EXPECT_TRUE(followed.Running());
   EXPECT_TRUE(followed.Holds(static_cast<std::uint32_t>(daemon)));
   EXPECT_FALSE(followed.Holds(static_cast<std::uint32_t>(keeper)));
@@ -308,9 +308,9 @@ TEST(SessionProgramTest, HoldsWhatDescendsFromItsKeeper) {
   LaunchRecord found;
   found.keeper = {keeper, started};
   found.handedOver = true;
-  SessionProgram same(found);
+  KeeperProgram same(found);
   found.keeper.startTime = started - 1;
-  SessionProgram taken(found);
+  KeeperProgram taken(found);
   EXPECT_TRUE(same.Running());
   EXPECT_TRUE(same.Holds(static_cast<std::uint32_t>(daemon)));
   EXPECT_EQ(same.FirstPid(), 0u);

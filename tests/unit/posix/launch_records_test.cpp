@@ -9,7 +9,7 @@
 
 #include <chrono>
 
-#include "platform/posix/console/launch_records.h"
+#include "platform/posix/follow/launch_records.h"
 #include "posix/posix_test_support.h"
 
 namespace {

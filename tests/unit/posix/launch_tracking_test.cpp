@@ -15,18 +15,19 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/posix/console/child_reaper.h"
-#include "platform/posix/console/first_process.h"
-#include "platform/posix/console/launch_cgroups.h"
-#include "platform/posix/console/launch_scopes.h"
-#include "platform/posix/console/launched_program.h"
+#include "platform/posix/cgroups/cgroup_files.h"
+#include "platform/posix/cgroups/launch_cgroups.h"
+#include "platform/posix/cgroups/launch_scopes.h"
+#include "platform/posix/follow/cgroup_program.h"
+#include "platform/posix/follow/child_reaper.h"
+#include "platform/posix/follow/own_child.h"
 #include "posix/posix_test_support.h"
 
 namespace {
 
 using platform::posix::CgroupProgram;
 using platform::posix::ChildReaper;
-using platform::posix::FirstProcess;
+using platform::posix::OwnChild;
 using platform::posix::LaunchCgroups;
 using platform::posix::ScopedFd;
 using platform::posix::ScopeUnitName;
@@ -147,8 +148,8 @@ class TestChild {
     siginfo_t info{};
     ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT);
   }
-  std::unique_ptr<FirstProcess> First(std::shared_ptr<ChildReaper> reaper = nullptr) const {
-    return std::make_unique<FirstProcess>(Pidfd(), pid_, std::move(reaper));
+  std::unique_ptr<OwnChild> First(std::shared_ptr<ChildReaper> reaper = nullptr) const {
+    return std::make_unique<OwnChild>(Pidfd(), pid_, std::move(reaper));
   }
 
  private:
@@ -258,11 +259,11 @@ TEST(FirstProcessTest, LeavesNoZombieWhetherDroppedBeforeOrAfterItsEnd) {
   TestChild running(TestChild::Ending::Exit3);
   TestChild ended(TestChild::Ending::Crash);
   {
-    FirstProcess dropped(running.Pidfd(), running.Pid(), reaper);
-    EXPECT_EQ(dropped.Check(), FirstProcess::State::Running);
+    OwnChild dropped(running.Pidfd(), running.Pid(), reaper);
+    EXPECT_EQ(dropped.Check(), OwnChild::State::Running);
   }
   {
-    FirstProcess dropped(ended.Pidfd(), ended.Pid(), reaper);
+    OwnChild dropped(ended.Pidfd(), ended.Pid(), reaper);
     ended.End();
     EXPECT_EQ(StateOf(ended.Pid()), "Z");
   }

@@ -70,7 +70,7 @@ platform::StartAttempt Attempt(const std::string& commandLine,
   std::unique_ptr<ConsoleUser> user(NewToken());
   if (!user) return {};
   platform::StartAttempt attempt =
-      console.Launch(*user, LaunchOptions{commandLine, workingDirectory, "Test", "", programFile});
+      console.Launch(*user, posix_test::LinuxLaunch(commandLine, workingDirectory, "Test", programFile));
   // The short programs of these tests end before the console goes, so each
   // is reaped here and none is left to the tests that count children.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -238,8 +238,8 @@ TEST(LogindConsoleTest, LeavesNoZombieBehind) {
   const std::string line = "/bin/sh -c 'echo $PPID > " + out.File("pp.tmp") + "; mv " + out.File("pp.tmp") +
                            " " + out.File("pp") + "; sleep 1'";
   // One let go while it runs, one after it has ended.
-  platform::StartAttempt early = console.Launch(*user, LaunchOptions{line, out.Path(), "Early", "", "/bin/sh"});
-  platform::StartAttempt late = console.Launch(*user, LaunchOptions{"/bin/true", out.Path(), "Late", "", "/bin/true"});
+  platform::StartAttempt early = console.Launch(*user, posix_test::LinuxLaunch(line, out.Path(), "Early", "/bin/sh"));
+  platform::StartAttempt late = console.Launch(*user, posix_test::LinuxLaunch("/bin/true", out.Path(), "Late", "/bin/true"));
   ASSERT_TRUE(early.started && late.started);
   ASSERT_TRUE(posix_test::WaitForFile(out.File("pp")));
   const std::string keeper = posix_test::ReadFile(out.File("pp"));

@@ -17,6 +17,7 @@
 
 #include "platform/posix/base/scoped_fd.h"
 #include "platform/posix/profile/ini_file.h"
+#include "supervision/command_line_rules.h"
 
 namespace posix_test {
 
@@ -119,6 +120,12 @@ uid_t LaunchUid() {
   if (!IsRoot()) return ::getuid();
   const passwd* nobody = ::getpwnam("nobody");
   return nobody ? nobody->pw_uid : 65534;
+}
+
+platform::LaunchOptions LinuxLaunch(const std::string& commandLine, std::optional<std::string> workingDirectory,
+                                    const std::string& entryName, const std::string& programFile) {
+  return {commandLine, std::move(workingDirectory), entryName, "", programFile,
+          supervision::PosixCommandLineRules().ArgumentWords(commandLine)};
 }
 
 }  // namespace posix_test

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,5 +72,10 @@ bool EndsWithin(platform::StartedProgram& program, std::chrono::seconds bound);
 
 // The uid tests launch programs as: nobody when root, else ourselves.
 uid_t LaunchUid();
+
+// Launch options as the watch list makes them for a POSIX command line: the
+// line's shell-style words, split once.
+platform::LaunchOptions LinuxLaunch(const std::string& commandLine, std::optional<std::string> workingDirectory,
+                                    const std::string& entryName, const std::string& programFile);
 
 }  // namespace posix_test

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "platform/posix/processes/proc_names.h"
+#include "platform/text.h"
 #include "platform/posix/processes/proc_process_table.h"
 #include "posix/posix_test_support.h"
 
@@ -105,7 +106,7 @@ TEST(ProcProcessTableTest, ZombieHasEmptyName) {
 pid_t SomeKernelThread() {
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (!platform::IsDigits(name)) continue;
     std::string stat = posix_test::ReadFile(entry.path().string() + "/stat");
     std::string::size_type close = stat.rfind(')');
     if (close == std::string::npos) continue;

@@ -25,6 +25,7 @@
 #include "platform/posix/console/logind_console.h"
 #include "platform/posix/processes/proc_process_table.h"
 #include "platform/posix/processes/proc_program_files.h"
+#include "platform/text.h"
 #include "posix/posix_test_support.h"
 #include "posix/resource_usage.h"
 #include "supervision/supervision_tick.h"
@@ -89,7 +90,7 @@ int ZombieChildren() {
   int zombies = 0;
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (!platform::IsDigits(name)) continue;
     std::ifstream stat(entry.path() / "stat");
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     const std::string::size_type close = text.rfind(')');

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/console/launch_names.h"
+#include "platform/win32/follow/launch_names.h"
 
 namespace {
 

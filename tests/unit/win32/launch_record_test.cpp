@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/win32/console/launch_adoption.h"
-#include "platform/win32/console/launch_record.h"
+#include "platform/win32/follow/launch_adoption.h"
+#include "platform/win32/follow/launch_record.h"
 
 namespace {
 

@@ -1,0 +1,56 @@
+// A launch followed by its keeper, through the keeper's reports while the
+// service that launched it runs (keeper_process.h). The launch keeps its
+// record (launch_records.h) for a restarted service, which finds it again
+// from that record alone (launch_adoption.h).
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/console_session.h"
+#include "platform/posix/follow/keeper_process.h"
+#include "platform/posix/follow/launch_records.h"
+#include "platform/posix/follow/process_marks.h"
+
+namespace platform::posix {
+
+// A launch no cgroup follows, followed by its keeper (launch/launch_keeper.h).
+// Alive while the first process runs; once it has exited 0, while the keeper
+// has a child (everything the launch left is reparented to it, a daemon in a
+// session of its own included); a first process that ended otherwise ends
+// the launch at once, and the keeper exits. The launch holds the processes
+// whose parent chain reaches the keeper: no other user's process can join
+// it. Once ended, the keeper is reaped and its pidfd and pipe closed.
+class KeeperProgram final : public StartedProgram {
+ public:
+  explicit KeeperProgram(std::unique_ptr<KeeperProcess> keeper, std::string procRoot = "/proc");
+  // A launch found again from its record: alive while its keeper runs as
+  // marked. The keeper exits when its first process ends other than with
+  // exit 0, so a keeper that runs without its first process was handed over.
+  explicit KeeperProgram(const LaunchRecord& found, std::string procRoot = "/proc");
+  // The keeper as its record names it.
+  ProcessMark KeeperMark() const { return keeperMark_; }
+  // Keeps `record` (already written) up to date from here on.
+  void KeepRecord(KeptRecord record) { record_ = std::move(record); }
+  bool Running() override;
+  LaunchEnd End() const override;
+  bool Holds(std::uint32_t pid) override;
+  std::uint32_t FirstPid() const override;
+
+ private:
+  bool FollowedAlive();
+  bool FoundAlive();
+  std::unique_ptr<KeeperProcess> keeper_;  // nullptr for a launch found again, and once ended
+  ProcessMark keeperMark_;
+  ProcessMark foundFirst_;
+  pid_t firstPid_ = 0;
+  bool handedOver_ = false;
+  std::string procRoot_;
+  KeptRecord record_;
+  std::optional<LaunchEnd> end_;
+};
+
+}  // namespace platform::posix
