@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "platform/message_ids.h"
+#include "platform/service_names.h"
 #include "supervision/rules_of.h"
 #include "texts/service_texts.h"
 
@@ -68,8 +69,8 @@ TSVessik::TSVessik(framework::TServiceApplication& owner, std::chrono::milliseco
       publisher_(os_.publishedFiles.get(), [this](const std::string& text, const char* messageId) {
         os_.eventLog->ReportEntry(Name, text, {messageId, {}, {}});
       }) {
-  Name = "SVessik";
-  DisplayName = "Vessik";
+  Name = platform::kServiceName;
+  DisplayName = platform::kServiceDisplayName;
   OnCreate = [this](framework::TService* sender) { ServiceCreate(sender); };
   OnStart = [this](framework::TService* sender, bool& started) { ServiceStart(sender, started); };
   OnStop = [this](framework::TService* sender, bool& stopped) { ServiceStop(sender, stopped); };

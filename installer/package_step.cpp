@@ -1,5 +1,6 @@
 #include "installer/package_step.h"
 
+#include "platform/service_names.h"
 #include "platform/win32/follow/entry_job.h"
 #include "platform/win32/follow/launch_records.h"
 #include "platform/win32/service_host/module_path.h"
@@ -13,8 +14,6 @@ namespace platform::win32 {
 
 namespace {
 
-constexpr const char* kServiceName = "SVessik";
-
 // Vessik.exe, installed beside this program.
 std::string InstalledService() {
   const std::string self = ExecutableModulePath();
@@ -25,7 +24,7 @@ int Install(const std::vector<std::string>& args, std::ostream& errors) {
   std::string problem = SecureConfigurationFolderStep();
   if (problem.empty()) problem = QuoteServiceImagePath(kServiceName, InstalledService());
   if (problem.empty() && args.size() > 1 && !args[1].empty()) {
-    problem = ReplaceConfigurationFile(args[1], std::string(kConfigurationFolder) + "\\Vessik.ini");
+    problem = ReplaceConfigurationFile(args[1], std::string(kConfigurationFolder) + "\\" + kConfigurationFileName);
   }
   if (problem.empty()) return 0;
   errors << problem << '\n';

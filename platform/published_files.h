@@ -9,6 +9,10 @@
 
 namespace platform {
 
+// What the service did to a published file or its folder when it failed
+// (texts/ words it).
+enum class FileAction { Created, Examined, Resolved, Written, RenamedOver, MovedOver };
+
 class PublishedFiles {
  public:
   virtual ~PublishedFiles() = default;

@@ -4,6 +4,11 @@
 #include "texts/service_texts.h"
 
 namespace texts {
+
+using platform::LinuxPathFacts;
+using platform::LinuxPathFault;
+using platform::LinuxTrustFix;
+using platform::LinuxUntrustedStep;
 namespace {
 
 // The permission bits (set-id and sticky included) as chmod takes them.

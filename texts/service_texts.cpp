@@ -2,6 +2,8 @@
 
 namespace texts {
 
+using platform::FileAction;
+
 std::string TrimSystemText(const std::string& text) {
   const std::string::size_type end = text.find_last_not_of(" \t\r\n.");
   return end == std::string::npos ? std::string() : text.substr(0, end + 1);

@@ -1,7 +1,8 @@
 // Every sentence the service writes for its operator: event-log and journal
 // entries, the problems it puts in its status, and the fixes it proposes.
 // Callers pass facts (the path, what failed, who can change it, the OS's own
-// words for an error); the words are here, so that a message reads the same
+// words for an error; the bindings' facts are types of platform's root, such
+// as windows_trust_facts.h); the words are here, so that a message reads the same
 // wherever it is raised and is changed in one place. The check program shows
 // several of them too: they are the service's own.
 //
@@ -14,7 +15,11 @@
 #include <vector>
 
 #include "platform/console_session.h"
+#include "platform/linux_seat_facts.h"
+#include "platform/linux_trust_facts.h"
 #include "platform/profile_text.h"
+#include "platform/published_files.h"
+#include "platform/windows_trust_facts.h"
 
 namespace texts {
 
@@ -74,12 +79,9 @@ std::string StatusFileNotWritten(const std::string& problem);
 std::string MetricsFolderChangeableByUsers(const std::string& metricsPath, const std::string& why);
 std::string FileNotWritten(const std::string& path, const std::string& problem);
 
-// What the service did to a published file or its folder when it failed.
-enum class FileAction { Created, Examined, Resolved, Written, RenamedOver, MovedOver };
-
 // A status or metrics file, or its folder, on which `action` failed;
 // `osError` is the OS's words for the error or ErrorNumber's.
-std::string PublishedFileFailed(FileAction action, const std::string& path, const std::string& osError);
+std::string PublishedFileFailed(platform::FileAction action, const std::string& path, const std::string& osError);
 
 // "error <number>", for a system whose error is shown by its number.
 std::string ErrorNumber(std::uint32_t error);
@@ -94,56 +96,17 @@ std::string UnreadableText(const platform::UnreadableTextFacts& text);
 
 // ---- The Linux bindings ----
 
-// What makes a file or folder one that root must not act on, or one that
-// cannot be judged. Each fault reads as the rest of a sentence that begins
-// with the quoted path: "\"/etc/vessik\" is writable by its group (mode 775)".
-enum class LinuxPathFault {
-  NotAFolder,
-  NotARegularFile,
-  WrongOwner,        // owner, trustedOwner
-  WritableByOthers,  // mode
-  WritableByGroup,   // mode
-  CannotBeResolved,  // osWords
-  CannotBeOpened,    // osWords
-  CannotBeExamined,  // osWords
-  // Someone else's entry in a sticky folder others may write to: owner
-  // (the entry's), sharedFolder, mode (the folder's).
-  OthersEntryInSharedFolder,
-};
-
-struct LinuxPathFacts {
-  LinuxPathFault fault = LinuxPathFault::NotAFolder;
-  std::uint32_t owner = 0;
-  std::uint32_t trustedOwner = 0;
-  std::uint32_t mode = 0;  // with its type bits; the words show the permission bits
-  std::string sharedFolder;
-  std::string osWords;  // the OS's own words for the error
-};
-
-// Why the path is unsafe or cannot be judged, without the path.
-std::string LinuxPathFaultWhy(const LinuxPathFacts& facts);
-
-// What the operator does about the first unsafe step of a path.
-enum class LinuxTrustFix {
-  FolderToRoot,   // a folder above the file, or a step that cannot be judged: root takes it over
-  ReplaceFile,    // the configuration file itself: read it, then make a new one
-  EntryToRoot,    // someone else's entry in a sticky folder: it changes hands
-  ProgramToRoot,  // a program's own file: root takes it over
-};
-
-// The first step of a path that someone other than root could change.
-struct LinuxUntrustedStep {
-  std::string path;
-  LinuxPathFacts why;
-  LinuxTrustFix fix = LinuxTrustFix::FolderToRoot;
-};
+// Why the path is unsafe or cannot be judged, without the path: the rest of
+// a sentence that begins with the quoted path, "\"/etc/vessik\" is writable
+// by its group (mode 775)" (the permission bits of `mode`).
+std::string LinuxPathFaultWhy(const platform::LinuxPathFacts& facts);
 
 // The fix's sentence with its commands, each path quoted for a shell.
-std::string LinuxTrustFixText(const LinuxUntrustedStep& step);
+std::string LinuxTrustFixText(const platform::LinuxUntrustedStep& step);
 
 // Logged (and shown by the check) when the configuration file is refused
 // because of `step`.
-std::string ConfigurationIgnored(const std::string& configPath, const LinuxUntrustedStep& step);
+std::string ConfigurationIgnored(const std::string& configPath, const platform::LinuxUntrustedStep& step);
 
 // Logged (and shown by the check) when the configuration file's text cannot
 // be read: the service then runs with no entries.
@@ -152,40 +115,23 @@ std::string ConfigurationTextIgnored(const std::string& configPath, const platfo
 // Why others could change a program that runs as the console user (a
 // watched program) or as root (the service itself): the service warns with
 // it, and so does the check.
-std::string ProgramChangeableByOthers(const std::string& program, const LinuxUntrustedStep& step);
+std::string ProgramChangeableByOthers(const std::string& program, const platform::LinuxUntrustedStep& step);
 
 // The status folder is there but is not root's alone: no status is written.
-std::string StatusFolderRefused(const std::string& folder, const LinuxPathFacts& why);
+std::string StatusFolderRefused(const std::string& folder, const platform::LinuxPathFacts& why);
 
 // A folder above a published file that others could change: the file is
 // not written.
-std::string PublishedFileChangeableByOthers(const std::string& folder, const LinuxPathFacts& why,
+std::string PublishedFileChangeableByOthers(const std::string& folder, const platform::LinuxPathFacts& why,
                                             const std::string& file);
 
+// The console binding names the seat's facts as texts take them.
+using platform::LinuxNobodyReason;
+using platform::LinuxSeatFacts;
+
 // Why nobody on a seat is a console user whose programs are kept running.
-enum class LinuxNobodyReason {
-  LogindUnreachable,   // libsystemd is not there
-  NoActiveSession,     // seat
-  SessionUndescribed,  // session
-  SessionNotActive,    // session, state
-  LoginScreen,         // session
-  NotAUsersSession,    // session, sessionClass
-  TextConsole,         // session
-  NotGraphical,        // session, sessionType
-  UnknownAccount,      // uid
-};
-
-struct LinuxSeatFacts {
-  std::string seat;
-  std::string session;
-  std::string sessionClass;
-  std::string sessionType;
-  std::string state;
-  std::uint32_t uid = 0;
-};
-
 // The check shows it after "nobody counts: " (or "could not be asked: ").
-std::string WhyNobodyCounts(LinuxNobodyReason reason, const LinuxSeatFacts& seat);
+std::string WhyNobodyCounts(platform::LinuxNobodyReason reason, const platform::LinuxSeatFacts& seat);
 
 // The problems that keep started programs out of cgroups of their own; the
 // service says one of them once, in NoCgroupsOfTheirOwn.
@@ -204,40 +150,11 @@ std::string NoCgroupsOfTheirOwn(const std::string& problem);
 
 // ---- The Windows bindings ----
 
-// What the Windows trust check looks at. A parent folder is one that holds a
-// trusted folder: only what lets someone remove or rename what it holds
-// counts there, and its fix leaves the system's own entries alone.
-enum class WinObjectKind { File, Folder, ParentFolder };
-
-// Why the Windows trust check refuses a file or folder.
-enum class WinTrustProblem {
-  None,
-  Owner,         // `who` owns the object
-  Entry,         // an entry lets `who` change it with `right`
-  ReparsePoint,  // the object is a junction or symbolic link
-  Unreadable,    // its security could not be read; `right` holds the error
-};
-
-// The first reason found why `path` is untrusted, or none (`Trusted()`).
-struct WinTrustFinding {
-  std::string path;
-  WinTrustProblem problem = WinTrustProblem::None;
-  std::string who;    // e.g. "Authenticated Users (S-1-5-11)", or a bare SID
-  std::string right;  // e.g. "write data, DELETE"
-  std::string fix;    // the commands an administrator runs; they mend every
-                      // problem of the object that the check saw
-  // The object is a file whose content someone else may have written (and
-  // may still hold open): `fix` replaces it rather than repairs it in place.
-  bool replace = false;
-
-  bool Trusted() const { return problem == WinTrustProblem::None; }
-};
-
 // The event-log text for the configuration at `configurationPath`, not read
 // because of `finding`: the path, who can change what and how, and the fix.
 // Empty for a trusted object.
 std::string UntrustedConfiguration(const std::string& configurationPath,
-                                   const WinTrustFinding& finding);
+                                   const platform::WinTrustFinding& finding);
 
 // The event-log text for the configuration at `configurationPath`, not read
 // because its text cannot be: the service then runs with no entries.
@@ -247,7 +164,7 @@ std::string ConfigurationTextNotRead(const std::string& configurationPath,
 // The finding as a sentence: the quoted path, who can change it and how, and
 // the fix; empty for a trusted object. Shown for a configuration, a watched
 // program or the status folder that ordinary users can change.
-std::string TrustFindingText(const WinTrustFinding& finding);
+std::string TrustFindingText(const platform::WinTrustFinding& finding);
 
 // Who and what a finding names where no SID or right does: an object with no
 // owner, an entry of a type the check does not know (`type`) or cannot read,
@@ -276,12 +193,12 @@ std::string CommandPromptQuoted(const std::string& path);
 // The icacls command that gives `path` the safe access list: SYSTEM and
 // Administrators full control, Users read and execute, nothing inherited
 // (on a folder, passed on to what it holds).
-std::string SafeAclCommand(const std::string& path, WinObjectKind kind);
+std::string SafeAclCommand(const std::string& path, platform::WinObjectKind kind);
 
 // The commands that make `path` trusted: Administrators as owner when
 // `setOwner`, the grants of `sids` removed, and (not on a parent folder,
 // whose other entries are the system's business) the safe access list.
-std::string IcaclsFix(const std::string& path, WinObjectKind kind, bool setOwner,
+std::string IcaclsFix(const std::string& path, platform::WinObjectKind kind, bool setOwner,
                       const std::vector<std::string>& sids);
 
 // The command that shows the access list of `path`: the fix offered for a
@@ -289,7 +206,7 @@ std::string IcaclsFix(const std::string& path, WinObjectKind kind, bool setOwner
 std::string IcaclsShowCommand(const std::string& path);
 
 // The commands that replace the link at `path` by a real, safe file or folder.
-std::string LinkReplacementFix(const std::string& path, WinObjectKind kind);
+std::string LinkReplacementFix(const std::string& path, platform::WinObjectKind kind);
 
 // The commands that replace the file at `path`: show what it says, delete
 // it, and write a new one.
@@ -300,12 +217,9 @@ std::string FileReplacementFix(const std::string& path);
 std::string FolderNotMadeSafe(const std::string& folder, std::uint32_t error);
 std::string FolderIsLink(const std::string& folder);
 
-// The installer's step that failed to copy the configuration into place.
-enum class ConfigurationCopyStep { Reading, Creating, Copying, Replacing };
-
 // The installer could not put the configuration in place: `step` of `path`
 // failed (`source` is the file copied from, named by the copying step).
-std::string ConfigurationNotPutInPlace(ConfigurationCopyStep step, const std::string& path,
+std::string ConfigurationNotPutInPlace(platform::ConfigurationCopyStep step, const std::string& path,
                                        const std::string& source, std::uint32_t error);
 
 // The installer could not put the registered program path of the service

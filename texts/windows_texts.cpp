@@ -4,6 +4,11 @@
 
 namespace texts {
 
+using platform::ConfigurationCopyStep;
+using platform::WinObjectKind;
+using platform::WinTrustFinding;
+using platform::WinTrustProblem;
+
 namespace {
 
 constexpr const char* kAdministrators = "*S-1-5-32-544";

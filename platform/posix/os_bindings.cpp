@@ -11,6 +11,7 @@
 #include "platform/posix/service_host/syslog_event_log.h"
 #include "platform/posix/service_host/systemd_host.h"
 #include "platform/posix/trust/trusted_profile.h"
+#include "platform/service_names.h"
 #include "platform/text.h"
 
 namespace platform {
@@ -25,7 +26,7 @@ void AddSharedBindings(OsBindings& os) {
   os.commandLineStyle = CommandLineStyle::Posix;
   os.publishedFiles = std::make_unique<posix::PosixPublishedFiles>();
   os.openProfile = &posix::OpenTrustedProfile;
-  os.configurationPath = "/etc/vessik/Vessik.ini";
+  os.configurationPath = std::string("/etc/vessik/") + kConfigurationFileName;
 }
 
 }  // namespace

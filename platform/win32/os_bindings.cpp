@@ -1,6 +1,7 @@
 // The Windows bindings bundled for the program entry.
 #include "platform/os_bindings.h"
 
+#include "platform/service_names.h"
 #include "platform/text.h"
 #include "platform/win32/base/beep_sound.h"
 #include "platform/win32/base/system_ansi_code_page.h"
@@ -32,7 +33,7 @@ void AddSharedBindings(OsBindings& os, bool keepsLaunches) {
   os.ansiCodePage = std::make_unique<win32::WinAnsiCodePage>();
   os.publishedFiles = std::make_unique<win32::WinPublishedFiles>();
   os.openProfile = &win32::OpenTrustedProfile;
-  os.configurationPath = "c:\\Vessik\\Vessik.ini";
+  os.configurationPath = std::string(win32::kConfigurationFolder) + "\\" + kConfigurationFileName;
 }
 
 }  // namespace

@@ -6,14 +6,14 @@
 #include <sstream>
 #include <string>
 
+#include "check/json_value.h"
 #include "check/run_check.h"
 #include "check_world.h"
-#include "json_reader.h"
 
 namespace {
 
 using check_test::CheckWorld;
-using json_test::Value;
+using check::JsonValue;
 
 // A configuration with a running and a missing program, a dropped pair of
 // quotes and text that needs escaping in JSON (a tab, a backslash, a
@@ -26,10 +26,10 @@ void Arrange(CheckWorld& w) {
   w.owners.owners[42] = {"KIOSK\\alice", "1"};
 }
 
-Value ParseJson(const std::string& text) {
-  Value value;
-  EXPECT_TRUE(json_test::Reader(text).Parse(value)) << text;
-  return value;
+JsonValue ParseJson(const std::string& text) {
+  const std::optional<JsonValue> value = check::ParseJson(text);
+  EXPECT_TRUE(value) << text;
+  return value.value_or(JsonValue());
 }
 
 TEST(CheckJson, IsOneValidObjectWithTheReportsFacts) {
@@ -39,33 +39,33 @@ TEST(CheckJson, IsOneValidObjectWithTheReportsFacts) {
   const int status = check::RunCheck({"--json"}, world.Inputs(), true, "VessikCheck.exe", out, err);
   EXPECT_EQ(status, 1);
   EXPECT_EQ(out.str().find('\x1b'), std::string::npos) << "no colour in JSON";
-  const Value json = ParseJson(out.str());
-  EXPECT_EQ(json["status"].number, 1);
-  EXPECT_EQ(json["configuration"]["state"].text, "trusted");
-  EXPECT_EQ(json["startDelay"]["written"].text, "0x14");
-  EXPECT_EQ(json["startDelay"]["seconds"].number, 20);
-  EXPECT_EQ(json["startDelay"]["ticks"].number, 5);
-  EXPECT_EQ(json["startDelay"]["firstCheckSeconds"].number, 30);
-  EXPECT_TRUE(json["console"]["counts"].boolean);
-  const Value& panel = json["entries"][0];
-  EXPECT_EQ(panel["name"].text, "Panel");
-  EXPECT_EQ(panel["commandLine"].text, "C:\\Apps\\panel.exe /t\x01\tx");
-  EXPECT_EQ(panel["file"].text, "C:\\Apps\\panel.exe");
-  EXPECT_EQ(panel["workingDirectory"].text, "C:\\Apps");
-  EXPECT_TRUE(panel["running"].boolean);
-  EXPECT_EQ(panel["processes"][0]["pid"].number, 42);
-  EXPECT_EQ(panel["processes"][0]["user"].text, "KIOSK\\alice");
-  EXPECT_EQ(panel["processes"][0]["heldBy"].text, "");
+  const JsonValue json = ParseJson(out.str());
+  EXPECT_EQ(json.Member("status").number, 1);
+  EXPECT_EQ(json.Member("configuration").Member("state").text, "trusted");
+  EXPECT_EQ(json.Member("startDelay").Member("written").text, "0x14");
+  EXPECT_EQ(json.Member("startDelay").Member("seconds").number, 20);
+  EXPECT_EQ(json.Member("startDelay").Member("ticks").number, 5);
+  EXPECT_EQ(json.Member("startDelay").Member("firstCheckSeconds").number, 30);
+  EXPECT_TRUE(json.Member("console").Member("counts").boolean);
+  const JsonValue& panel = json.Member("entries").items.at(0);
+  EXPECT_EQ(panel.Member("name").text, "Panel");
+  EXPECT_EQ(panel.Member("commandLine").text, "C:\\Apps\\panel.exe /t\x01\tx");
+  EXPECT_EQ(panel.Member("file").text, "C:\\Apps\\panel.exe");
+  EXPECT_EQ(panel.Member("workingDirectory").text, "C:\\Apps");
+  EXPECT_TRUE(panel.Member("running").boolean);
+  EXPECT_EQ(panel.Member("processes").items.at(0).Member("pid").number, 42);
+  EXPECT_EQ(panel.Member("processes").items.at(0).Member("user").text, "KIOSK\\alice");
+  EXPECT_EQ(panel.Member("processes").items.at(0).Member("heldBy").text, "");
   // A code-page byte becomes the Latin-1 character; UTF-8 passes whole.
-  EXPECT_EQ(json["entries"][1]["name"].text, "Caf\xc3\xa9");
-  EXPECT_EQ(json["entries"][1]["written"].text, "\"C:\\a b\\x.exe\" \"y z\"");
-  EXPECT_FALSE(json["entries"][1]["running"].boolean);
-  EXPECT_EQ(json["entries"][2]["name"].text, "Gr\xc3\xbc\xc3\x9f");
-  EXPECT_EQ(json["entries"][1]["file"].text, "C:\\a b\\x.exe\" \"y z");
-  EXPECT_EQ(json["entries"][1]["applicationName"].text, "C:\\a b\\x.exe\" \"y z");
-  EXPECT_EQ(json["warnings"].items.size(), 3u);
-  EXPECT_EQ(json["warnings"][0]["entry"].text, "Caf\xc3\xa9");
-  EXPECT_EQ(json["warnings"][2]["entry"].text, "Gr\xc3\xbc\xc3\x9f");
+  EXPECT_EQ(json.Member("entries").items.at(1).Member("name").text, "Caf\xc3\xa9");
+  EXPECT_EQ(json.Member("entries").items.at(1).Member("written").text, "\"C:\\a b\\x.exe\" \"y z\"");
+  EXPECT_FALSE(json.Member("entries").items.at(1).Member("running").boolean);
+  EXPECT_EQ(json.Member("entries").items.at(2).Member("name").text, "Gr\xc3\xbc\xc3\x9f");
+  EXPECT_EQ(json.Member("entries").items.at(1).Member("file").text, "C:\\a b\\x.exe\" \"y z");
+  EXPECT_EQ(json.Member("entries").items.at(1).Member("applicationName").text, "C:\\a b\\x.exe\" \"y z");
+  EXPECT_EQ(json.Member("warnings").items.size(), 3u);
+  EXPECT_EQ(json.Member("warnings").items.at(0).Member("entry").text, "Caf\xc3\xa9");
+  EXPECT_EQ(json.Member("warnings").items.at(2).Member("entry").text, "Gr\xc3\xbc\xc3\x9f");
 }
 
 TEST(CheckJson, UntrustedAndMissingFilesAreValidToo) {
@@ -76,11 +76,11 @@ TEST(CheckJson, UntrustedAndMissingFilesAreValidToo) {
     else world.problem = "The file \"c:\\Vessik\\Vessik.ini\" is ignored:\n\"Users\" may write it.";
     std::ostringstream out, err;
     EXPECT_EQ(check::RunCheck({"--json"}, world.Inputs(), false, "VessikCheck.exe", out, err), 2);
-    const Value json = ParseJson(out.str());
-    EXPECT_EQ(json["configuration"]["state"].text, missing ? "missing" : "untrusted");
-    EXPECT_EQ(json["configuration"]["problem"].text, world.problem);
-    EXPECT_TRUE(json["entries"].items.empty());
-    EXPECT_EQ(json["status"].number, 2);
+    const JsonValue json = ParseJson(out.str());
+    EXPECT_EQ(json.Member("configuration").Member("state").text, missing ? "missing" : "untrusted");
+    EXPECT_EQ(json.Member("configuration").Member("problem").text, world.problem);
+    EXPECT_TRUE(json.Member("entries").items.empty());
+    EXPECT_EQ(json.Member("status").number, 2);
   }
 }
 

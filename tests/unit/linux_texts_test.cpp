@@ -10,13 +10,13 @@
 
 namespace {
 
-using texts::FileAction;
-using texts::LinuxNobodyReason;
-using texts::LinuxPathFacts;
-using texts::LinuxPathFault;
-using texts::LinuxSeatFacts;
-using texts::LinuxTrustFix;
-using texts::LinuxUntrustedStep;
+using platform::FileAction;
+using platform::LinuxNobodyReason;
+using platform::LinuxPathFacts;
+using platform::LinuxPathFault;
+using platform::LinuxSeatFacts;
+using platform::LinuxTrustFix;
+using platform::LinuxUntrustedStep;
 
 class LinuxTextsTest : public testing::TestWithParam<TextCase> {};
 

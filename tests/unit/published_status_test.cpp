@@ -6,9 +6,11 @@
 #include <sstream>
 #include <string>
 
-#include "json_reader.h"
+#include "check/json_value.h"
+#include "supervision/json_text.h"
 #include "supervision/metrics_text.h"
 #include "supervision/status_json.h"
+#include "text_case.h"
 
 namespace {
 
@@ -70,6 +72,26 @@ TEST(PublishedStatus, LabelValuesEscapeWhatTheFormatRequires) {
   EXPECT_EQ(supervision::LabelValue("a\"b\\c\nd"), "\"a\\\"b\\\\c\\nd\"");
 }
 
+// Every string the status and the check's JSON hold is ASCII or well-formed
+// UTF-8: what is not UTF-8 is escaped byte by byte as Latin-1.
+TEST(PublishedStatus, JsonStringsAreAlwaysValid) {
+  using supervision::JsonQuoted;
+  const TextCase cases[] = {
+      {"plain", JsonQuoted("abc"), "\"abc\""},
+      {"quote and backslash", JsonQuoted("a\"b\\c"), "\"a\\\"b\\\\c\""},
+      {"control characters and DEL", JsonQuoted("a\nb\tc\x01\x7f"), "\"a\\u000ab\\u0009c\\u0001\\u007f\""},
+      {"UTF-8 of every length", JsonQuoted("Gr\xc3\xbc\xc3\x9f \xe2\x82\xac \xf0\x9f\x98\x80 \xf4\x8f\xbf\xbf"),
+       "\"Gr\xc3\xbc\xc3\x9f \xe2\x82\xac \xf0\x9f\x98\x80 \xf4\x8f\xbf\xbf\""},
+      {"code page byte", JsonQuoted("Caf\xe9"), "\"Caf\\u00e9\""},
+      {"sequence cut short", JsonQuoted("\xe2\x82x\xc3"), "\"\\u00e2\\u0082x\\u00c3\""},
+      {"lead byte above F4", JsonQuoted("\xf8\x88\x80"), "\"\\u00f8\\u0088\\u0080\""},
+      {"overlong forms", JsonQuoted("\xc0\xaf\xe0\x80\xaf"), "\"\\u00c0\\u00af\\u00e0\\u0080\\u00af\""},
+      {"surrogate", JsonQuoted("\xed\xa0\x80"), "\"\\u00ed\\u00a0\\u0080\""},
+      {"beyond U+10FFFF", JsonQuoted("\xf4\x90\x80\x80"), "\"\\u00f4\\u0090\\u0080\\u0080\""},
+  };
+  for (const TextCase& c : cases) EXPECT_EQ(c.text, c.expected) << c.name;
+}
+
 TEST(PublishedStatus, StoppedServiceIsDown) {
   Published p;
   p.service.running = false;
@@ -81,42 +103,43 @@ TEST(PublishedStatus, StoppedServiceIsDown) {
 
 TEST(PublishedStatus, StatusJsonReadsBackStrictly) {
   const Published p;
-  json_test::Value root;
-  ASSERT_TRUE(json_test::Reader(supervision::StatusJson(p.service, p.list)).Parse(root));
-  EXPECT_EQ(root["version"].number, supervision::kStatusVersion);
-  const json_test::Value& service = root["service"];
-  EXPECT_TRUE(service["running"].boolean);
-  EXPECT_EQ(service["pid"].number, 4321);
-  EXPECT_EQ(service["configuration"]["path"].text, "/etc/vessik/Vessik.ini");
-  EXPECT_EQ(service["consoleUser"]["name"].text, "kiosk");
+  const std::optional<check::JsonValue> read = check::ParseJson(supervision::StatusJson(p.service, p.list));
+  ASSERT_TRUE(read);
+  const check::JsonValue& root = *read;
+  EXPECT_EQ(root.Member("version").number, supervision::kStatusVersion);
+  const check::JsonValue& service = root.Member("service");
+  EXPECT_TRUE(service.Member("running").boolean);
+  EXPECT_EQ(service.Member("pid").number, 4321);
+  EXPECT_EQ(service.Member("configuration").Member("path").text, "/etc/vessik/Vessik.ini");
+  EXPECT_EQ(service.Member("consoleUser").Member("name").text, "kiosk");
 
-  const json_test::Value& entries = root["entries"];
+  const check::JsonValue& entries = root.Member("entries");
   ASSERT_EQ(entries.items.size(), 4u);
-  EXPECT_EQ(entries[0]["state"].text, "running");
-  EXPECT_EQ(entries[0]["runningBy"].text, "launch");
-  EXPECT_EQ(entries[0]["pid"].number, 901);
-  EXPECT_EQ(entries[0]["launches"].number, 1);
-  EXPECT_EQ(entries[0]["lastLaunch"]["result"].text, "created");
-  EXPECT_EQ(entries[0]["missingSince"].kind, json_test::Value::Kind::Null);
+  EXPECT_EQ(entries.items.at(0).Member("state").text, "running");
+  EXPECT_EQ(entries.items.at(0).Member("runningBy").text, "launch");
+  EXPECT_EQ(entries.items.at(0).Member("pid").number, 901);
+  EXPECT_EQ(entries.items.at(0).Member("launches").number, 1);
+  EXPECT_EQ(entries.items.at(0).Member("lastLaunch").Member("result").text, "created");
+  EXPECT_EQ(entries.items.at(0).Member("missingSince").kind, check::JsonValue::Kind::Null);
 
-  EXPECT_EQ(entries[1]["name"].text, "say \"hi\"\\there\nnow");
-  EXPECT_EQ(entries[1]["state"].text, "missing");
-  EXPECT_EQ(entries[1]["launches"].number, 3);
-  EXPECT_TRUE(entries[1]["failing"].boolean);
-  EXPECT_EQ(entries[1]["lastLaunch"]["result"].text, "ended-at-once");
-  EXPECT_EQ(entries[1]["lastLaunch"]["end"]["how"].text, "exited");
-  EXPECT_EQ(entries[1]["lastLaunch"]["end"]["code"].number, 1);
-  EXPECT_EQ(entries[1]["lastLaunch"]["end"]["leftBehind"].number, 2);
-  EXPECT_EQ(entries[0]["lastLaunch"]["end"].kind, json_test::Value::Kind::Null);
+  EXPECT_EQ(entries.items.at(1).Member("name").text, "say \"hi\"\\there\nnow");
+  EXPECT_EQ(entries.items.at(1).Member("state").text, "missing");
+  EXPECT_EQ(entries.items.at(1).Member("launches").number, 3);
+  EXPECT_TRUE(entries.items.at(1).Member("failing").boolean);
+  EXPECT_EQ(entries.items.at(1).Member("lastLaunch").Member("result").text, "ended-at-once");
+  EXPECT_EQ(entries.items.at(1).Member("lastLaunch").Member("end").Member("how").text, "exited");
+  EXPECT_EQ(entries.items.at(1).Member("lastLaunch").Member("end").Member("code").number, 1);
+  EXPECT_EQ(entries.items.at(1).Member("lastLaunch").Member("end").Member("leftBehind").number, 2);
+  EXPECT_EQ(entries.items.at(0).Member("lastLaunch").Member("end").kind, check::JsonValue::Kind::Null);
 
-  EXPECT_EQ(entries[2]["commandLine"].text, "C:\\Apps\\gone.exe");
-  EXPECT_EQ(entries[2]["lastLaunch"]["result"].text, "not-created");
-  EXPECT_EQ(entries[2]["lastLaunch"]["osError"].number, 2);
-  EXPECT_EQ(entries[2]["lastLaunch"]["osErrorText"].text, "The system cannot find the file specified.");
-  EXPECT_EQ(entries[2]["missingSince"].number, kT - 30);
+  EXPECT_EQ(entries.items.at(2).Member("commandLine").text, "C:\\Apps\\gone.exe");
+  EXPECT_EQ(entries.items.at(2).Member("lastLaunch").Member("result").text, "not-created");
+  EXPECT_EQ(entries.items.at(2).Member("lastLaunch").Member("osError").number, 2);
+  EXPECT_EQ(entries.items.at(2).Member("lastLaunch").Member("osErrorText").text, "The system cannot find the file specified.");
+  EXPECT_EQ(entries.items.at(2).Member("missingSince").number, kT - 30);
 
-  EXPECT_EQ(entries[3]["runningBy"].text, "other");
-  EXPECT_EQ(entries[3]["lastLaunch"].kind, json_test::Value::Kind::Null);
+  EXPECT_EQ(entries.items.at(3).Member("runningBy").text, "other");
+  EXPECT_EQ(entries.items.at(3).Member("lastLaunch").kind, check::JsonValue::Kind::Null);
 }
 
 TEST(PublishedStatus, EqualViewsGiveEqualTexts) {

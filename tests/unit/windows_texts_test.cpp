@@ -11,9 +11,9 @@
 
 namespace {
 
-using texts::WinObjectKind;
-using texts::WinTrustFinding;
-using texts::WinTrustProblem;
+using platform::WinObjectKind;
+using platform::WinTrustFinding;
+using platform::WinTrustProblem;
 
 // A finding as the trust check leaves it: the names and the fix filled in.
 WinTrustFinding Found(const std::string& path, WinTrustProblem problem, const std::string& who,
@@ -97,26 +97,26 @@ std::vector<TextCase> Cases() {
       {"FolderIsLink", texts::FolderIsLink(folder),
        R"x(The folder "c:\Vessik" is a junction or symbolic link, which may lead anywhere, and was not made safe. As an administrator, put a real folder in its place (what the link leads to stays): rmdir "c:\Vessik" && mkdir "c:\Vessik" && icacls "c:\Vessik" /setowner *S-1-5-32-544 && icacls "c:\Vessik" /inheritance:r /grant:r *S-1-5-32-544:(OI)(CI)F *S-1-5-18:(OI)(CI)F *S-1-5-32-545:(OI)(CI)RX)x"},
       {"ConfigurationNotRead",
-       texts::ConfigurationNotPutInPlace(texts::ConfigurationCopyStep::Reading,
+       texts::ConfigurationNotPutInPlace(platform::ConfigurationCopyStep::Reading,
                                          R"x(C:\e2e\missing.ini)x", "", 2),
        R"x(The configuration could not be put in place: reading "C:\e2e\missing.ini" failed (error 2).)x"},
       {"ConfigurationNotCreated",
-       texts::ConfigurationNotPutInPlace(texts::ConfigurationCopyStep::Creating,
+       texts::ConfigurationNotPutInPlace(platform::ConfigurationCopyStep::Creating,
                                          R"x(c:\Vessik\Vessik.ini.new)x", "", 5),
        R"x(The configuration could not be put in place: creating "c:\Vessik\Vessik.ini.new" failed (error 5).)x"},
       {"ConfigurationNotCopied",
-       texts::ConfigurationNotPutInPlace(texts::ConfigurationCopyStep::Copying,
+       texts::ConfigurationNotPutInPlace(platform::ConfigurationCopyStep::Copying,
                                          R"x(c:\Vessik\Vessik.ini.new)x", R"x(D:\my.ini)x", 112),
        R"x(The configuration could not be put in place: copying "D:\my.ini" to "c:\Vessik\Vessik.ini.new" failed (error 112).)x"},
       {"ConfigurationNotReplaced",
-       texts::ConfigurationNotPutInPlace(texts::ConfigurationCopyStep::Replacing, ini, "", 32),
+       texts::ConfigurationNotPutInPlace(platform::ConfigurationCopyStep::Replacing, ini, "", 32),
        R"x(The configuration could not be put in place: replacing "c:\Vessik\Vessik.ini" failed (error 32).)x"},
       {"ServicePathNotQuoted", texts::ServicePathNotQuoted("VessikNoSuchService", 1060),
        R"x(The program path of the service "VessikNoSuchService" could not be put in quotes (error 1060).)x"},
 
       // The status file.
       {"StatusFileNotMovedOver",
-       texts::PublishedFileFailed(texts::FileAction::MovedOver, R"x(C:\ProgramData\Vessik\status.json)x",
+       texts::PublishedFileFailed(platform::FileAction::MovedOver, R"x(C:\ProgramData\Vessik\status.json)x",
                                   texts::ErrorNumber(32)),
        R"x("C:\ProgramData\Vessik\status.json" could not be moved over (error 32))x"},
 

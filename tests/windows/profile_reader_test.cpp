@@ -16,7 +16,7 @@
 
 namespace {
 
-using platform::win32::OpenProfile;
+using wintest::OpenProfile;
 using Names = std::vector<std::string>;
 
 std::string Joined(const Names& names) {

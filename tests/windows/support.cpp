@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/win32/profile/profile_reader.h"
 #include "platform/win32/service_host/module_path.h"
 
 namespace wintest {
@@ -148,6 +149,13 @@ bool MakeJunction(const std::string& link, const std::string& target) {
 }
 
 bool IsLink(const std::string& path) { return IsLinkByName(path); }
+
+std::unique_ptr<platform::ProfileReader> OpenProfile(const std::string& path) {
+  platform::win32::KernelHandle file(::CreateFileA(path.c_str(), GENERIC_READ,
+                                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return platform::win32::ReadProfile(std::move(file));
+}
 
 std::string ReadTextFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -4,8 +4,10 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
+#include "platform/profile.h"
 #include "platform/win32/base/handles.h"
 
 namespace wintest {
@@ -32,6 +34,9 @@ bool MakeJunction(const std::string& link, const std::string& target);
 // True when `path` reads as a reparse point by its name (a junction, or under
 // Wine a symbolic link the host made).
 bool IsLink(const std::string& path);
+// `path` read by the service's INI reader, past the trust rule (links are
+// followed); a missing or unreadable file reads as an empty one.
+std::unique_ptr<platform::ProfileReader> OpenProfile(const std::string& path);
 // The file's text; empty when it cannot be read.
 std::string ReadTextFile(const std::string& path);
 // Waits up to `seconds` for the file to exist.

@@ -1,7 +1,5 @@
 #include "platform/posix/profile/ini_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -53,13 +51,6 @@ OpenedProfile ReadConfiguration(ScopedFd file, const std::string& path) {
     opened.unreadable = true;
   }
   return opened;
-}
-
-std::unique_ptr<ProfileReader> OpenIniFile(const std::string& path) {
-  ScopedFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  struct stat facts {};
-  if (fd && (::fstat(fd.Get(), &facts) != 0 || !S_ISREG(facts.st_mode))) fd.Reset();
-  return std::make_unique<IniFile>(std::move(fd));
 }
 
 }  // namespace platform::posix

@@ -39,10 +39,6 @@ class IniFile final : public ProfileReader {
   IniReader reader_;
 };
 
-// Opens `path` as an INI file; a missing, unreadable or non-regular file
-// reads as an empty one.
-std::unique_ptr<ProfileReader> OpenIniFile(const std::string& path);
-
 // The configuration open as `file` (found at `path`): a UTF-16 file that
 // cannot be converted reads as empty, marked unreadable, with a problem that
 // says so and how to save the file instead.

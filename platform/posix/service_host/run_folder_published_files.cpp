@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "platform/posix/base/scoped_fd.h"
+#include "platform/service_names.h"
 #include "platform/posix/trust/config_trust.h"
 #include "texts/service_texts.h"
 
 namespace platform::posix {
 namespace {
 
-using texts::FileAction;
 
 std::string Failed(FileAction action, const std::string& path, int error) {
   return texts::PublishedFileFailed(action, path, std::strerror(error));
@@ -42,7 +42,7 @@ std::string FolderOf(const std::string& filePath) {
 
 }  // namespace
 
-std::string PosixPublishedFiles::StatusPath() { return std::string(kStatusFolder) + "/status.json"; }
+std::string PosixPublishedFiles::StatusPath() { return std::string(kStatusFolder) + "/" + kStatusFileName; }
 
 std::string PosixPublishedFiles::PrepareStatusFolder() {
   if (::mkdir(kStatusFolder, 0755) != 0 && errno != EEXIST) {

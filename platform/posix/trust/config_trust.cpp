@@ -10,12 +10,9 @@
 #include <cstring>
 #include <memory>
 
+#include "texts/service_texts.h"
+
 namespace platform::posix {
-
-using texts::LinuxPathFacts;
-using texts::LinuxPathFault;
-using texts::LinuxTrustFix;
-
 namespace {
 
 PathFacts FactsOf(const std::string& path, const struct stat& st) {

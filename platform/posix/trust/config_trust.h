@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/posix/base/scoped_fd.h"
-#include "texts/service_texts.h"
+#include "platform/linux_trust_facts.h"
 
 namespace platform::posix {
 
@@ -29,8 +29,8 @@ struct PathFacts {
 // What makes `facts` unsafe (its owner, its mode), or nullopt when it is
 // safe. `wantDirectory` says which kind is expected. The object alone is
 // judged: the sticky rule needs the path (FirstUntrustedStep).
-std::optional<texts::LinuxPathFacts> TrustFault(const PathFacts& facts, bool wantDirectory,
-                                                uid_t trustedOwner);
+std::optional<LinuxPathFacts> TrustFault(const PathFacts& facts, bool wantDirectory,
+                                         uid_t trustedOwner);
 
 // TrustFault in words (for instance "is writable by its group (mode 775)").
 std::optional<std::string> TrustProblem(const PathFacts& facts, bool wantDirectory,
@@ -43,7 +43,7 @@ std::vector<std::string> FoldersAbove(const std::string& path);
 // The first of `path` (a regular file) and the folders above it, the real
 // path's and the written one's, that someone other than `trustedOwner` could
 // change, why, and which fix applies; nullopt when there is none.
-using UntrustedStep = texts::LinuxUntrustedStep;
+using UntrustedStep = LinuxUntrustedStep;
 std::optional<UntrustedStep> FirstUntrustedStep(const std::string& path, uid_t trustedOwner);
 
 struct TrustedFile {

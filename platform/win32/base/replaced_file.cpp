@@ -7,8 +7,6 @@
 
 namespace platform::win32 {
 
-using texts::FileAction;
-
 std::string ReplaceFileContent(const std::string& path, const std::string& content) {
   const std::string fresh = path + ".new";
   // A leftover of an interrupted write; DeleteFile removes a link, never its target.

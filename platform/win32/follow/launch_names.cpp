@@ -2,10 +2,11 @@
 
 #include "platform/fnv1a.h"
 
+#include "platform/service_names.h"
+
 namespace platform::win32 {
 namespace {
 
-constexpr char kJobPrefix[] = "SVessik-";
 constexpr char kRecordSuffix[] = ".launch";
 constexpr std::size_t kLongestRecordName = 200;
 constexpr char kHex[] = "0123456789ABCDEF";
@@ -52,7 +53,7 @@ std::string Encoded(const std::string& prefix, const std::string& entryName, boo
 std::string LaunchJobName(const std::string& entryName, std::uint32_t session, std::uint64_t tag) {
   std::string suffix = "%@" + std::to_string(session) + "-";
   AppendHex(suffix, tag, 16);
-  return Encoded(kJobPrefix, entryName, KeptInJobName, kLongestJobName - suffix.size()) + suffix;
+  return Encoded(std::string(kServiceName) + "-", entryName, KeptInJobName, kLongestJobName - suffix.size()) + suffix;
 }
 
 std::string LaunchRecordFileName(const std::string& entryName) {

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/win32/base/handles.h"
+#include "platform/win32/base/parent_folder.h"
 #include "platform/win32/base/replaced_file.h"
 #include "platform/win32/follow/launch_names.h"
 #include "platform/win32/trust/config_folder.h"
@@ -61,7 +62,7 @@ std::string LaunchRecords::ServiceFolder() { return ProgramDataFolder() + "\\lau
 
 std::string LaunchRecords::Prepare() {
   if (!writes_ || prepared_) return std::string();
-  const std::string above = folder_.substr(0, folder_.find_last_of('\\'));
+  const std::string above = ParentFolder(folder_);
   std::string problem = SecureConfigurationFolder(above);
   if (problem.empty()) problem = SecureConfigurationFolder(folder_);
   prepared_ = problem.empty();

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/win32/base/parent_folder.h"
 #include "platform/win32/base/wide_text.h"
 #include "platform/win32/processes/file_identity.h"
 #include "platform/win32/processes/process_image.h"
@@ -103,14 +104,8 @@ bool WinProgramFiles::RunsFile(std::uint32_t pid, const ResolvedProgram& program
 // or delete what one holds could put another folder in its place).
 std::string WinProgramFiles::ChangeableByUsers(const std::string& path) {
   TrustFinding finding = CheckPathTrust(path, TrustedObject::File);
-  TrustedObject kind = TrustedObject::Folder;
-  for (std::string folder = path; finding.Trusted();) {
-    const std::string::size_type cut = folder.find_last_of('\\');
-    if (cut == std::string::npos || cut < 2) break;
-    folder.resize(cut == 2 ? 3 : cut);  // "C:\\" keeps its backslash
-    finding = CheckPathTrust(folder, kind);
-    kind = TrustedObject::ParentFolder;
-    if (folder.size() <= 3) break;
+  if (const std::string folder = ParentFolder(path); finding.Trusted() && folder.size() >= 3) {
+    finding = CheckFolderAndAbove(folder);
   }
   return texts::TrustFindingText(finding);
 }

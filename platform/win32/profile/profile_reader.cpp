@@ -49,11 +49,4 @@ OpenedProfile ReadConfiguration(KernelHandle file, const std::string& path) {
   return opened;
 }
 
-std::unique_ptr<ProfileReader> OpenProfile(const std::string& path) {
-  KernelHandle file(::CreateFileA(path.c_str(), GENERIC_READ,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  return ReadProfile(std::move(file));
-}
-
 }  // namespace platform::win32

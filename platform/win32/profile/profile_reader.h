@@ -26,9 +26,4 @@ std::unique_ptr<ProfileReader> ReadProfile(KernelHandle file);
 // that says so and how to save the file instead.
 OpenedProfile ReadConfiguration(KernelHandle file, const std::string& path);
 
-// Opens `path` for reading and reads it; a missing or unreadable file reads
-// as an empty one. Links are followed: the configuration is opened by the
-// trusted opener (trusted_profile.h), which does not follow them.
-std::unique_ptr<ProfileReader> OpenProfile(const std::string& path);
-
 }  // namespace platform::win32

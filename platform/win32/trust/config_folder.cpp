@@ -29,15 +29,18 @@ bool IsFolder(HANDLE object) {
          (facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+// The service's own folder in the common application data folder.
+constexpr char kOwnDataFolder[] = "\\Vessik";
+
 }  // namespace
 
 // The common application data folder (C:\ProgramData) plus "\Vessik".
 std::string ProgramDataFolder() {
   char base[MAX_PATH] = {};
   if (::SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, base) != S_OK) {
-    return "C:\\ProgramData\\Vessik";
+    return std::string("C:\\ProgramData") + kOwnDataFolder;
   }
-  return std::string(base) + "\\Vessik";
+  return std::string(base) + kOwnDataFolder;
 }
 
 LocalMemory DescriptorFromSddl(const char* sddl) {

@@ -12,7 +12,6 @@ namespace platform::win32 {
 
 namespace {
 
-using texts::ConfigurationCopyStep;
 
 std::string Failed(ConfigurationCopyStep step, const std::string& path, DWORD error,
                    const std::string& source = std::string()) {

@@ -2,6 +2,7 @@
 
 #include <aclapi.h>
 
+#include "platform/win32/base/parent_folder.h"
 #include "platform/win32/trust/config_trust.h"
 #include "platform/win32/trust/opened_trust.h"
 #include "texts/service_texts.h"
@@ -81,6 +82,16 @@ CheckedObject OpenChecked(const std::string& path, TrustedObject kind,
 
 TrustFinding CheckPathTrust(const std::string& path, TrustedObject kind) {
   return OpenChecked(path, kind).finding;
+}
+
+TrustFinding CheckFolderAndAbove(std::string folder) {
+  TrustFinding finding = CheckPathTrust(folder, TrustedObject::Folder);
+  while (finding.Trusted() && folder.size() > 3) {
+    folder = ParentFolder(folder);
+    if (folder.size() < 3) break;
+    finding = CheckPathTrust(folder, TrustedObject::ParentFolder);
+  }
+  return finding;
 }
 
 }  // namespace platform::win32

@@ -16,4 +16,11 @@ namespace platform::win32 {
 // put there); one that cannot be opened or read is not.
 TrustFinding CheckPathTrust(const std::string& path, TrustedObject kind);
 
+// `folder` (a full path) and every folder above it up to its drive's root:
+// the first finding that is not trusted, else a trusted one. Above `folder`
+// only what lets someone replace what a folder holds counts (ParentFolder):
+// whoever may rename or delete a folder's entry could put another folder in
+// its place.
+TrustFinding CheckFolderAndAbove(std::string folder);
+
 }  // namespace platform::win32

@@ -12,7 +12,7 @@
 // known to the check is taken to allow everything.
 #pragma once
 
-#include "texts/service_texts.h"
+#include "platform/windows_trust_facts.h"
 
 namespace platform::win32 {
 
@@ -22,12 +22,12 @@ namespace platform::win32 {
 // would let someone remove or rename what it holds counts (deleting
 // children, or rights that give any right: permissions, owner, GENERIC_ALL).
 // Adding files and folders to it is harmless, so a stock C:\ passes.
-using TrustedObject = texts::WinObjectKind;
+using TrustedObject = WinObjectKind;
 
 // The finding is a fact the texts unit words (texts::TrustFindingText,
 // texts::UntrustedConfiguration); `who` and `right` are the names of
 // trust_names.h, or the texts unit's notes where no SID or right is named.
-using TrustProblem = texts::WinTrustProblem;
-using TrustFinding = texts::WinTrustFinding;
+using TrustProblem = WinTrustProblem;
+using TrustFinding = WinTrustFinding;
 
 }  // namespace platform::win32

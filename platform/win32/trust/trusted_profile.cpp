@@ -1,5 +1,6 @@
 #include "platform/win32/trust/trusted_profile.h"
 
+#include "platform/win32/base/parent_folder.h"
 #include "platform/win32/profile/profile_reader.h"
 #include "platform/win32/trust/trust_finding.h"
 #include "texts/service_texts.h"
@@ -7,13 +8,6 @@
 namespace platform::win32 {
 
 namespace {
-
-std::string FolderOf(const std::string& path) {
-  const std::size_t cut = path.find_last_of("\\/");
-  if (cut == std::string::npos) return ".";
-  // "c:\x.ini" lives in "c:\", not in "c:".
-  return path.substr(0, cut == 2 && path[1] == ':' ? cut + 1 : cut);
-}
 
 OpenedProfile Empty(std::string problem, bool missing = false) {
   return OpenedProfile{ReadProfile(KernelHandle()), std::move(problem), missing};
@@ -26,11 +20,11 @@ OpenedProfile OpenTrustedProfile(const std::string& path) {
 }
 
 OpenedProfile OpenTrustedProfileWith(const std::string& path, SecurityReader readSecurity) {
-  const std::string folderPath = FolderOf(path);
+  const std::string folderPath = ParentFolder(path);
   // Whoever may delete or rename the folder could put one of their own in
   // its place; only after this check is the folder's name known to stay.
   const CheckedObject parent =
-      OpenChecked(FolderOf(folderPath), TrustedObject::ParentFolder, readSecurity);
+      OpenChecked(ParentFolder(folderPath), TrustedObject::ParentFolder, readSecurity);
   if (!parent.finding.Trusted()) return Empty(texts::UntrustedConfiguration(path, parent.finding));
   const CheckedObject folder = OpenChecked(folderPath, TrustedObject::Folder, readSecurity);
   if (!folder.finding.Trusted()) return Empty(texts::UntrustedConfiguration(path, folder.finding));

@@ -132,9 +132,9 @@ Loaded Load(const std::string& path, Place place) {
   std::unique_ptr<platform::ProfileReader> ini;
   if (place == Place::Unreadable) {
     ReadAsNobody nobody;
-    ini = platform::posix::OpenIniFile(path);
+    ini = posix_test::OpenIniFile(path);
   } else {
-    ini = platform::posix::OpenIniFile(path);
+    ini = posix_test::OpenIniFile(path);
   }
   supervision::LoadWatchList(*ini, kRules, loaded.list, loaded.delayTicks);
   return loaded;

@@ -9,9 +9,9 @@
 #include <sstream>
 #include <string>
 
+#include "check/json_value.h"
 #include "check/run_check.h"
 #include "check_world.h"
-#include "json_reader.h"
 #include "platform/posix/profile/ini_file.h"
 #include "platform/posix/trust/trusted_profile.h"
 #include "posix/posix_test_support.h"
@@ -76,14 +76,14 @@ TEST(CheckBadInput, BinaryGarbageGivesAValidReport) {
   posix_test::TempDir dir;
   CheckWorld world(CheckWorld::Style::Posix);
   const auto readOnly = [](const std::string& path) {
-    return platform::OpenedProfile{platform::posix::OpenIniFile(path), "", false};
+    return platform::OpenedProfile{posix_test::OpenIniFile(path), "", false};
   };
   for (const std::string& bytes : {Garbage(1 << 20), std::string(4096, '\0'), std::string("\xff\xfe[\0]\n=\"\n", 9)}) {
     const std::string path = dir.Write("Vessik.ini", bytes);
     const Outcome json = RunCheckOn(world, readOnly, path, true);
-    json_test::Value value;
-    ASSERT_TRUE(json_test::Reader(json.out).Parse(value)) << json.out.substr(0, 400);
-    EXPECT_EQ(value["status"].number, json.status);
+    const std::optional<check::JsonValue> value = check::ParseJson(json.out);
+    ASSERT_TRUE(value) << json.out.substr(0, 400);
+    EXPECT_EQ(value->Member("status").number, json.status);
     EXPECT_TRUE(json.status == 0 || json.status == 1);
     const Outcome text = RunCheckOn(world, readOnly, path, false);
     EXPECT_EQ(text.status, json.status);

@@ -14,7 +14,7 @@
 namespace {
 
 using platform::posix::IniFile;
-using platform::posix::OpenIniFile;
+using posix_test::OpenIniFile;
 using posix_test::TempDir;
 
 struct ValueCase {
@@ -187,7 +187,7 @@ TEST(IniFileTest, UnreadableFileReadsAsEmpty) {
 // reads, and tells a key that is missing from one that is empty.
 TEST(IniFileTest, ReadValueKeepsTheWrittenFormAndTellsAMissingKey) {
   TempDir dir;
-  auto reader = platform::posix::OpenIniFile(
+  auto reader = posix_test::OpenIniFile(
       dir.Write("Vessik.ini", "[P]\nexe=\"C:\\a b\\x.exe\" \"y z\"\nempty=\n  quoted = 'x y' \n"));
   const auto exe = reader->ReadValue("p", "EXE");
   ASSERT_TRUE(exe.has_value());

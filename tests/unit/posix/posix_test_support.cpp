@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,6 +15,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/posix/base/scoped_fd.h"
+#include "platform/posix/profile/ini_file.h"
 #include "supervision/command_line_rules.h"
 
 namespace posix_test {
@@ -60,6 +63,13 @@ void Child::Stop() {
 void CopyFile(const std::string& from, const std::string& to, mode_t mode) {
   std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
   ::chmod(to.c_str(), mode);
+}
+
+std::unique_ptr<platform::ProfileReader> OpenIniFile(const std::string& path) {
+  platform::posix::ScopedFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  struct stat facts {};
+  if (fd && (::fstat(fd.Get(), &facts) != 0 || !S_ISREG(facts.st_mode))) fd.Reset();
+  return std::make_unique<platform::posix::IniFile>(std::move(fd));
 }
 
 std::string ReadFile(const std::string& path) {

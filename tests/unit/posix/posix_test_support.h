@@ -5,11 +5,13 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/console_session.h"
+#include "platform/profile.h"
 
 namespace posix_test {
 
@@ -48,6 +50,10 @@ class Child {
 
 // Copies the file at `from` to `to` with `mode`.
 void CopyFile(const std::string& from, const std::string& to, mode_t mode);
+
+// `path` read as an INI file by the service's reader, past the trust rule:
+// a missing, unreadable or non-regular file reads as an empty one.
+std::unique_ptr<platform::ProfileReader> OpenIniFile(const std::string& path);
 
 // Reads a whole file; "" when it cannot be read.
 std::string ReadFile(const std::string& path);
