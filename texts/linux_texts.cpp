@@ -5,8 +5,10 @@
 
 namespace texts {
 
+using platform::LinuxNobodyReason;
 using platform::LinuxPathFacts;
 using platform::LinuxPathFault;
+using platform::LinuxSeatFacts;
 using platform::LinuxTrustFix;
 using platform::LinuxUntrustedStep;
 namespace {

@@ -125,10 +125,6 @@ std::string StatusFolderRefused(const std::string& folder, const platform::Linux
 std::string PublishedFileChangeableByOthers(const std::string& folder, const platform::LinuxPathFacts& why,
                                             const std::string& file);
 
-// The console binding names the seat's facts as texts take them.
-using platform::LinuxNobodyReason;
-using platform::LinuxSeatFacts;
-
 // Why nobody on a seat is a console user whose programs are kept running.
 // The check shows it after "nobody counts: " (or "could not be asked: ").
 std::string WhyNobodyCounts(platform::LinuxNobodyReason reason, const platform::LinuxSeatFacts& seat);

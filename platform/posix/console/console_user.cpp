@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/linux_seat_facts.h"
 #include "platform/posix/console/sd_login.h"
 #include "texts/service_texts.h"
 
@@ -32,7 +33,7 @@ bool IsGraphicalUserSession(const ConsoleUser& user, const std::string& state) {
          (user.sessionType == "x11" || user.sessionType == "wayland");
 }
 
-using texts::LinuxNobodyReason;
+using platform::LinuxNobodyReason;
 
 // Why a session that logind describes is not one whose user counts.
 LinuxNobodyReason WhyNotGraphical(const ConsoleUser& user, const std::string& state) {
@@ -44,11 +45,11 @@ LinuxNobodyReason WhyNotGraphical(const ConsoleUser& user, const std::string& st
 }
 
 // What logind told of the seat, for the words of why nobody counts.
-texts::LinuxSeatFacts SeatFacts(const char* seat, const ConsoleUser& user, const std::string& state) {
+platform::LinuxSeatFacts SeatFacts(const char* seat, const ConsoleUser& user, const std::string& state) {
   return {seat, user.sessionId, user.sessionClass, user.sessionType, state, static_cast<std::uint32_t>(user.uid)};
 }
 
-ConsoleLookup Nobody(ConsoleLookup& found, LinuxNobodyReason why, const texts::LinuxSeatFacts& seat) {
+ConsoleLookup Nobody(ConsoleLookup& found, LinuxNobodyReason why, const platform::LinuxSeatFacts& seat) {
   found.description.whyNobody = texts::WhyNobodyCounts(why, seat);
   return std::move(found);
 }

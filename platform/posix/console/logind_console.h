@@ -42,7 +42,7 @@ struct ConsolePlaces {
   std::string cgroupRoot = "/sys/fs/cgroup";
   std::string procRoot = "/proc";
   std::string systemdRuntime = "/run/systemd/system";  // there when systemd runs the machine
-  std::string launchRecords = "/run/vessik/launches";  // each entry's current launch
+  std::string launchRecords = kLaunchRecordsFolder;  // each entry's current launch
 };
 
 class LogindConsole final : public ConsoleSession {

@@ -36,11 +36,14 @@ struct LaunchRecord {
 std::string RecordText(const LaunchRecord& record);
 std::optional<LaunchRecord> ParseRecord(std::string_view text);
 
+// Where the service keeps each entry's current launch.
+inline constexpr const char* kLaunchRecordsFolder = "/run/vessik/launches";
+
 class LaunchRecords {
  public:
   // `folder` is made (mode 0700) on the first Write; its parent, the
   // service's status folder, with mode 0755.
-  explicit LaunchRecords(std::string folder = "/run/vessik/launches");
+  explicit LaunchRecords(std::string folder = kLaunchRecordsFolder);
 
   // Records the entry's launch, replacing an earlier record; false when it
   // cannot be written.
