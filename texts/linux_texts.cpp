@@ -31,7 +31,7 @@ std::string IgnoredConfiguration(const std::string& configPath) {
   return "The configuration file " + Quoted(configPath) + " is ignored: ";
 }
 
-// Root takes a folder (or a program's file) over and alone may write it.
+// Root takes a folder over and alone may write it.
 std::string ToRootCommands(const std::string& path) {
   const std::string quoted = platform::ShellQuoted(path);
   return "chown root -- " + quoted + " && chmod go-w -- " + quoted;
@@ -71,9 +71,17 @@ std::string LinuxTrustFixText(const LinuxUntrustedStep& step) {
              "write the configuration into: rm -f -- " + quoted + " && install -m 644 -- /dev/null " + quoted;
     case LinuxTrustFix::EntryToRoot:
       return "Only root's own entries there are safe from others, for example: chown -h root -- " + quoted;
-    case LinuxTrustFix::ProgramToRoot:
-      return "It and every folder above it should belong to root and be writable by nobody else, "
-             "for example: " + ToRootCommands(step.path);
+    case LinuxTrustFix::ProgramToRoot: {
+      // Taken over in place, the file would keep the handle its writer may
+      // still hold open: a copy that root owns is moved over it. Its folder
+      // is root's alone (else the fix would be the folder's), so the name
+      // beside it is free.
+      const std::string copy = platform::ShellQuoted(step.path + ".new");
+      return "Whoever could change it may have written it, and may still hold it open, so do not repair it in "
+             "place: make sure it is the program you want (or reinstall it), then, as root, replace it with a copy "
+             "that root owns and nobody else may write: install -o root -m 755 -- " + quoted + " " + copy +
+             " && mv -f -- " + copy + " " + quoted;
+    }
   }
   return std::string();
 }

@@ -132,8 +132,10 @@ INSTANTIATE_TEST_SUITE_P(
                      "/opt/app/run", {"/opt/app/run", Writable(LinuxPathFault::WritableByOthers, kFile | 0777),
                                       LinuxTrustFix::ProgramToRoot}),
                  "\"/opt/app/run\" is writable by others (mode 777), so others can change what \"/opt/app/run\" runs "
-                 "as the console user. It and every folder above it should belong to root and be writable by nobody "
-                 "else, for example: chown root -- '/opt/app/run' && chmod go-w -- '/opt/app/run'"},
+                 "as the console user. Whoever could change it may have written it, and may still hold it open, so do "
+                 "not repair it in place: make sure it is the program you want (or reinstall it), then, as root, "
+                 "replace it with a copy that root owns and nobody else may write: install -o root -m 755 -- "
+                 "'/opt/app/run' '/opt/app/run.new' && mv -f -- '/opt/app/run.new' '/opt/app/run'"},
         TextCase{"ProgramFolderToRoot",
                  texts::ProgramChangeableByOthers("/opt/app/run",
                                                   {"/opt/app", Owned(1000, 0), LinuxTrustFix::FolderToRoot}),

@@ -38,14 +38,14 @@ const std::vector<std::string> kHostileNames = {
     "-rf",
 };
 
-// Runs `command` in `sandbox` with chown, chmod, rm, install and cat
+// Runs `command` in `sandbox` with chown, chmod, rm, install, mv and cat
 // recording their arguments, one per line, instead of acting. What they
 // recorded; "!" and the status when the shell failed.
 std::string RunRecorded(const std::string& command, const std::string& sandbox) {
   const std::string log = sandbox + "/calls";
   std::ofstream(log, std::ios::trunc).close();
   std::string script;
-  for (const char* name : {"chown", "chmod", "rm", "install", "cat"}) {
+  for (const char* name : {"chown", "chmod", "rm", "install", "mv", "cat"}) {
     script += std::string(name) + "() { printf '%s\\n' " + name + " \"$@\" >>" + platform::ShellQuoted(log) +
               "; printf '%s\\n' -- >>" + platform::ShellQuoted(log) + "; }\n";
   }
@@ -111,7 +111,8 @@ TEST_P(FixCommandsTest, FileFixReadsAndReplacesExactlyTheFile) {
   EXPECT_TRUE(NothingElseRan(Sandbox())) << problem;
 }
 
-// A watched program others may change: the check's and the service's text.
+// A watched program others may change: the check's and the service's text
+// replaces it with a copy root owns, naming exactly that file and the copy.
 TEST_P(FixCommandsTest, ProgramFixNamesExactlyTheProgram) {
   const std::string program = dir_.File(GetParam());
   std::ofstream(program) << "#!/bin/sh\n";
@@ -120,7 +121,8 @@ TEST_P(FixCommandsTest, ProgramFixNamesExactlyTheProgram) {
   const std::string why = files.ChangeableByUsers(program);
   ASSERT_NE(why, "");
   EXPECT_EQ(RunRecorded(LastCommand(why), Sandbox()),
-            "chown\nroot\n--\n" + program + "\n--\nchmod\ngo-w\n--\n" + program + "\n--\n")
+            "install\n-o\nroot\n-m\n755\n--\n" + program + "\n" + program + ".new\n--\nmv\n-f\n--\n" + program +
+                ".new\n" + program + "\n--\n")
       << why;
   EXPECT_TRUE(NothingElseRan(Sandbox())) << why;
 }
