@@ -11,6 +11,7 @@
 
 #include "app/status_publisher.h"
 #include "platform/posix/service_host/run_folder_published_files.h"
+#include "platform/posix/trust/login_accounts.h"
 #include "supervision/supervision_tick.h"
 
 namespace {
@@ -65,7 +66,7 @@ class ScratchFiles final : public platform::PublishedFiles {
 
  private:
   std::string folder_;
-  platform::posix::PosixPublishedFiles real_;
+  platform::posix::PosixPublishedFiles real_{platform::posix::kDefaultFirstLoginUid};
 };
 
 void BM_SteadyStateCheckAndPublish(benchmark::State& state) {

@@ -105,11 +105,12 @@ std::string StatusFolderRefused(const std::string& folder, const LinuxPathFacts&
          "; no status is written. Remove it and restart the service: rm -rf " + folder;
 }
 
-std::string PublishedFileChangeableByOthers(const std::string& folder, const LinuxPathFacts& why,
-                                            const std::string& file) {
-  return Quoted(folder) + " " + LinuxPathFaultWhy(why) + ", so others can change what " + Quoted(file) +
-         " holds. It and every folder above it should belong to root and be writable by "
-         "nobody else, for example: " + ToRootCommands(folder);
+std::string PublishedFileChangeableByOthers(const LinuxUntrustedStep& step, const std::string& file) {
+  const std::string head = Quoted(step.path) + " " + LinuxPathFaultWhy(step.why) + ", so others can change what " +
+                           Quoted(file) + " holds. ";
+  if (step.fix == LinuxTrustFix::EntryToRoot) return head + LinuxTrustFixText(step);
+  return head + "It and every folder above it should belong to root or to a system account and be writable by "
+                "nobody else, for example: " + ToRootCommands(step.path);
 }
 
 std::string WhyNobodyCounts(LinuxNobodyReason reason, const LinuxSeatFacts& seat) {

@@ -120,10 +120,9 @@ std::string ProgramChangeableByOthers(const std::string& program, const platform
 // The status folder is there but is not root's alone: no status is written.
 std::string StatusFolderRefused(const std::string& folder, const platform::LinuxPathFacts& why);
 
-// A folder above a published file that others could change: the file is
-// not written.
-std::string PublishedFileChangeableByOthers(const std::string& folder, const platform::LinuxPathFacts& why,
-                                            const std::string& file);
+// A folder above a published file (or an entry in a shared folder on the
+// way) that a login account could change: the file is not written.
+std::string PublishedFileChangeableByOthers(const platform::LinuxUntrustedStep& step, const std::string& file);
 
 // Why nobody on a seat is a console user whose programs are kept running.
 // The check shows it after "nobody counts: " (or "could not be asked: ").

@@ -10,6 +10,7 @@
 #include "platform/posix/service_host/run_folder_published_files.h"
 #include "platform/posix/service_host/syslog_event_log.h"
 #include "platform/posix/service_host/systemd_host.h"
+#include "platform/posix/trust/login_accounts.h"
 #include "platform/posix/trust/trusted_profile.h"
 #include "platform/service_names.h"
 #include "platform/text.h"
@@ -24,7 +25,7 @@ void AddSharedBindings(OsBindings& os) {
   os.console = std::make_unique<posix::LogindConsole>(*os.eventLog, os.executableFileName);
   os.programFiles = std::make_unique<posix::ProcProgramFiles>(posix::kLaunchPath);
   os.commandLineStyle = CommandLineStyle::Posix;
-  os.publishedFiles = std::make_unique<posix::PosixPublishedFiles>();
+  os.publishedFiles = std::make_unique<posix::PosixPublishedFiles>(posix::FirstLoginUid());
   os.openProfile = &posix::OpenTrustedProfile;
   os.configurationPath = std::string("/etc/vessik/") + kConfigurationFileName;
 }

@@ -168,18 +168,29 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"NotAFullPath", texts::PublishedPathNotFull("metrics.txt"), "\"metrics.txt\" is not a full path"},
         TextCase{"ChangeableByOthers",
                  texts::PublishedFileChangeableByOthers(
-                     "/srv", Writable(LinuxPathFault::WritableByGroup, kFolder | 0775), "/srv/metrics.txt"),
+                     {"/srv", Writable(LinuxPathFault::WritableByGroup, kFolder | 0775), LinuxTrustFix::FolderToRoot},
+                     "/srv/metrics.txt"),
                  "\"/srv\" is writable by its group (mode 775), so others can change what \"/srv/metrics.txt\" holds. "
-                 "It and every folder above it should belong to root and be writable by nobody else, for example: "
-                 "chown root -- '/srv' && chmod go-w -- '/srv'"},
+                 "It and every folder above it should belong to root or to a system account and be writable by nobody "
+                 "else, for example: chown root -- '/srv' && chmod go-w -- '/srv'"},
         // A folder reached through a link can be named by whoever owns the
         // folder above it: pasted as it stands, its name runs nothing.
         TextCase{"ChangeableByOthersNamedToRun",
                  texts::PublishedFileChangeableByOthers(
-                     "/home/u/$(touch x)", Owned(1000, 0), "/srv/m/metrics.txt"),
+                     {"/home/u/$(touch x)", Owned(1000, 0), LinuxTrustFix::FolderToRoot}, "/srv/m/metrics.txt"),
                  "\"/home/u/$(touch x)\" belongs to user 1000, not to root, so others can change what "
-                 "\"/srv/m/metrics.txt\" holds. It and every folder above it should belong to root and be writable by "
-                 "nobody else, for example: chown root -- '/home/u/$(touch x)' && chmod go-w -- '/home/u/$(touch x)'"}),
+                 "\"/srv/m/metrics.txt\" holds. It and every folder above it should belong to root or to a system "
+                 "account and be writable by nobody else, for example: chown root -- '/home/u/$(touch x)' && chmod "
+                 "go-w -- '/home/u/$(touch x)'"},
+        // A login account's entry in /tmp: it changes hands; /tmp stays as
+        // it is.
+        TextCase{"LoginAccountsEntryInTmp",
+                 texts::PublishedFileChangeableByOthers(
+                     {"/tmp/metrics", InShared(1000, "/tmp", kFolder | 01777), LinuxTrustFix::EntryToRoot},
+                     "/tmp/metrics/vessik.prom"),
+                 "\"/tmp/metrics\" belongs to user 1000 and stands in \"/tmp\", which others may write to (mode 1777), "
+                 "so others can change what \"/tmp/metrics/vessik.prom\" holds. Only root's own entries there are safe "
+                 "from others, for example: chown -h root -- '/tmp/metrics'"}),
     TextCaseName);
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,23 +1,26 @@
 #include "platform/posix/service_host/run_folder_published_files.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/posix/base/scoped_fd.h"
 #include "platform/service_names.h"
+#include "platform/posix/service_host/publishing_folder.h"
 #include "platform/posix/trust/config_trust.h"
+#include "platform/posix/trust/login_accounts.h"
 #include "texts/service_texts.h"
 
 namespace platform::posix {
 namespace {
-
 
 std::string Failed(FileAction action, const std::string& path, int error) {
   return texts::PublishedFileFailed(action, path, std::strerror(error));
@@ -34,13 +37,30 @@ bool WriteAll(int fd, const std::string& content) {
   return true;
 }
 
-// The folder of an absolute `filePath`, "/" for a file at the root.
-std::string FolderOf(const std::string& filePath) {
-  const std::string::size_type cut = filePath.find_last_of('/');
-  return cut == 0 || cut == std::string::npos ? std::string("/") : filePath.substr(0, cut);
+// A new file beside `name` in `folder`, never one that was there: first
+// "<name>.new" (a leftover of an interrupted write removed; unlink removes a
+// link, never its target), and where that name is taken by what cannot be
+// removed (a folder someone made there), a name with a random part, so a
+// taken name never blocks a write. `freshName` is the name created.
+ScopedFd CreateBeside(int folder, const std::string& name, std::string& freshName) {
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  freshName = name + ".new";
+  ::unlinkat(folder, freshName.c_str(), 0);
+  ScopedFd fd(::openat(folder, freshName.c_str(), kFlags, 0644));
+  for (int tries = 0; !fd && errno == EEXIST && tries < 16; ++tries) {
+    std::uint32_t random = 0;
+    if (::getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) break;
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".new.%08x", random);
+    freshName = name + suffix;
+    fd = ScopedFd(::openat(folder, freshName.c_str(), kFlags, 0644));
+  }
+  return fd;
 }
 
 }  // namespace
+
+PosixPublishedFiles::PosixPublishedFiles(uid_t firstLoginUid) : firstLoginUid_(firstLoginUid) {}
 
 std::string PosixPublishedFiles::StatusPath() { return std::string(kStatusFolder) + "/" + kStatusFileName; }
 
@@ -57,38 +77,30 @@ std::string PosixPublishedFiles::PrepareStatusFolder() {
 
 std::string PosixPublishedFiles::FolderChangeableByUsers(const std::string& filePath) {
   if (filePath.empty() || filePath[0] != '/') return texts::PublishedPathNotFull(filePath);
-  const std::string folder = FolderOf(filePath);
-  char real[PATH_MAX];
-  if (::realpath(folder.c_str(), real) == nullptr) return Failed(FileAction::Resolved, folder, errno);
-  std::vector<std::string> folders = FoldersAbove(filePath);
-  if (folder != real) {
-    for (std::string& above : FoldersAbove(std::string(real) + "/x")) folders.push_back(std::move(above));
-  }
-  for (const std::string& step : folders) {
-    struct stat st {};
-    if (::stat(step.c_str(), &st) != 0) return Failed(FileAction::Examined, step, errno);
-    const PathFacts facts{step, S_ISDIR(st.st_mode), S_ISREG(st.st_mode), st.st_uid, st.st_mode};
-    if (auto why = TrustFault(facts, true, 0)) return texts::PublishedFileChangeableByOthers(step, *why, filePath);
-  }
+  const PublishingFolder folder = OpenPublishingFolder(filePath, firstLoginUid_);
+  if (folder.refused) return texts::PublishedFileChangeableByOthers(*folder.refused, filePath);
   return std::string();
 }
 
 std::string PosixPublishedFiles::Replace(const std::string& path, const std::string& content) {
-  const std::string fresh = path + ".new";
-  // A leftover of an interrupted write; unlink removes a link, never its target.
-  ::unlink(fresh.c_str());
-  ScopedFd fd(::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+  if (path.empty() || path[0] != '/') return texts::PublishedPathNotFull(path);
+  const PublishingFolder folder = OpenPublishingFolder(path, firstLoginUid_);
+  if (folder.refused) return texts::PublishedFileChangeableByOthers(*folder.refused, path);
+  const std::string name = path.substr(path.find_last_of('/') + 1);
+  std::string freshName;
+  ScopedFd fd = CreateBeside(folder.fd.Get(), name, freshName);
+  const std::string fresh = path + freshName.substr(name.size());
   if (!fd) return Failed(FileAction::Created, fresh, errno);
   // The umask must not take away what readers need.
   if (::fchmod(fd.Get(), 0644) != 0 || !WriteAll(fd.Get(), content) || ::fsync(fd.Get()) != 0) {
     const int error = errno;
-    ::unlink(fresh.c_str());
+    ::unlinkat(folder.fd.Get(), freshName.c_str(), 0);
     return Failed(FileAction::Written, fresh, error);
   }
   // rename replaces whatever is at `path`, a link included, without following it.
-  if (::rename(fresh.c_str(), path.c_str()) != 0) {
+  if (::renameat(folder.fd.Get(), freshName.c_str(), folder.fd.Get(), name.c_str()) != 0) {
     const int error = errno;
-    ::unlink(fresh.c_str());
+    ::unlinkat(folder.fd.Get(), freshName.c_str(), 0);
     return Failed(FileAction::RenamedOver, path, error);
   }
   return std::string();
