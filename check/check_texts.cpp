@@ -5,10 +5,6 @@
 namespace check {
 namespace {
 
-std::string Counted(std::size_t count, const char* what) {
-  return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
-}
-
 std::string ProcessText(const SeenProcess& p) {
   const std::string user = p.owner.user.empty() ? "?" : p.owner.user;
   const std::string session = p.owner.session.empty() ? "-" : p.owner.session;
@@ -142,6 +138,8 @@ const char* LabelText(Label label) {
     case Label::Launches: return "launches";
     case Label::LastLaunch: return "last launch";
     case Label::MissingSince: return "missing since";
+    case Label::Candidate: return "candidate";
+    case Label::LastCheck: return "last check";
   }
   return "";
 }
@@ -149,9 +147,11 @@ const char* LabelText(Label label) {
 const char* ConfigurationHeading() { return "Configuration"; }
 const char* WarningsHeading() { return "Warnings"; }
 
-std::string FileState(Report::File file) {
+std::string FileState(Report::File file, bool candidate) {
   switch (file) {
-    case Report::File::Read: return "read and trusted";
+    case Report::File::Read: return candidate ? "read as the service reads it" : "read and trusted";
+    case Report::File::NotOpened:
+      return candidate ? "cannot be opened" : "this user may not read it: run the check as root or an administrator";
     case Report::File::Missing: return "does not exist: the service keeps nothing running";
     case Report::File::Untrusted: return "untrusted: the service reads it as empty";
     case Report::File::Unreadable: return "unreadable: the service reads it as empty";
@@ -187,6 +187,24 @@ std::string AtTheConsole(const platform::ConsoleDescription& c) {
 
 std::string ProcessTableUnreadable() { return "the process table could not be read"; }
 
+std::string LimitedView(bool hasStatus) {
+  return std::string("this user cannot see other users' processes: ") +
+         (hasStatus ? "whether each program runs is the service's word, from its status file"
+                    : "whether each program runs is not known (the service has written no status file)");
+}
+
+const char* CandidateHeading() { return "Candidate configuration"; }
+
+std::string CandidateLeavesOut() {
+  return "read before it is installed: its folder and owner are not judged, and nothing of this machine's "
+         "processes, console or service is shown";
+}
+
+std::string LastCheck(std::int64_t seconds) {
+  return std::to_string(seconds) + " s since the service's last check" +
+         (seconds > kSilentAfterSeconds ? ": the service is silent" : "");
+}
+
 std::string NoExeValue() { return "(no \"exe\")"; }
 std::string DoesNotExistMark() { return " (does not exist)"; }
 
@@ -200,6 +218,10 @@ std::string Recognised(bool byFileName, const std::string& matchName, const std:
 
 std::string NotRunning() { return "no"; }
 std::string StartedStillRuns() { return "yes: what the service started for it still runs"; }
+
+std::string RunningPerService(bool running) {
+  return std::string(running ? "yes" : "no") + ", as the service's status file says";
+}
 std::string Yes() { return "yes"; }
 
 std::string ProcessRuns(const std::string& yes, const SeenProcess& process) {
@@ -210,47 +232,35 @@ std::string NotCountedProcess(const SeenProcess& process) {
   return ProcessText(process) + ": started by the service for " + SectionName(process.heldBy);
 }
 
-// ---- The summary line ----
-
-std::string CriticalSummary(Report::File file, const std::string& path) {
-  switch (file) {
-    case Report::File::Missing: return "CRITICAL - " + path + " does not exist: the service keeps nothing running";
-    case Report::File::Untrusted: return "CRITICAL - " + path + " is untrusted: the service reads it as empty";
-    case Report::File::Unreadable: return "CRITICAL - " + path + " cannot be read: the service reads it as empty";
-    case Report::File::Read: break;
-  }
-  return "CRITICAL - " + path;
-}
-
-std::string ProcessTableUnreadableSummary() { return "UNKNOWN - " + ProcessTableUnreadable(); }
-
-std::string ConsoleUnreadableSummary(const std::string& why) {
-  return "UNKNOWN - the console could not be asked: " + why;
-}
-
-std::string WarningSummary(const std::string& firstWarning, std::size_t warnings) {
-  const std::string more = warnings > 1 ? " (and " + Counted(warnings - 1, "more warning") + ")" : "";
-  return "WARNING - " + firstWarning + more;
-}
-
-std::string OkSummary(std::size_t programs, std::size_t running, const platform::ConsoleDescription& console) {
-  return "OK - " + Counted(programs, "program") + ", " + std::to_string(running) +
-         " running; console: " + AtTheConsole(console);
-}
-
 // ---- The program ----
 
 std::string Usage(const std::string& programName) {
-  return "Usage: " + programName + " [--json]\n"
+  return "Usage: " + programName + " [--json] [--config FILE]\n"
+         "       " + programName + " --version | --help\n"
          "Shows what the service makes of its configuration now: whether it trusts the file,\n"
          "the start delay, each program, whether it runs, who is at the console, and warnings.\n"
          "Changes nothing and starts nothing.\n"
          "Relative programs and bare names are found from the service's current folder, as the\n"
-         "service finds them. The first line sums up, as monitoring plugins do.\n"
-         "Exit status: 0 OK, nothing to report; 1 WARNING; 2 CRITICAL, the configuration is\n"
-         "missing, untrusted or unreadable; 3 UNKNOWN, the check could not be made (the process\n"
-         "table or the console could not be read, or a wrong switch).\n";
+         "service finds them. The first line sums up as a monitoring plugin does: the state,\n"
+         "the reason, then \" | \" and performance data (programs, running, missing, failing,\n"
+         "and seconds since the service's last check).\n"
+         "Run it as root or an administrator: another user cannot see other users' processes,\n"
+         "so the check then takes whether each program runs from the service's status file.\n"
+         "Exit status: 0 OK; 1 WARNING; 2 CRITICAL, the configuration is missing, untrusted or\n"
+         "unreadable, or the service is not running or silent; 3 UNKNOWN, the check could not\n"
+         "be made (this user may not read the configuration, the process table or the console\n"
+         "could not be read, a wrong switch, or this help).\n"
+         "--config FILE judges FILE, a configuration not yet installed, with the service's\n"
+         "reader and rules (its folder and owner are not judged, and no process is looked at):\n"
+         "0 the service would read it with nothing to warn about, 1 warnings, 2 the service\n"
+         "could not read it, 3 it could not be checked (missing, or cannot be opened).\n";
 }
+
+std::string VersionLine(const std::string& programName, const std::string& version) {
+  return programName + " " + version;
+}
+
+std::string ConfigWithoutFile() { return "UNKNOWN - --config needs the path of a file after it"; }
 
 std::string UnknownSwitchSummary(const std::string& argument) {
   return "UNKNOWN - unknown switch \"" + argument + "\"";

@@ -93,13 +93,16 @@ enum class Label {
   Launches,
   LastLaunch,
   MissingSince,
+  Candidate,
+  LastCheck,
 };
 const char* LabelText(Label label);
 const char* ConfigurationHeading();
 const char* WarningsHeading();
 
-// How the service takes the configuration file.
-std::string FileState(Report::File file);
+// How the service takes the configuration file; a candidate's owner and
+// folder are not judged, so it is "read", never "trusted".
+std::string FileState(Report::File file, bool candidate);
 // The start delay as written (nullopt: not set), as read in seconds, the
 // ticks the service waits and when it checks first.
 std::string StartDelay(const std::optional<std::string>& written, std::int32_t seconds, std::uint16_t ticks,
@@ -112,6 +115,15 @@ std::string RelativePrograms(const std::string& folder);
 std::string AtTheConsole(const platform::ConsoleDescription& console);
 // The process table could not be read (also the reason of an UNKNOWN).
 std::string ProcessTableUnreadable();
+// This user cannot see other users' processes: what runs is the service's
+// word, from its status file (`hasStatus`), or not known.
+std::string LimitedView(bool hasStatus);
+// The heading of a candidate's report, and the row that says what a
+// candidate's report leaves out.
+const char* CandidateHeading();
+std::string CandidateLeavesOut();
+// The service's heartbeat: seconds since its last check.
+std::string LastCheck(std::int64_t seconds);
 
 // An entry's rows: a section without "exe"; the mark after a program file
 // that does not exist; how its program is recognised (a file name, a program
@@ -124,24 +136,46 @@ std::string Recognised(bool byFileName, const std::string& matchName, const std:
 // process that another entry's launch holds.
 std::string NotRunning();
 std::string StartedStillRuns();
+// Whether it runs, as the service's status file says.
+std::string RunningPerService(bool running);
 std::string Yes();
 std::string ProcessRuns(const std::string& yes, const SeenProcess& process);
 std::string NotCountedProcess(const SeenProcess& process);
 
 // ---- The summary line: OK, WARNING, CRITICAL or UNKNOWN, a dash, and what
-// matters most ----
+// matters most (plugin_line.h keeps it short and adds the performance data) ----
 
 // The configuration is missing, untrusted or unreadable.
 std::string CriticalSummary(Report::File file, const std::string& configurationPath);
+// This user may not read the configuration.
+std::string NotOpenedSummary(const std::string& configurationPath);
+// The service is not running, or its last check was `seconds` ago.
+std::string ServiceStoppedSummary();
+std::string ServiceSilentSummary(std::int64_t seconds);
+// This user cannot see other users' processes and there is no status file
+// to go by.
+std::string LimitedWithoutStatusSummary();
 std::string ProcessTableUnreadableSummary();
 std::string ConsoleUnreadableSummary(const std::string& why);
-// The first warning, and how many more there are.
+// The first warning (up to its first colon or full stop), and how many more
+// there are.
 std::string WarningSummary(const std::string& firstWarning, std::size_t warnings);
-std::string OkSummary(std::size_t programs, std::size_t running, const platform::ConsoleDescription& console);
+// `fromStatusFile`: the running count is the service's word.
+std::string OkSummary(std::size_t programs, std::size_t running, const platform::ConsoleDescription& console,
+                      bool fromStatusFile = false);
+// A candidate: missing, not opened, not readable by the service, with
+// warnings (the first, and how many), or sound.
+std::string CandidateSummary(Report::File file, const std::string& path);
+std::string CandidateWarningSummary(const std::string& path, const std::string& firstWarning, std::size_t warnings);
+std::string CandidateOkSummary(const std::string& path, std::size_t programs);
 
 // ---- The program: its usage, and what it says when it cannot check ----
 
 std::string Usage(const std::string& programName);
+// --version: the program and its version.
+std::string VersionLine(const std::string& programName, const std::string& version);
+// --config without a file after it.
+std::string ConfigWithoutFile();
 // A switch it does not know: the summary line, and the line on the error
 // output.
 std::string UnknownSwitchSummary(const std::string& argument);

@@ -21,6 +21,7 @@ namespace {
 
 Report::File FileOf(const platform::OpenedProfile& opened) {
   if (opened.missing) return Report::File::Missing;
+  if (opened.notOpened) return Report::File::NotOpened;
   if (opened.unreadable) return Report::File::Unreadable;
   return opened.problem.empty() ? Report::File::Read : Report::File::Untrusted;
 }
@@ -76,27 +77,41 @@ void AddProcesses(EntryReport& entry, CheckedEntry& checked, supervision::tRList
 }
 
 // The service's view, when its status file is there: it runs while the file
-// says so and the process that wrote it is still in the list.
+// says so and the process that wrote it is still in the list. A user who
+// cannot see other users' processes may not see the service's either: the
+// file's word and its heartbeat are all there is to go by.
 void AddServiceView(Report& report, const supervision::ProcessList& processes, const std::string& statusPath) {
   if (statusPath.empty()) return;
   const std::optional<std::string> text = ReadWholeFile(statusPath);
   if (!text) return;
   ServiceView view = ReadServiceView(statusPath, *text);
-  bool writerRuns = false;
+  bool writerRuns = report.limitedView;
   for (const supervision::ProcessItem& item : processes) writerRuns = writerRuns || item.pid == view.pid;
   view.running = view.running && writerRuns;
   for (Warning& warning : ServiceViewWarnings(view, report.entries.size())) report.warnings.push_back(std::move(warning));
   report.service = std::move(view);
 }
 
-}  // namespace
+// Each entry's state as the service's status file gives it.
+void TakeStatesFromService(Report& report) {
+  if (!report.service || !report.service->readable) return;
+  for (EntryReport& entry : report.entries) {
+    const EntryView* seen = FindEntryView(*report.service, entry.name);
+    entry.fromStatusFile = true;
+    entry.serviceSaysRunning = seen != nullptr && seen->state == "running";
+  }
+}
 
-Report GatherReport(const CheckInputs& in) {
-  Report report;
-  report.configurationPath = in.configurationPath;
+// The file at `path` as `open` gives it, its entries loaded by the
+// service's loader and its start delay read.
+std::unique_ptr<supervision::tRList> ReadConfigurationInto(Report& report, const platform::ProfileOpener& open,
+                                                           const std::string& path, const CheckInputs& in,
+                                                           platform::OpenedProfile& opened) {
+  report.configurationPath = path;
   report.tickSeconds = static_cast<std::uint32_t>(
       std::chrono::duration_cast<std::chrono::seconds>(supervision::kTickInterval).count());
-  const platform::OpenedProfile opened = in.openProfile(in.configurationPath);
+  report.now = in.now;
+  opened = open(path);
   report.file = FileOf(opened);
   report.problem = opened.problem;
   std::unique_ptr<supervision::tRList> list;
@@ -105,8 +120,18 @@ Report GatherReport(const CheckInputs& in) {
     report.startDelayText = delay->value;
   }
   report.startDelay = supervision::ParseStartDelay(report.startDelayText.value_or(""));
-
   report.serviceFolder = in.serviceFolder;
+  return list;
+}
+
+}  // namespace
+
+Report GatherReport(const CheckInputs& in) {
+  Report report;
+  platform::OpenedProfile opened;
+  const std::unique_ptr<supervision::tRList> list =
+      ReadConfigurationInto(report, in.openProfile, in.configurationPath, in, opened);
+  report.limitedView = !in.seesEveryProcess;
   // Asked once on its own: an empty list would otherwise read as "nothing
   // runs".
   report.processesUnreadable = in.processes.TakeSnapshot() == nullptr;
@@ -114,18 +139,34 @@ Report GatherReport(const CheckInputs& in) {
   supervision::BuildProcessList(in.processes, processes);
   supervision::ProcessIndex index(processes, in.rules);
   // What the service started for each entry and still runs, as a restarted
-  // service would take it over.
-  supervision::AdoptStartedPrograms(*list, in.console);
+  // service would take it over; its records are the service's own, and a
+  // limited view goes by the status file instead.
+  if (!report.limitedView) supervision::AdoptStartedPrograms(*list, in.console);
   std::vector<CheckedEntry> checked;
   for (std::size_t i = 0; i < list->Count(); ++i) {
     CheckedEntry& entry = checked.emplace_back(CheckEntry(list->Items(i), in.files));
     report.entries.push_back(DescribeEntry(entry, *opened.reader, in));
     report.entries.back().startedRuns = entry.item.Launched != nullptr;
-    AddProcesses(report.entries.back(), entry, *list, i, index, in);
+    if (!report.limitedView) AddProcesses(report.entries.back(), entry, *list, i, index, in);
   }
   report.console = in.console.DescribeConsole();
   report.warnings = FindWarnings(checked, report, in.files, in.rules);
   AddServiceView(report, processes, in.statusPath);
+  if (report.limitedView) TakeStatesFromService(report);
+  return report;
+}
+
+Report GatherCandidateReport(const CheckInputs& in, const std::string& path) {
+  Report report;
+  report.candidate = true;
+  platform::OpenedProfile opened;
+  const std::unique_ptr<supervision::tRList> list = ReadConfigurationInto(report, in.readCandidate, path, in, opened);
+  std::vector<CheckedEntry> checked;
+  for (std::size_t i = 0; i < list->Count(); ++i) {
+    CheckedEntry& entry = checked.emplace_back(CheckEntry(list->Items(i), in.files));
+    report.entries.push_back(DescribeEntry(entry, *opened.reader, in));
+  }
+  report.warnings = FindWarnings(checked, report, in.files, in.rules);
   return report;
 }
 

@@ -4,6 +4,7 @@
 // nothing is started.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/console_session.h"
@@ -29,8 +30,25 @@ struct CheckInputs {
   std::string serviceFolder;
   // The service's status file; empty: not looked at.
   std::string statusPath = std::string();
+  // Whether this user sees every user's processes; when not, each entry's
+  // state is taken from the status file.
+  bool seesEveryProcess = true;
+  // When the check runs, in seconds since 1970.
+  std::int64_t now = 0;
+  // The service's reader for a candidate file (--config); null where there
+  // is none.
+  platform::ProfileOpener readCandidate = nullptr;
+  // The program's version, for --version.
+  std::string version = std::string();
 };
 
+// The installed configuration at in.configurationPath, opened as the service
+// opens it, and the machine as the service would see it now.
 Report GatherReport(const CheckInputs& in);
+
+// The candidate at `path` read with in.readCandidate and judged with the
+// service's rules; no process, console or status file is looked at: this
+// machine's state says nothing about a file not yet installed.
+Report GatherCandidateReport(const CheckInputs& in, const std::string& path);
 
 }  // namespace check

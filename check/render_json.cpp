@@ -28,7 +28,13 @@ std::string ProcessesJson(const EntryReport& e) {
   return out + "]";
 }
 
-std::string EntryJson(const EntryReport& e) {
+// A candidate's entries have no running state: no process was looked at.
+std::string RunningJson(const EntryReport& e, bool candidate) {
+  if (candidate) return "null";
+  return e.Running() ? "true" : "false";
+}
+
+std::string EntryJson(const EntryReport& e, bool candidate) {
   std::ostringstream out;
   out << "{\"name\":" << JsonQuoted(e.name) << ",\"hasExe\":" << (e.hasExe ? "true" : "false")
       << ",\"commandLine\":" << JsonQuoted(e.commandLine) << ",\"written\":" << JsonQuoted(e.written)
@@ -38,7 +44,8 @@ std::string EntryJson(const EntryReport& e) {
       << ",\"fileExists\":" << (e.fileExists ? "true" : "false")
       << ",\"workingDirectory\":" << Optional(e.workingDirectory)
       << ",\"applicationName\":" << JsonQuoted(e.applicationName)
-      << ",\"running\":" << (e.Running() ? "true" : "false")
+      << ",\"running\":" << RunningJson(e, candidate)
+      << ",\"runningFrom\":" << (candidate ? "null" : e.fromStatusFile ? "\"statusFile\"" : "\"processes\"")
       << ",\"startedRuns\":" << (e.startedRuns ? "true" : "false")
       << ",\"processes\":" << ProcessesJson(e) << "}";
   return out.str();
@@ -48,19 +55,24 @@ std::string EntryJson(const EntryReport& e) {
 
 std::string RenderJson(const Report& r) {
   std::ostringstream out;
-  out << "{\"configuration\":{\"path\":" << JsonQuoted(r.configurationPath)
-      << ",\"state\":" << JsonQuoted(FileStateWord(r.file)) << ",\"problem\":" << JsonQuoted(r.problem) << "}"
+  out << "{\"candidate\":" << (r.candidate ? "true" : "false")
+      << ",\"seesEveryProcess\":" << (r.limitedView ? "false" : "true")
+      << ",\"configuration\":{\"path\":" << JsonQuoted(r.configurationPath)
+      << ",\"state\":" << JsonQuoted(r.candidate && r.file == Report::File::Read ? "read" : FileStateWord(r.file)) << ",\"problem\":" << JsonQuoted(r.problem) << "}"
       << ",\"startDelay\":{\"written\":" << Optional(r.startDelayText) << ",\"seconds\":" << r.startDelay
       << ",\"ticks\":" << r.delayTicks << ",\"tickSeconds\":" << r.tickSeconds
       << ",\"firstCheckSeconds\":" << FirstCheckSeconds(r) << "}"
-      << ",\"console\":" << ConsoleJson(r.console) << ",\"entries\":[";
-  for (std::size_t i = 0; i < r.entries.size(); ++i) out << (i ? "," : "") << EntryJson(r.entries[i]);
+      << ",\"console\":" << (r.candidate ? std::string("null") : ConsoleJson(r.console)) << ",\"entries\":[";
+  for (std::size_t i = 0; i < r.entries.size(); ++i) out << (i ? "," : "") << EntryJson(r.entries[i], r.candidate);
   out << "],\"warnings\":[";
   for (std::size_t i = 0; i < r.warnings.size(); ++i) {
     out << (i ? "," : "") << "{\"entry\":" << JsonQuoted(r.warnings[i].entry)
         << ",\"text\":" << JsonQuoted(r.warnings[i].text) << "}";
   }
   out << "],\"service\":" << (r.service ? ServiceViewJson(*r.service) : std::string("null"));
+  const auto since = r.SecondsSinceLastCheck();
+  out << ",\"secondsSinceLastCheck\":" << (since ? std::to_string(*since) : std::string("null"));
+  out << ",\"summary\":" << JsonQuoted(SummaryLine(r));
   out << ",\"status\":" << static_cast<int>(r.Status()) << "}\n";
   return out.str();
 }

@@ -34,22 +34,34 @@ void Row(std::ostringstream& out, const std::string& label, const std::string& v
 void Row(std::ostringstream& out, Label label, const std::string& value) { Row(out, LabelText(label), value); }
 
 void Head(std::ostringstream& out, const Report& r, const Painter& paint) {
-  out << paint(ConfigurationHeading(), Paint::Head) << ' ' << r.configurationPath << '\n';
-  Row(out, Label::File, paint(FileState(r.file), r.file == Report::File::Read ? Paint::Good : Paint::Bad));
-  if (r.file == Report::File::Untrusted || r.file == Report::File::Unreadable) Row(out, Label::Why, r.problem);
+  out << paint(r.candidate ? CandidateHeading() : ConfigurationHeading(), Paint::Head) << ' '
+      << r.configurationPath << '\n';
+  Row(out, Label::File,
+      paint(FileState(r.file, r.candidate), r.file == Report::File::Read ? Paint::Good : Paint::Bad));
+  if (r.file != Report::File::Read && !r.problem.empty()) Row(out, Label::Why, r.problem);
+  if (r.candidate) Row(out, Label::Candidate, CandidateLeavesOut());
   Row(out, Label::StartDelay,
       StartDelay(r.startDelayText, r.startDelay, r.delayTicks, r.tickSeconds, FirstCheckSeconds(r)));
   if (!r.serviceFolder.empty()) Row(out, Label::Relative, RelativePrograms(r.serviceFolder));
+  if (r.candidate) return;
   Row(out, Label::Console, paint(AtTheConsole(r.console), r.console.counts ? Paint::None : Paint::Warn));
   if (r.processesUnreadable) Row(out, Label::Processes, paint(ProcessTableUnreadable(), Paint::Bad));
+  if (r.limitedView) Row(out, Label::Processes, paint(LimitedView(r.service.has_value()), Paint::Warn));
   if (r.service) {
     for (const auto& [label, value] : ServiceRows(*r.service)) Row(out, label, value);
+  }
+  if (const auto since = r.SecondsSinceLastCheck()) {
+    Row(out, Label::LastCheck, paint(LastCheck(*since), r.ServiceSilent() ? Paint::Bad : Paint::None));
   }
 }
 
 // A process another entry's launch holds is shown, but counts only for that
 // entry.
 void RunningRows(std::ostringstream& out, const EntryReport& e, const Painter& paint) {
+  if (e.fromStatusFile) {
+    Row(out, Label::Running, paint(RunningPerService(e.Running()), e.Running() ? Paint::Good : Paint::Bad));
+    return;
+  }
   if (!e.Running()) Row(out, Label::Running, paint(NotRunning(), Paint::Bad));
   if (e.startedRuns) Row(out, Label::Running, paint(StartedStillRuns(), Paint::Good));
   for (const SeenProcess& p : e.processes) {
@@ -71,7 +83,7 @@ void EntryRows(std::ostringstream& out, const Report& r, const EntryReport& e, c
   }
   Row(out, Label::Recognised, Recognised(e.byFileName, e.matchName, e.programFile));
   Row(out, Label::StartsIn, e.workingDirectory.value_or(ServiceFolder(r.serviceFolder)));
-  RunningRows(out, e, paint);
+  if (!r.candidate) RunningRows(out, e, paint);
 }
 
 }  // namespace
@@ -93,34 +105,6 @@ std::string RenderText(const Report& outside, bool colour) {
     for (const Warning& w : report.warnings) out << "  " << paint("!", Paint::Warn) << ' ' << w.text << '\n';
   }
   return out.str();
-}
-
-namespace {
-
-// One line whatever a path or a text holds.
-std::string OneLine(std::string text) {
-  for (char& c : text) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-  }
-  return text;
-}
-
-}  // namespace
-
-std::string SummaryLine(const Report& r) {
-  std::size_t running = 0;
-  for (const EntryReport& e : r.entries) {
-    if (e.Running()) ++running;
-  }
-  switch (r.Status()) {
-    case kUntrustedOrUnreadable: return OneLine(CriticalSummary(r.file, r.configurationPath));
-    case kCheckNotMade:
-      return OneLine(r.processesUnreadable ? ProcessTableUnreadableSummary()
-                                           : ConsoleUnreadableSummary(r.console.whyNobody));
-    case kWarnings: return OneLine(WarningSummary(r.warnings.front().text, r.warnings.size()));
-    case kNothingToReport: break;
-  }
-  return OneLine(OkSummary(r.entries.size(), running, r.console));
 }
 
 }  // namespace check

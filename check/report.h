@@ -19,6 +19,11 @@ namespace check {
 // CRITICAL, UNKNOWN.
 enum ExitStatus : int { kNothingToReport = 0, kWarnings = 1, kUntrustedOrUnreadable = 2, kCheckNotMade = 3 };
 
+// A service whose last check is older than this is silent: it writes its
+// heartbeat at least once a minute, so three minutes leave room for a slow
+// tick and a late write.
+constexpr std::int64_t kSilentAfterSeconds = 180;
+
 // A process that runs an entry's program file.
 struct SeenProcess {
   std::uint32_t pid = 0;
@@ -55,6 +60,10 @@ struct EntryReport {
   // What the service started for the entry (this run or an earlier one)
   // still runs.
   bool startedRuns = false;
+  // Whether it runs is the service's word, from its status file: this user
+  // cannot see other users' processes. `serviceSaysRunning` is that word.
+  bool fromStatusFile = false;
+  bool serviceSaysRunning = false;
   // The processes that run the program, those other entries' launches hold
   // among them.
   std::vector<SeenProcess> processes;
@@ -68,8 +77,19 @@ struct Warning {
 };
 
 struct Report {
-  enum class File { Read, Missing, Untrusted, Unreadable };
+  // NotOpened: the file is there but this user may not read it (the
+  // service may); the check cannot say what the service makes of it.
+  enum class File { Read, Missing, Untrusted, Unreadable, NotOpened };
   std::string configurationPath;
+  // A candidate file judged before it is installed (--config): read with
+  // the service's reader and rules, its folder and owner not judged, and
+  // nothing of this machine's processes, console or service looked at.
+  bool candidate = false;
+  // This user cannot see other users' processes: each entry's state is the
+  // service's, from its status file.
+  bool limitedView = false;
+  // When the check ran, in seconds since 1970.
+  std::int64_t now = 0;
   File file = File::Read;
   std::string problem;  // the service's own text for an untrusted or unreadable file
   // StartDelay as written (nullopt: no such key), as the service reads it
@@ -89,10 +109,21 @@ struct Report {
   // The service's own view, when its status file is there.
   std::optional<ServiceView> service;
 
-  // 2 for a missing, untrusted or unreadable file; else 3 when the process
-  // table or the console could not be read; else 1 when there are warnings;
-  // else 0.
+  // The installed configuration: 3 for a file this user may not read; 2
+  // for a missing, untrusted or unreadable file, or a service that is not
+  // running or silent; else 3 when the process table or the console could
+  // not be read, or when a limited view has no status file to go by; else 1
+  // when there are warnings; else 0.
+  // A candidate: 3 when it is missing or cannot be opened; 2 when the
+  // service could not read it (its text); else 1 with warnings; else 0.
   ExitStatus Status() const;
+  // The service's status file says it is not running, or its last check is
+  // older than kSilentAfterSeconds.
+  bool ServiceStopped() const;
+  bool ServiceSilent() const;
+  // Seconds since the service's last check; nullopt when the status file
+  // has no heartbeat.
+  std::optional<std::int64_t> SecondsSinceLastCheck() const;
 };
 
 }  // namespace check

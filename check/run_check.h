@@ -15,10 +15,13 @@ namespace check {
 bool ColourWanted(bool outputIsTerminal, const char* noColor);
 
 // `args` without the program's name: none for the table, "--json" for JSON,
-// "--help" (or "-h", "/?") for the usage. Returns the exit status: that of
-// the report (report.h); 3 (UNKNOWN) with a message on `err` for an unknown
-// switch or anything that went wrong while gathering, which never ends the
-// program otherwise.
+// "--config FILE" (or "--config=FILE") to judge a candidate file instead of
+// the installed one, "--help" (or "-h", "/?") for the usage (status 3, as
+// monitoring plugins give it), "--version" (or "-V") for the version
+// (status 0). Returns the exit status: that of the report (report.h); 3
+// (UNKNOWN) with a message on `err` for an unknown switch, a --config
+// without a file, or anything that went wrong while gathering, which never
+// ends the program otherwise.
 int RunCheck(const std::vector<std::string>& args, const CheckInputs& in, bool colour,
              const std::string& programName, std::ostream& out, std::ostream& err);
 

@@ -50,6 +50,9 @@ ServiceView ReadServiceView(const std::string& path, const std::string& text) {
   view.running = service.Member("running").boolean;
   view.pid = static_cast<std::uint32_t>(service.Member("pid").number);
   view.startedAt = service.Member("startedAt").number;
+  // Tolerant of where a writer puts the heartbeat, and of a file without it.
+  view.lastCheck = service.Member("lastCheck").number;
+  if (view.lastCheck == 0) view.lastCheck = root->Member("lastCheck").number;
   for (const JsonValue& entry : root->Member("entries").items) view.entries.push_back(EntryOf(entry));
   return view;
 }

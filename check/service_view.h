@@ -34,6 +34,9 @@ struct ServiceView {
   bool running = false;      // it says so and its process still runs
   std::uint32_t pid = 0;
   std::int64_t startedAt = 0;
+  // The end of the service's last check (its heartbeat); 0 when the file
+  // has none (a service that does not write it).
+  std::int64_t lastCheck = 0;
   std::vector<EntryView> entries;
 };
 

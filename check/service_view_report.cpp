@@ -36,7 +36,8 @@ std::string ServiceViewJson(const ServiceView& view) {
   std::string out = "{\"statusFile\":" + supervision::JsonQuoted(view.path) +
                     ",\"readable\":" + (view.readable ? "true" : "false") +
                     ",\"running\":" + (view.running ? "true" : "false") + ",\"pid\":" + Number(view.pid) +
-                    ",\"startedAt\":" + Number(view.startedAt) + ",\"entries\":[";
+                    ",\"startedAt\":" + Number(view.startedAt) + ",\"lastCheck\":" +
+                    (view.lastCheck == 0 ? std::string("null") : Number(view.lastCheck)) + ",\"entries\":[";
   for (std::size_t i = 0; i < view.entries.size(); ++i) {
     const EntryView& e = view.entries[i];
     out += std::string(i == 0 ? "" : ",") + "{\"name\":" + supervision::JsonQuoted(e.name) +

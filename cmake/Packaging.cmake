@@ -46,6 +46,8 @@ install(FILES ${VESSIK_PACKAGING_DIR}/copyright ${CMAKE_BINARY_DIR}/packaging/ch
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/vessik)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/vessik.8.gz ${CMAKE_BINARY_DIR}/packaging/vessik-check.8.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)
+# The journal's explanations of the service's message ids ("journalctl -x").
+install(FILES ${VESSIK_PACKAGING_DIR}/vessik.catalog DESTINATION lib/systemd/catalog)
 install(FILES ${VESSIK_PACKAGING_DIR}/lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME vessik)
 

@@ -39,6 +39,14 @@ struct OsBindings {
   // The code page the Windows style reads text in; null with the POSIX style.
   std::unique_ptr<AnsiCodePage> ansiCodePage;
   ProfileOpener openProfile = nullptr;
+  // Reads a candidate configuration at any path with the service's reader,
+  // without judging who can change it or its folder (a tool validates a
+  // file before it installs it). Set only for a tool that looks.
+  ProfileOpener readCandidate = nullptr;
+  // Whether this process can see every user's processes (root; on Windows
+  // a member of Administrators with its rights in force, or SYSTEM). Set
+  // only for a tool that looks.
+  std::function<bool()> seesEveryProcess;
   // Makes the configuration's folder safe when the service is installed;
   // returns the operator's text when that failed, else empty. Unset where
   // there is nothing to do.

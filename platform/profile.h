@@ -47,6 +47,11 @@ struct OpenedProfile {
   // The file is there and trusted, but its text could not be converted
   // (profile_text.h): it reads as empty, and `problem` says why.
   bool unreadable = false;
+  // The file is there but this process could not open it (no rights to
+  // read it, or it is not a file): it reads as empty, and `problem` says
+  // why. The service runs with every right and never meets this; a check
+  // run by an ordinary user does.
+  bool notOpened = false;
 };
 
 // Opens the reader on the file at `path`. Never fails: problems read as an

@@ -147,4 +147,10 @@ std::string UnreadableText(const platform::UnreadableTextFacts& text) {
   return std::string();
 }
 
+std::string CandidateNotOpened(const std::string& path, const std::string& systemText) {
+  return path + " cannot be opened: " + TrimSystemText(systemText) + ".";
+}
+
+std::string CandidateNotAFile(const std::string& path) { return path + " is not a file."; }
+
 }  // namespace texts

@@ -143,6 +143,12 @@ std::string CgroupNotMade(const std::string& path, const std::string& osWords);
 // its own, with the first such problem.
 std::string NoCgroupsOfTheirOwn(const std::string& problem);
 
+// A candidate configuration (one a tool validates before installing it)
+// that could not be opened, with the OS's own words for why; one that is not
+// a file.
+std::string CandidateNotOpened(const std::string& path, const std::string& systemText);
+std::string CandidateNotAFile(const std::string& path);
+
 // ---- The Windows bindings ----
 
 // The event-log text for the configuration at `configurationPath`, not read

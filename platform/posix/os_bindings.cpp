@@ -1,12 +1,15 @@
 // The Linux bindings of every facility the service reaches.
 #include "platform/os_bindings.h"
 
+#include <unistd.h>
+
 #include "platform/posix/base/pc_speaker_sound.h"
 #include "platform/posix/console/launch_environment.h"
 #include "platform/posix/console/logind_console.h"
 #include "platform/posix/processes/proc_process_owners.h"
 #include "platform/posix/processes/proc_process_table.h"
 #include "platform/posix/processes/proc_program_files.h"
+#include "platform/posix/profile/candidate_profile.h"
 #include "platform/posix/service_host/run_folder_published_files.h"
 #include "platform/posix/service_host/syslog_event_log.h"
 #include "platform/posix/service_host/systemd_host.h"
@@ -49,6 +52,10 @@ OsBindings CreateLookingOsBindings() {
   os.executableFileName = FileNameAfter(posix::OwnExecutablePath(), "/");
   AddSharedBindings(os);
   os.processOwners = std::make_unique<posix::ProcProcessOwners>();
+  os.readCandidate = &posix::ReadCandidateProfile;
+  // Without root, /proc hides other users' programs (hidepid) or at least
+  // which file each runs: what runs is then the service's to say.
+  os.seesEveryProcess = [] { return ::geteuid() == 0; };
   return os;
 }
 

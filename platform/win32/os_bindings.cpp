@@ -8,7 +8,9 @@
 #include "platform/win32/console/wts_console_session.h"
 #include "platform/win32/processes/canonical_program_files.h"
 #include "platform/win32/processes/token_process_owners.h"
+#include "platform/win32/processes/process_visibility.h"
 #include "platform/win32/processes/toolhelp_process_table.h"
+#include "platform/win32/profile/candidate_profile.h"
 #include "platform/win32/service_host/module_path.h"
 #include "platform/win32/service_host/program_data_published_files.h"
 #include "platform/win32/service_host/scm_service_host.h"
@@ -51,6 +53,8 @@ OsBindings CreateLookingOsBindings() {
   OsBindings os;
   AddSharedBindings(os, false);
   os.processOwners = std::make_unique<win32::WinProcessOwners>();
+  os.readCandidate = &win32::ReadCandidateProfile;
+  os.seesEveryProcess = &win32::SeesEveryProcess;
   return os;
 }
 

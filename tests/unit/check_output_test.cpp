@@ -102,8 +102,9 @@ TEST(CheckColour, OnlyOnATerminalWithoutNoColor) {
 TEST(CheckSwitches, HelpAndUnknownSwitches) {
   CheckWorld world;
   std::ostringstream out, err;
-  EXPECT_EQ(check::RunCheck({"--help"}, world.Inputs(), false, "vessik-check", out, err), 0);
-  EXPECT_EQ(out.str().rfind("Usage: vessik-check [--json]\n", 0), 0u);
+  // As monitoring plugins' help: status 3, nothing was checked.
+  EXPECT_EQ(check::RunCheck({"--help"}, world.Inputs(), false, "vessik-check", out, err), 3);
+  EXPECT_EQ(out.str().rfind("Usage: vessik-check [--json] [--config FILE]\n", 0), 0u);
   std::ostringstream out2, err2;
   EXPECT_EQ(check::RunCheck({"/INSTALL"}, world.Inputs(), false, "vessik-check", out2, err2), 3);
   EXPECT_EQ(out2.str(), "UNKNOWN - unknown switch \"/INSTALL\"\n");

@@ -51,24 +51,25 @@ std::vector<CheckCase> Cases() {
         "  recognised    a process running C:\\Apps\\panel.exe; or while what the service started for it runs",
         "  starts in     C:\\Apps",
         "  running       yes: pid 42, user KIOSK\\alice, session 1, C:\\Apps\\panel.exe",
-        "OK - 1 program, 1 running; console: alice (session 1)"},
+        "OK - 1 program, 1 running, console: alice (session 1) | programs=1;;;0 running=1;;;0 missing=0;;;0 "
+        "failing=0;;;0"},
        {"Warnings", "pid 4,", "  relative"}},
       {"MissingProgramDoesNotRun", Style::Windows, "[Gone]\nexe=C:\\Apps\\gone.exe\n", Nothing, 1,
        {"The program file of [Gone] does not exist: C:\\Apps\\gone.exe. Install the program there, or correct "
         "the \"exe\" of [Gone]."},
-       {"WARNING - The program file of [Gone] does not exist: C:\\Apps\\gone.exe. Install the program there, or "
-        "correct the \"exe\" of [Gone].",
+       {"WARNING - The program file of [Gone] does not exist | programs=1;;;0 running=0;;;0 missing=1;;;0 "
+        "failing=0;;;0",
         "  file          C:\\Apps\\gone.exe (does not exist)", "  running       no",
         "  start delay   StartDelay not set: 60 s: 15 ticks of 5 s, the first check 80 s after the service starts"},
        {}},
       {"UntrustedReadsAsEmpty", Style::Windows, panel,
        [](CheckWorld& w) { w.problem = "The configuration file is ignored: Users can write it."; }, 2, {},
-       {"CRITICAL - c:\\Vessik\\Vessik.ini is untrusted: the service reads it as empty",
+       {"CRITICAL - c:\\Vessik\\Vessik.ini is untrusted: read as empty | programs=0;;;0 running=0;;;0 missing=0;;;0 failing=0;;;0",
         "  file          untrusted: the service reads it as empty",
         "  why           The configuration file is ignored: Users can write it."},
        {"[Panel]", "Warnings"}},
       {"MissingFile", Style::Windows, "", [](CheckWorld& w) { w.missing = true; }, 2, {},
-       {"CRITICAL - c:\\Vessik\\Vessik.ini does not exist: the service keeps nothing running",
+       {"CRITICAL - c:\\Vessik\\Vessik.ini does not exist: nothing is kept running | programs=0;;;0 running=0;;;0 missing=0;;;0 failing=0;;;0",
         "  file          does not exist: the service keeps nothing running"},
        {"Warnings"}},
       {"NobodyAtTheConsole", Style::Windows, panel,
@@ -200,7 +201,8 @@ std::vector<CheckCase> Cases() {
          w.files.files[".\\panel.exe"] = "C:\\Windows\\system32\\panel.exe";
        },
        0, {},
-       {"OK - 2 programs, 0 running; console: alice (session 1)",
+       {"OK - 2 programs, 0 running, console: alice (session 1) | programs=2;;;0 running=0;;;0 missing=2;;;0 "
+        "failing=0;;;0",
         "  relative      programs without a full path are found as the service finds them, from the service's "
         "current folder (C:\\Windows\\system32)",
         "  file          C:\\Windows\\system32\\panel.exe",
@@ -222,7 +224,9 @@ std::vector<CheckCase> Cases() {
          w.console.description = {false, "", "1", "", "", "console session 1 could not be asked who is there (error 1314)", true};
        },
        3, {},
-       {"UNKNOWN - the console could not be asked: console session 1 could not be asked who is there (error 1314)",
+       // The first line is cut to 80 characters; a check not made has no
+       // performance data.
+       {"UNKNOWN - the console could not be asked: console session 1 could not be aske...",
         "  console       could not be asked: console session 1 could not be asked who is there (error 1314)"},
        {}},
       // A bad file outranks a check that could not be made.
@@ -231,7 +235,7 @@ std::vector<CheckCase> Cases() {
          w.problem = "The configuration file is ignored: Users can write it.";
          w.processes.snapshotFails = true;
        },
-       2, {}, {"CRITICAL - c:\\Vessik\\Vessik.ini is untrusted: the service reads it as empty"}, {}},
+       2, {}, {"CRITICAL - c:\\Vessik\\Vessik.ini is untrusted: read as empty | programs=0;;;0 running=0;;;0 missing=0;;;0 failing=0;;;0"}, {}},
       {"PosixRunningBySearchPath", Style::Posix, "[Clock]\nexe=xclock -digital\n",
        [](CheckWorld& w) {
          w.files.files["xclock"] = "/usr/bin/xclock";

@@ -162,9 +162,11 @@ TrustedFile OpenTrustedFile(const std::string& path, uid_t trustedOwner) {
   ScopedFd fd(::open(real.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
   struct stat st {};
   if (!fd || ::fstat(fd.Get(), &st) != 0) {
-    result.missing = errno == ENOENT;
+    const int openError = errno;
+    result.missing = openError == ENOENT;
     if (result.missing) return result;
-    const UntrustedStep step = FolderStep(real, Unknown(LinuxPathFault::CannotBeOpened, errno));
+    result.denied = openError == EACCES || openError == EPERM;
+    const UntrustedStep step = FolderStep(real, Unknown(LinuxPathFault::CannotBeOpened, openError));
     result.problem = texts::ConfigurationIgnored(path, step);
     return result;
   }

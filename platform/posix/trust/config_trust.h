@@ -50,6 +50,7 @@ struct TrustedFile {
   ScopedFd fd;          // open for reading when the file is there and safe
   std::string problem;  // empty, or the operator's text saying what is unsafe
   bool missing = false;  // nothing is at the path
+  bool denied = false;   // the file is there, but this process may not read it
 };
 
 // Opens `path` for reading if it and every folder above it (both as written

@@ -13,8 +13,9 @@ constexpr uid_t kRoot = 0;
 OpenedProfile OpenTrustedProfile(const std::string& path) {
   TrustedFile file = OpenTrustedFile(path, kRoot);
   if (file.fd) return ReadConfiguration(std::move(file.fd), path);
-  return OpenedProfile{std::make_unique<IniFile>(std::move(file.fd)), std::move(file.problem),
-                       file.missing};
+  OpenedProfile opened{std::make_unique<IniFile>(std::move(file.fd)), std::move(file.problem), file.missing};
+  opened.notOpened = file.denied;
+  return opened;
 }
 
 }  // namespace platform::posix

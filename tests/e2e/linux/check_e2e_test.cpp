@@ -9,11 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "e2e_fixture.h"
 
@@ -72,7 +74,10 @@ TEST_F(CheckTool, ShowsARunningHelperWithItsPidAndHowAScriptIsRecognised) {
             std::string::npos);
   EXPECT_NE(out.find("  starts in     " + ProgramFolder() + "\n"), std::string::npos);
   EXPECT_NE(out.find("The program file of [Gone] does not exist: /opt/nowhere/gone"), std::string::npos);
-  EXPECT_EQ(out.rfind("WARNING - The program file of [Gone] does not exist: /opt/nowhere/gone", 0), 0u);
+  EXPECT_EQ(out.rfind("WARNING - The program file of [Gone] does not exist | programs=3;;;0 running=1;;;0 missing=2;;;0 "
+                      "failing=0;;;0\n",
+                      0),
+            0u);
 
   std::string json;
   EXPECT_EQ(RunCheck({"--json"}, json, err), 1);
@@ -89,7 +94,10 @@ TEST_F(CheckTool, ALoginScreenIsNobodyAndAnUntrustedFileIsStatus2) {
   std::string out, err;
   EXPECT_EQ(RunCheck({}, out, err), 2);
   std::cout << out;
-  EXPECT_EQ(out.rfind("CRITICAL - /etc/vessik/Vessik.ini is untrusted: the service reads it as empty\n", 0), 0u);
+  EXPECT_EQ(out.rfind("CRITICAL - /etc/vessik/Vessik.ini is untrusted: read as empty | programs=0;;;0 running=0;;;0 "
+                      "missing=0;;;0 failing=0;;;0\n",
+                      0),
+            0u);
   EXPECT_NE(out.find("  console       nobody counts: session c1 is a login screen (class greeter)\n"),
             std::string::npos);
   EXPECT_NE(out.find("  file          untrusted: the service reads it as empty\n"), std::string::npos);
@@ -150,6 +158,68 @@ TEST_F(CheckTool, RelativeEntriesResolveFromTheServicesFolder) {
             std::string::npos);
   EXPECT_EQ(out.find("(does not exist)"), std::string::npos);
   EXPECT_NE(out.find("  file          /"), std::string::npos);
+}
+
+// Run as an ordinary user (nobody, as a monitoring agent runs it), the check
+// cannot see other users' processes: it takes each entry's state from the
+// running service's status file and says so. A configuration only root may
+// read is UNKNOWN, not CRITICAL.
+TEST_F(CheckTool, AnOrdinaryUserGoesByTheServicesStatusFile) {
+  const std::string recorder = InstallRecorder("recorder");
+  WriteConfig("[OPTIONS]\nStartDelay=0\n[Recorder]\nexe=" + recorder + " --kiosk\n");
+  StartService();
+  ASSERT_TRUE(WaitForRecords(1, Ticks(10)));
+  const std::vector<std::string> asNobody{"--reuid=65534", "--regid=65534", "--clear-groups", VESSIK_CHECK_BINARY};
+  std::string out, err;
+  int status = -1;
+  for (int tick = 0; tick < 10 && out.find(" 1 running") == std::string::npos; ++tick) {
+    std::this_thread::sleep_for(Ticks(1));
+    status = RunToEnd("/usr/bin/setpriv", asNobody, out, err);
+  }
+  std::cout << out;
+  EXPECT_EQ(status, 0) << err;
+  EXPECT_EQ(out.rfind("OK - 1 program, 1 running as the service says, ", 0), 0u);
+  EXPECT_NE(out.find(" | programs=1;;;0 running=1;;;0 missing=0;;;0 failing=0;;;0"), std::string::npos);
+  EXPECT_NE(out.find("  running       yes, as the service's status file says\n"), std::string::npos);
+  EXPECT_NE(out.find("this user cannot see other users' processes"), std::string::npos);
+
+  ::chmod("/etc/vessik/Vessik.ini", 0600);
+  EXPECT_EQ(RunToEnd("/usr/bin/setpriv", asNobody, out, err), 3);
+  std::cout << out;
+  EXPECT_EQ(out.rfind("UNKNOWN - cannot read /etc/vessik/Vessik.ini: run as root or an administrator\n", 0), 0u);
+}
+
+// --config judges a candidate in any folder, whoever owns it: sound (0),
+// with a warning (1), unreadable by the service (2), missing or no file (3).
+TEST_F(CheckTool, ACandidateIsJudgedBeforeItIsInstalled) {
+  std::filesystem::create_directories(ProgramFolder());
+  const std::string folder = ProgramFolder();
+  std::ofstream(folder + "/sound.ini") << "[Shell]\nexe=/bin/sh -c true\n";
+  std::ofstream(folder + "/warning.ini") << "[Gone]\nexe=/opt/nowhere/gone\n";
+  std::ofstream(folder + "/unreadable.ini") << std::string("\xFF\xFE[\0A", 5);
+  ::chmod((folder + "/sound.ini").c_str(), 0666);  // its owner and rights are not judged
+  const struct {
+    std::string file;
+    int status;
+    std::string first;
+  } cases[] = {
+      {"sound.ini", 0, "OK - candidate " + folder + "/sound.ini: 1 program, nothing to warn about | "},
+      {"warning.ini", 1, "WARNING - candidate " + folder + "/warning.ini: The program file of [Gone] does not exist"},
+      {"unreadable.ini", 2, "CRITICAL - candidate " + folder + "/unreadable.ini: the service cannot read it"},
+      {"missing.ini", 3, "UNKNOWN - candidate " + folder + "/missing.ini does not exist\n"},
+      {"", 3, "UNKNOWN - candidate " + folder + "/ is not"},
+  };
+  for (const auto& c : cases) {
+    std::string out, err;
+    EXPECT_EQ(RunCheck({"--config", folder + "/" + c.file}, out, err), c.status) << out;
+    std::cout << out;
+    // The temporary folder's long name cuts the reason at 80 characters.
+    EXPECT_EQ(out.rfind(c.first.substr(0, std::min<std::size_t>(77, c.first.find(" is not"))), 0), 0u) << out;
+    EXPECT_EQ(out.find("  console "), std::string::npos);
+  }
+  std::string json, err;
+  EXPECT_EQ(RunCheck({"--json", "--config", folder + "/warning.ini"}, json, err), 1);
+  EXPECT_NE(json.find("\"candidate\":true"), std::string::npos);
 }
 
 }  // namespace

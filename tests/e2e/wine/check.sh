@@ -57,7 +57,8 @@ real_check_refuses() {
   check "$CHECK_EXE"
   e2e_expect "the real check exits with 2" 2 "$STATUS"
   e2e_expect "its first line sums up" \
-    'CRITICAL - c:\Vessik\Vessik.ini is untrusted: the service reads it as empty' "$(head -n 1 <<<"$OUT")"
+    'CRITICAL - c:\Vessik\Vessik.ini is untrusted: read as empty | programs=0;;;0 running=0;;;0 missing=0;;;0 failing=0;;;0' \
+    "$(head -n 1 <<<"$OUT")"
   e2e_check "it says the service reads the file as empty" \
     has_line "  file          untrusted: the service reads it as empty"
   e2e_check "it names no entry" eval '! holds "[Helper]"'
@@ -114,8 +115,36 @@ encodings_read_the_same() {
   ansi_configuration >"$ini"
 }
 
+# --version exits 0; --config judges a candidate in any folder with the
+# service's reader, without judging its owner (Wine keeps none): sound,
+# with a warning, unreadable (UTF-16 the code page cannot hold) and missing.
+version_and_candidates() {
+  local dir='C:\e2e\candidates'
+  mkdir -p "$(unix "$dir")"
+  check "$CHECK_EXE" --version
+  e2e_expect "--version exits 0" 0 "$STATUS"
+  e2e_check "--version names the program" holds "VessikCheck.exe "
+  check "$CHECK_EXE" --help
+  e2e_expect "--help exits 3" 3 "$STATUS"
+  printf '%s\r\n' '[Helper]' "exe=$APPS\\helper-rec.exe" >"$(unix "$dir\\sound.ini")"
+  check "$CHECK_EXE" --config "$dir\\sound.ini"
+  e2e_expect "a sound candidate exits 0" 0 "$STATUS"
+  e2e_check "its summary names it" eval '[[ "$(head -n 1 <<<"$OUT")" == "OK - candidate $dir\\sound.ini: 1 program"* ]]'
+  printf '%s\r\n' '[Gone]' 'exe=C:\nowhere\gone.exe' >"$(unix "$dir\\warning.ini")"
+  check "$CHECK_EXE" --config "$dir\\warning.ini"
+  e2e_expect "a candidate with a warning exits 1" 1 "$STATUS"
+  { printf '\xff\xfe'; printf '[P]\r\nexe=C:\\\xe4\xb8\xad\\p.exe\r\n' | iconv -f UTF-8 -t UTF-16LE; } >"$(unix "$dir\\bad.ini")"
+  check "$CHECK_EXE" --config "$dir\\bad.ini"
+  e2e_expect "a candidate the service cannot read exits 2" 2 "$STATUS"
+  check "$CHECK_EXE" --config "$dir\\missing.ini"
+  e2e_expect "a missing candidate exits 3" 3 "$STATUS"
+  check "$CHECK_EXE" --json --config "$dir\\warning.ini"
+  e2e_check "--json says it is a candidate" holds '"candidate":true'
+}
+
 install_files "$1" "$2" "$3" "$4"
 real_check_refuses
+version_and_candidates
 owned_check_shows_the_helper
 encodings_read_the_same
 e2e_finish
