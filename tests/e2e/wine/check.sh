@@ -126,7 +126,10 @@ version_and_candidates() {
   e2e_check "--version names the program" holds "VessikCheck.exe "
   check "$CHECK_EXE" --help
   e2e_expect "--help exits 3" 3 "$STATUS"
-  printf '%s\r\n' '[Helper]' "exe=$APPS\\helper-rec.exe" >"$(unix "$dir\\sound.ini")"
+  # Wine gives every file an ordinary user for owner, so a program named by
+  # its path always draws a warning here: the sound candidate names one by
+  # its file name alone.
+  printf '%s\r\n' '[Helper]' 'exe=notepad' >"$(unix "$dir\\sound.ini")"
   check "$CHECK_EXE" --config "$dir\\sound.ini"
   e2e_expect "a sound candidate exits 0" 0 "$STATUS"
   e2e_check "its summary names it" eval '[[ "$(head -n 1 <<<"$OUT")" == "OK - candidate $dir\\sound.ini: 1 program"* ]]'
