@@ -9,8 +9,12 @@
 
 const char kMetricsFileKey[] = "MetricsFile";
 
-StatusPublisher::StatusPublisher(platform::PublishedFiles* files, LogError logError)
-    : files_(files), logError_(std::move(logError)) {}
+StatusPublisher::StatusPublisher(platform::PublishedFiles* files, LogError logError,
+                                 const platform::AnsiCodePage* codePage, std::chrono::milliseconds tick)
+    : files_(files),
+      logError_(std::move(logError)),
+      codePage_(codePage),
+      heartbeatSeconds_(supervision::HeartbeatSeconds(tick)) {}
 
 void StatusPublisher::Start(const std::string& metricsPath) {
   status_ = Target{};
@@ -33,18 +37,29 @@ void StatusPublisher::Start(const std::string& metricsPath) {
 
 void StatusPublisher::Publish(const supervision::ServiceFacts& service, const supervision::tRList& entries) {
   if (!status_.path.empty()) {
-    Write(status_, supervision::StatusJson(service, entries), platform::kStatusFileMessageId);
+    Write(status_, service, [&](const supervision::ServiceFacts& facts) { return supervision::StatusJson(facts, entries); },
+          platform::kStatusFileMessageId);
   }
   if (!metrics_.path.empty()) {
-    Write(metrics_, supervision::MetricsText(service, entries), platform::kMetricsFileMessageId);
+    Write(metrics_, service,
+          [&](const supervision::ServiceFacts& facts) { return supervision::MetricsText(facts, entries, codePage_); },
+          platform::kMetricsFileMessageId);
   }
 }
 
-void StatusPublisher::Write(Target& target, const std::string& text, const char* messageId) {
-  if (text == target.written) return;
-  const std::string problem = files_->Replace(target.path, text);
+void StatusPublisher::Write(Target& target, const supervision::ServiceFacts& service, const Render& render,
+                            const char* messageId) {
+  supervision::ServiceFacts quiet = service;
+  quiet.lastCheckAt = 0;
+  std::string quietText = render(quiet);
+  // A clock set back makes the heartbeat due at once rather than never.
+  const std::int64_t sinceWritten = service.lastCheckAt - target.heartbeatAt;
+  const bool heartbeatDue = sinceWritten < 0 || sinceWritten >= heartbeatSeconds_;
+  if (quietText == target.quietText && !heartbeatDue) return;
+  const std::string problem = files_->Replace(target.path, render(service));
   if (problem.empty()) {
-    target.written = text;
+    target.quietText = std::move(quietText);
+    target.heartbeatAt = service.lastCheckAt;
   } else if (problem != target.problem) {
     logError_(texts::FileNotWritten(target.path, problem), messageId);
   }

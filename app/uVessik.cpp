@@ -66,9 +66,12 @@ TSVessik::TSVessik(framework::TServiceApplication& owner, std::chrono::milliseco
       rules_(supervision::RulesOf(os_)),
       tickBindings_{*os_.processes, *os_.console, *os_.programFiles, *rules_, os_.eventLog.get(),
                     os_.executableFileName, &supervision::SystemSeconds, tick},
-      publisher_(os_.publishedFiles.get(), [this](const std::string& text, const char* messageId) {
-        os_.eventLog->ReportEntry(Name, text, {messageId, {}, {}});
-      }) {
+      publisher_(
+          os_.publishedFiles.get(),
+          [this](const std::string& text, const char* messageId) {
+            os_.eventLog->ReportEntry(Name, text, {messageId, {}, {}});
+          },
+          os_.ansiCodePage.get(), tick) {
   Name = platform::kServiceName;
   DisplayName = platform::kServiceDisplayName;
   OnCreate = [this](framework::TService* sender) { ServiceCreate(sender); };
@@ -119,6 +122,9 @@ void TSVessik::ServiceStart(framework::TService*, bool&) {
   if (FWatchList) {
     facts_.running = true;
     facts_.startedAt = supervision::SystemSeconds();
+    // Until the first tick ends, the start is the heartbeat.
+    facts_.lastCheckAt = facts_.startedAt;
+    facts_.version = VESSIK_VERSION;
     facts_.pid = os_.publishedFiles ? os_.publishedFiles->PublisherPid() : 0;
     facts_.consoleUserKnown = false;
     publisher_.Start(metricsPath_);
@@ -181,15 +187,17 @@ void TSVessik::ServiceAfterInstall(framework::TService*) {
   }
 }
 
-// Only a supervision tick can change the view; the console is asked on the
-// first one and after a tick that tried a launch, never on a quiet one.
+// Only a supervision tick can change the entries' view; the console is
+// asked on the first one and after a tick that tried a launch, never on a
+// quiet one. Every tick, a step of the start delay too, moves the heartbeat,
+// which the publisher writes out once a minute.
 void TSVessik::Timer1Timer() {
   if (!FWatchList) return;
   const bool supervising = FCountdown == 0;
   const std::uint64_t attempts = LaunchAttempts(*FWatchList);
   supervision::SupervisionTick(FCountdown, *FWatchList, tickBindings_);
-  if (!supervising) return;
-  if (!facts_.consoleUserKnown || LaunchAttempts(*FWatchList) != attempts) RefreshConsole();
+  if (supervising && (!facts_.consoleUserKnown || LaunchAttempts(*FWatchList) != attempts)) RefreshConsole();
+  facts_.lastCheckAt = supervision::SystemSeconds();
   publisher_.Publish(facts_, *FWatchList);
 }
 

@@ -1,6 +1,6 @@
 # A Debian package of the Linux service: `cpack -G DEB` in the build folder
 # (or `cmake --build <build> --target package`). It holds the executable, the
-# operator's check and an example configuration, and enables nothing: after installing it, an
+# operator's check, an example configuration and alert rules, and enables nothing: after installing it, an
 # administrator runs "vessik /INSTALL" to register and enable the service.
 # Its maintainer scripts (packaging/) stop the service and undo /INSTALL on
 # removal, delete /etc/vessik on purge and restart a running service after an
@@ -30,6 +30,9 @@ StartDelay=20
 exe=/usr/bin/xclock
 ")
 install(FILES ${VESSIK_EXAMPLE_CONFIG} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/vessik)
+# Prometheus alerting rules for the metrics file, to copy beside
+# Prometheus's own.
+install(FILES ${VESSIK_PACKAGING_DIR}/vessik.rules.yml DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/vessik/examples)
 
 # What a Debian package is expected to carry besides the program: its
 # copyright, its changelog and manual page (compressed as Debian does, gzip -9n

@@ -70,9 +70,19 @@ void EntryStatus::LaunchEndedAtOnce(const platform::LaunchEnd& end, std::int64_t
   launchOpen_ = false;
   CountLaunch(true);
   last_.result = AttemptResult::EndedAtOnce;
+  last_.ended = true;
   last_.end = end;
+  lastEnd_ = end;
   StartMissing(now);
   state_ = EntryState::Missing;
+}
+
+void EntryStatus::LaunchEnded(const platform::LaunchEnd& end, std::int64_t now) {
+  if (last_.result != AttemptResult::Created) return;
+  EndOpenLaunch(now);
+  last_.ended = true;
+  last_.end = end;
+  lastEnd_ = end;
 }
 
 void EntryStatus::NobodyAtConsole(std::int64_t now) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/console_session.h"
@@ -41,7 +42,10 @@ struct LastLaunch {
   std::int64_t at = 0;        // when it was made
   std::uint32_t osError = 0;  // NotCreated: the OS's code
   std::string osErrorText;    // NotCreated: the system's text for it
-  platform::LaunchEnd end{};  // EndedAtOnce: how it ended
+  // How the launch ended, once a check found it ended (EndedAtOnce, or a
+  // Created launch that ran for a while); `ended` false: not known (yet).
+  bool ended = false;
+  platform::LaunchEnd end{};
 };
 
 class EntryStatus {
@@ -60,6 +64,8 @@ class EntryStatus {
   void LaunchNotCreated(std::uint32_t osError, const std::string& osErrorText, std::int64_t now);
   // The launch created last ended before any check saw it running.
   void LaunchEndedAtOnce(const platform::LaunchEnd& end, std::int64_t now);
+  // The launch created last, which a check had seen running, has ended.
+  void LaunchEnded(const platform::LaunchEnd& end, std::int64_t now);
   // A launch was due but nobody is at the console.
   void NobodyAtConsole(std::int64_t now);
 
@@ -71,7 +77,13 @@ class EntryStatus {
   std::int64_t MissingSince() const { return missingSince_; }
   // Launches that reached the OS (created or not) since the service started.
   std::uint32_t Launches() const { return launches_; }
+  // Launches after the first: each started the program again after it had
+  // ended or failed to start, so a crash loop keeps moving it.
+  std::uint32_t Restarts() const { return launches_ > 0 ? launches_ - 1 : 0; }
   const LastLaunch& Last() const { return last_; }
+  // How the last launch that has ended ended, kept while the next one runs;
+  // nullopt before any launch was seen to end.
+  const std::optional<platform::LaunchEnd>& LastEnd() const { return lastEnd_; }
   // When the last launch that reached the OS was made; 0 before the first.
   std::int64_t LastLaunchedAt() const { return lastLaunchedAt_; }
   // The last kFailingLaunches launches each ended (or failed to start)
@@ -91,6 +103,7 @@ class EntryStatus {
   std::int64_t missingSince_ = 0;
   std::uint32_t launches_ = 0;
   LastLaunch last_;
+  std::optional<platform::LaunchEnd> lastEnd_;
   std::int64_t lastLaunchedAt_ = 0;
   // A created launch whose end has not been seen and that has not yet
   // lasted shortLaunchSeconds_.

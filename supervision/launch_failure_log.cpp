@@ -34,6 +34,20 @@ void LogLaunchFailure(tRItem& entry, platform::EventLog& log, const std::string&
   log.ReportEntry(source, LaunchFailureText(entry), {platform::kLaunchFailedMessageId, entry.Name, entry.CommandLine});
 }
 
+void LogFailingChange(tRItem& entry, platform::EventLog& log, const std::string& source) {
+  const bool failing = entry.Status.Failing();
+  if (failing == entry.LoggedFailing) return;
+  entry.LoggedFailing = failing;
+  // How the last launch ended, when it was created and its end was seen.
+  const LastLaunch& last = entry.Status.Last();
+  const std::optional<platform::LaunchEnd> lastEnd = last.ended ? std::optional(last.end) : std::nullopt;
+  const std::string text = failing ? texts::ProgramFailing(entry.Name, kFailingLaunches, lastEnd, entry.CommandLine)
+                                   : texts::ProgramNoLongerFailing(entry.Name, entry.CommandLine);
+  log.ReportEntry(source, text,
+                  {failing ? platform::kProgramFailingMessageId : platform::kProgramRecoveredMessageId, entry.Name,
+                   entry.CommandLine});
+}
+
 void ForgetLoggedFailure(tRItem& entry) { entry.LoggedLaunchFailure.reset(); }
 
 }  // namespace supervision

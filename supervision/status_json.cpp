@@ -14,9 +14,9 @@ const char* Bool(bool value) { return value ? "true" : "false"; }
 // A time, or null for 0 (never).
 std::string Time(std::int64_t seconds) { return seconds == 0 ? "null" : std::to_string(seconds); }
 
-// How a launch that ended at once ended, or null.
+// How the launch ended, or null while that is not known.
 void EndJson(std::ostringstream& out, const LastLaunch& last) {
-  if (last.result != AttemptResult::EndedAtOnce) {
+  if (!last.ended) {
     out << "null";
     return;
   }
@@ -49,7 +49,8 @@ void EntryJson(std::ostringstream& out, const tRItem& entry) {
 
 void ServiceJson(std::ostringstream& out, const ServiceFacts& service) {
   out << "{\"running\":" << Bool(service.running) << ",\"pid\":" << service.pid
-      << ",\"startedAt\":" << Time(service.startedAt) << ",\"configuration\":{\"path\":"
+      << ",\"version\":" << JsonQuoted(service.version) << ",\"startedAt\":" << Time(service.startedAt)
+      << ",\"lastCheck\":" << Time(service.lastCheckAt) << ",\"configuration\":{\"path\":"
       << JsonQuoted(service.configurationPath) << ",\"trusted\":" << Bool(service.configurationTrusted)
       << ",\"problem\":" << JsonQuoted(service.configurationProblem) << "},\"consoleUser\":";
   if (service.consoleUserKnown) {

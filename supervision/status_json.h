@@ -12,8 +12,9 @@ namespace supervision {
 // The shape of the status file; raised when a field changes meaning or goes.
 constexpr int kStatusVersion = 1;
 
-// UTF-8, ending with a line feed. Holds nothing that changes on a quiet
-// check (no time of writing), so equal views give equal texts.
+// UTF-8, ending with a line feed. Of what a quiet check changes it holds
+// only the service's heartbeat ("lastCheck"), so equal views with equal
+// heartbeats give equal texts.
 std::string StatusJson(const ServiceFacts& service, const tRList& entries);
 
 }  // namespace supervision

@@ -19,6 +19,8 @@ struct OwnLaunch {
   bool alive = false;
   // It ended before any check saw it alive: how, else nullopt.
   std::optional<platform::LaunchEnd> endedAtOnce;
+  // It ended after a check had seen it alive: how, else nullopt.
+  std::optional<platform::LaunchEnd> ended;
 };
 
 // The entry's own launch: alive as its binding decides; one that has ended
@@ -31,7 +33,11 @@ OwnLaunch CheckOwnLaunch(tRItem& entry) {
     found.alive = true;
     return found;
   }
-  if (!entry.LaunchSeenAlive) found.endedAtOnce = entry.Launched->End();
+  if (entry.LaunchSeenAlive) {
+    found.ended = entry.Launched->End();
+  } else {
+    found.endedAtOnce = entry.Launched->End();
+  }
   entry.Launched.reset();
   entry.LaunchSeenAlive = false;
   return found;
@@ -113,8 +119,10 @@ void SupervisionTick(std::uint16_t& countdown, tRList& watchList, const TickBind
       return HeldByAnotherEntry(watchList, i, process.pid) == nullptr;
     };
     const bool running = own[i].alive || index.Runs(entry.Program, os.files, file, notAnotherEntrys);
+    if (own[i].ended) entry.Status.LaunchEnded(*own[i].ended, NowOf(os));
     if (own[i].endedAtOnce && !running) StartFailedAtOnce(entry, *own[i].endedAtOnce, os);
     CountOrStart(entry, own[i].alive, running, file, os);
+    if (os.eventLog != nullptr) LogFailingChange(entry, *os.eventLog, os.eventSource);
   }
 }
 

@@ -23,4 +23,16 @@ constexpr std::int64_t ShortLaunchSeconds(std::chrono::milliseconds tick) {
 
 static_assert(ShortLaunchSeconds(kTickInterval) == 60, "a short launch ends within a minute");
 
+// The published files are rewritten for the heartbeat alone once this many
+// ticks' time has passed since they were last written: a minute at the
+// service's tick, so a file's age tells a quiet service from a dead one.
+constexpr std::int64_t kHeartbeatTicks = 12;
+
+// kHeartbeatTicks ticks of `tick`, in whole seconds.
+constexpr std::int64_t HeartbeatSeconds(std::chrono::milliseconds tick) {
+  return kHeartbeatTicks * std::chrono::duration_cast<std::chrono::seconds>(tick).count();
+}
+
+static_assert(HeartbeatSeconds(kTickInterval) == 60, "a quiet service rewrites its files once a minute");
+
 }  // namespace supervision

@@ -55,6 +55,9 @@ class tRItem {
   // sees the program running, so one failure is logged once however often
   // the entry keeps failing the same way.
   std::optional<LaunchFailure> LoggedLaunchFailure;
+  // Whether the event log was last told the entry is failing, so its rise
+  // and its fall are each written once.
+  bool LoggedFailing = false;
   // What the checks and launches found, for the operator and monitoring.
   EntryStatus Status;
 };

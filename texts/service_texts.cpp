@@ -74,6 +74,19 @@ std::string LaunchEndedAtOnce(const std::string& entryName, const platform::Laun
          "); it is started again after five more missing checks. Command line: " + commandLine;
 }
 
+std::string ProgramFailing(const std::string& entryName, std::uint32_t launches,
+                           const std::optional<platform::LaunchEnd>& lastEnd, const std::string& commandLine) {
+  return "The program of [" + entryName + "] is failing: its last " + std::to_string(launches) +
+         " launches each ended within a minute of starting" +
+         (lastEnd ? " (the last: " + HowLaunchEnded(*lastEnd) + ")" : std::string()) +
+         ". Command line: " + commandLine;
+}
+
+std::string ProgramNoLongerFailing(const std::string& entryName, const std::string& commandLine) {
+  return "The program of [" + entryName + "] is no longer failing: a launch has lasted or it runs again. "
+         "Command line: " + commandLine;
+}
+
 std::string StatusFileNotWritten(const std::string& problem) { return "The status file is not written: " + problem; }
 
 std::string MetricsFolderChangeableByUsers(const std::string& metricsPath, const std::string& why) {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,13 @@ std::string HowLaunchEnded(const platform::LaunchEnd& end);
 // A launch that ended before any check saw it running: a start that failed.
 std::string LaunchEndedAtOnce(const std::string& entryName, const platform::LaunchEnd& end,
                               const std::string& commandLine);
+
+// An entry became failing: its last `launches` launches each ended within
+// a minute; `lastEnd` tells how the last of them ended, when known.
+std::string ProgramFailing(const std::string& entryName, std::uint32_t launches,
+                           const std::optional<platform::LaunchEnd>& lastEnd, const std::string& commandLine);
+// A failing entry is no longer: a launch has lasted, or it runs again.
+std::string ProgramNoLongerFailing(const std::string& entryName, const std::string& commandLine);
 
 // The status and metrics files: the status folder could not be prepared; the
 // metrics file's folder can be changed by ordinary users; a file could not

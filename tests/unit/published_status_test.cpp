@@ -10,6 +10,7 @@
 #include "supervision/json_text.h"
 #include "supervision/metrics_text.h"
 #include "supervision/status_json.h"
+#include "fakes/test_code_pages.h"
 #include "text_case.h"
 
 namespace {
@@ -35,6 +36,8 @@ struct Published {
   Published() {
     service.pid = 4321;
     service.startedAt = kT - 100;
+    service.lastCheckAt = kT;
+    service.version = "1.0.0";
     service.configurationPath = "/etc/vessik/Vessik.ini";
     service.consoleUserKnown = true;
     service.consoleUserPresent = true;
@@ -43,6 +46,11 @@ struct Published {
     panel.Status.Missed(5, kT - 40);
     panel.Status.LaunchCreated(901, kT - 35);
     panel.Status.SawRunning(true, 901, kT - 30);
+    // Killed after running a while, and launched again.
+    panel.Status.LaunchEnded({platform::LaunchEnd::How::Signalled, 9, 0}, kT - 25);
+    panel.Status.Missed(1, kT - 25);
+    panel.Status.LaunchCreated(902, kT - 20);
+    panel.Status.SawRunning(true, 902, kT - 15);
     tRItem& odd = Add(list, "say \"hi\"\\there\nnow", "/opt/odd");
     for (int i = 0; i < 3; ++i) {
       odd.Status.LaunchCreated(static_cast<std::uint32_t>(950 + i), kT - 20 + 5 * i);
@@ -68,8 +76,39 @@ TEST(PublishedStatus, MetricsMatchTheGoldenFile) {
   EXPECT_EQ(supervision::MetricsText(p.service, p.list), Golden("metrics.prom"));
 }
 
-TEST(PublishedStatus, LabelValuesEscapeWhatTheFormatRequires) {
-  EXPECT_EQ(supervision::LabelValue("a\"b\\c\nd"), "\"a\\\"b\\\\c\\nd\"");
+// Label values are always valid UTF-8, or the node exporter drops the whole
+// file: bytes that are not well-formed UTF-8 become the text \xNN.
+TEST(PublishedStatus, LabelValuesAreAlwaysValidUtf8) {
+  using supervision::LabelValue;
+  const TextCase cases[] = {
+      {"what the format escapes", LabelValue("a\"b\\c\nd"), "\"a\\\"b\\\\c\\nd\""},
+      {"UTF-8 kept", LabelValue("Gr\xc3\xbc\xc3\x9f \xe2\x82\xac \xf0\x9f\x98\x80"),
+       "\"Gr\xc3\xbc\xc3\x9f \xe2\x82\xac \xf0\x9f\x98\x80\""},
+      {"Latin-1 byte", LabelValue("Caf\xe9"), "\"Caf\\\\xe9\""},
+      {"sequence cut short", LabelValue("\xe2\x82x"), "\"\\\\xe2\\\\x82x\""},
+      {"overlong form", LabelValue("\xc0\xaf"), "\"\\\\xc0\\\\xaf\""},
+      {"surrogate", LabelValue("\xed\xa0\x80"), "\"\\\\xed\\\\xa0\\\\x80\""},
+  };
+  for (const TextCase& c : cases) EXPECT_EQ(c.text, c.expected) << c.name;
+}
+
+// Windows names are in the ANSI code page: the metrics carry them in UTF-8,
+// and what the code page does not define is escaped.
+TEST(PublishedStatus, EntryNamesInTheCodePageBecomeUtf8) {
+  tRList list;
+  Add(list, "Caf\xe9 \x81", "C:\\Apps\\cafe.exe");
+  const fakes::Cp1252CodePage cp1252;
+  const std::string text = supervision::MetricsText(supervision::ServiceFacts{}, list, &cp1252);
+  EXPECT_NE(text.find("vessik_program_running{section=\"Caf\xc3\xa9 \\\\x81\"} 0\n"), std::string::npos) << text;
+}
+
+// The heartbeat and the start are left out until known, so no alert reads
+// 1970 as a stale heartbeat.
+TEST(PublishedStatus, UnknownTimesAreLeftOut) {
+  const std::string text = supervision::MetricsText(supervision::ServiceFacts{}, tRList{});
+  EXPECT_EQ(text.find("\nvessik_last_check_timestamp_seconds "), std::string::npos);
+  EXPECT_EQ(text.find("\nvessik_start_time_seconds "), std::string::npos);
+  EXPECT_NE(text.find("\nvessik_build_info{version=\"\"} 1\n"), std::string::npos);
 }
 
 // Every string the status and the check's JSON hold is ASCII or well-formed
@@ -110,6 +149,8 @@ TEST(PublishedStatus, StatusJsonReadsBackStrictly) {
   const check::JsonValue& service = root.Member("service");
   EXPECT_TRUE(service.Member("running").boolean);
   EXPECT_EQ(service.Member("pid").number, 4321);
+  EXPECT_EQ(service.Member("version").text, "1.0.0");
+  EXPECT_EQ(service.Member("lastCheck").number, kT);
   EXPECT_EQ(service.Member("configuration").Member("path").text, "/etc/vessik/Vessik.ini");
   EXPECT_EQ(service.Member("consoleUser").Member("name").text, "kiosk");
 
@@ -117,8 +158,8 @@ TEST(PublishedStatus, StatusJsonReadsBackStrictly) {
   ASSERT_EQ(entries.items.size(), 4u);
   EXPECT_EQ(entries.items.at(0).Member("state").text, "running");
   EXPECT_EQ(entries.items.at(0).Member("runningBy").text, "launch");
-  EXPECT_EQ(entries.items.at(0).Member("pid").number, 901);
-  EXPECT_EQ(entries.items.at(0).Member("launches").number, 1);
+  EXPECT_EQ(entries.items.at(0).Member("pid").number, 902);
+  EXPECT_EQ(entries.items.at(0).Member("launches").number, 2);
   EXPECT_EQ(entries.items.at(0).Member("lastLaunch").Member("result").text, "created");
   EXPECT_EQ(entries.items.at(0).Member("missingSince").kind, check::JsonValue::Kind::Null);
 
@@ -145,7 +186,7 @@ TEST(PublishedStatus, StatusJsonReadsBackStrictly) {
 TEST(PublishedStatus, EqualViewsGiveEqualTexts) {
   Published p;
   const std::string before = supervision::StatusJson(p.service, p.list);
-  p.list.Items(0).Status.SawRunning(true, 901, kT + 500);
+  p.list.Items(0).Status.SawRunning(true, 902, kT + 500);
   p.list.Items(3).Status.SawRunning(false, 0, kT + 500);
   EXPECT_EQ(supervision::StatusJson(p.service, p.list), before);
 }

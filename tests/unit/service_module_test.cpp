@@ -231,10 +231,9 @@ TEST_F(ServiceFixture, AFailedStartIsLoggedOnceUnderTheExecutable) {
   os.console->createSucceeds = false;
   Serve();
   ASSERT_TRUE(Eventually([&] { return os.console->LaunchCount() >= 3; }));
-  EXPECT_EQ(os.eventLog->Entries(),
+  EXPECT_EQ(os.eventLog->EntriesWithId(platform::kLaunchFailedMessageId),
             std::vector<std::string>{"Vessik.exe|The program of [Panel] could not be started: error 2 (The system "
                                      "cannot find the file specified). Command line: C:\\Apps\\panel.exe"});
-  EXPECT_EQ(os.eventLog->MessageIds(), std::vector<std::string>{platform::kLaunchFailedMessageId});
 }
 
 TEST_F(ServiceFixture, NotStartedByTheManagerLogsTheDispatcherErrorAndExitsZero) {

@@ -2,6 +2,7 @@
 // path whose folder users can change, and reports a failing write once.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -59,6 +60,57 @@ TEST_F(PublisherFixture, WritesOnlyWhatChanged) {
   EXPECT_NE(files.content["/var/lib/node_exporter/vessik.prom"].find("vessik_program_running{section=\"panel\"} 1"),
             std::string::npos);
   EXPECT_TRUE(logged.empty());
+}
+
+// A quiet service rewrites both files for the heartbeat alone once
+// kHeartbeatTicks ticks' time has passed since they were last written, and
+// a change that is more than the heartbeat at once; the pace follows the
+// tick.
+TEST(PublisherHeartbeat, QuietFilesAreRewrittenOnceAMinuteOfTicks) {
+  struct Case {
+    std::chrono::milliseconds tick;
+    std::vector<std::int64_t> writtenAt;  // the heartbeats each write carried
+  };
+  const Case cases[] = {
+      {std::chrono::milliseconds(5000), {1000, 1060, 1120, 1130, 1190}},
+      {std::chrono::milliseconds(1000), {1000, 1012, 1024, 1036, 1048, 1060, 1072, 1084, 1096, 1108, 1120, 1130,
+                                         1142, 1154, 1166, 1178, 1190}},
+  };
+  for (const Case& c : cases) {
+    FakePublishedFiles files;
+    StatusPublisher publisher(&files, [](const std::string&, const char*) {}, nullptr, c.tick);
+    const supervision::PosixCommandLineRules rules;
+    supervision::tRList list;
+    list.Add(std::make_unique<supervision::tRItem>(supervision::EntrySettings{.name = "panel", .section = "panel"},
+                                                   rules));
+    supervision::ServiceFacts service;
+    publisher.Start("/var/lib/prometheus/node-exporter/vessik.prom");
+    std::vector<std::int64_t> writtenAt;
+    for (std::int64_t now = 1000; now <= 1200; ++now) {
+      service.lastCheckAt = now;
+      // Something other than the heartbeat changes at 1130.
+      if (now == 1130) list.Items(0).Status.SawRunning(false, 0, now);
+      const std::size_t before = files.writes.size();
+      publisher.Publish(service, list);
+      if (files.writes.size() == before) continue;
+      EXPECT_EQ(files.writes.size(), before + 2) << "both files at once";
+      writtenAt.push_back(now);
+    }
+    EXPECT_EQ(writtenAt, c.writtenAt) << c.tick.count();
+    EXPECT_NE(files.content["/run/vessik/status.json"].find("\"lastCheck\":1190"), std::string::npos);
+    EXPECT_NE(files.content["/var/lib/prometheus/node-exporter/vessik.prom"].find(
+                  "\nvessik_last_check_timestamp_seconds 1190\n"),
+              std::string::npos);
+  }
+}
+
+// A restarted service writes both files at once, whatever they hold.
+TEST_F(PublisherFixture, AStartWritesBothFilesAtOnce) {
+  publisher.Start("/var/lib/node_exporter/vessik.prom");
+  publisher.Publish(service, list);
+  publisher.Start("/var/lib/node_exporter/vessik.prom");
+  publisher.Publish(service, list);
+  EXPECT_EQ(files.writes.size(), 4u);
 }
 
 TEST_F(PublisherFixture, MetricsPathInAFolderUsersCanChangeIsRefused) {

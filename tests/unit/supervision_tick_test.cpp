@@ -8,6 +8,7 @@
 #include "fakes/fake_process_table.h"
 #include "fakes/fake_program_files.h"
 #include "fakes/test_code_pages.h"
+#include "platform/message_ids.h"
 #include "supervision/supervision_tick.h"
 
 namespace {
@@ -374,6 +375,7 @@ TEST_F(TickFixture, AFailedLaunchKeepsItsErrorAndIsLoggedOncePerError) {
   os.eventSource = "Vessik.exe";
   tRItem& entry = Add(kPanel, "Panel");
   console.createSucceeds = false;
+  const auto launchFailures = [&] { return log.EntriesWithId(platform::kLaunchFailedMessageId); };
   const auto launchOnce = [&] {
     entry.MissCount = supervision::kLaunchThreshold;
     Tick();
@@ -386,15 +388,15 @@ TEST_F(TickFixture, AFailedLaunchKeepsItsErrorAndIsLoggedOncePerError) {
   const std::string notFound =
       "Vessik.exe|The program of [Panel] could not be started: error 2 (The system cannot find the file "
       "specified). Command line: C:\\Apps\\panel.exe";
-  EXPECT_EQ(log.Entries(), std::vector<std::string>{notFound});
+  EXPECT_EQ(launchFailures(), std::vector<std::string>{notFound});
   launchOnce();
   launchOnce();
-  EXPECT_EQ(log.Entries().size(), 1u);
+  EXPECT_EQ(launchFailures().size(), 1u);
   console.createError = 5;
   console.createErrorText = "Access is denied.\r\n";
   launchOnce();
-  ASSERT_EQ(log.Entries().size(), 2u);
-  EXPECT_EQ(log.Entries()[1],
+  ASSERT_EQ(launchFailures().size(), 2u);
+  EXPECT_EQ(launchFailures()[1],
             "Vessik.exe|The program of [Panel] could not be started: error 5 (Access is denied). Command line: "
             "C:\\Apps\\panel.exe");
   console.userLoggedOn = false;  // no token is no failed launch
@@ -406,7 +408,7 @@ TEST_F(TickFixture, AFailedLaunchKeepsItsErrorAndIsLoggedOncePerError) {
   EXPECT_EQ(entry.LastLaunch->outcome, supervision::LaunchOutcome::Created);
   console.createSucceeds = false;
   launchOnce();
-  EXPECT_EQ(log.Entries().size(), 3u);
+  EXPECT_EQ(launchFailures().size(), 3u);
 }
 
 }  // namespace
@@ -517,6 +519,7 @@ TEST_F(TickFixture, AProgramThatEndsAtOnceIsPacedAndLoggedOncePerOutcome) {
   fakes::FakeEventLog log;
   os.eventLog = &log;
   tRItem& entry = Add(kPanel, "Panel");
+  const auto launchFailures = [&] { return log.EntriesWithId(platform::kLaunchFailedMessageId); };
   const auto endAll = [&](LaunchEnd end) {
     for (auto& launch : console.started) {
       launch->running = false;
@@ -532,13 +535,13 @@ TEST_F(TickFixture, AProgramThatEndsAtOnceIsPacedAndLoggedOncePerOutcome) {
     if (console.launches.size() != before) launchTicks.push_back(static_cast<std::size_t>(tick));
   }
   EXPECT_EQ(launchTicks, (std::vector<std::size_t>{6, 12, 18, 24, 30, 36}));
-  EXPECT_EQ(log.Entries().size(), 1u);
+  EXPECT_EQ(launchFailures().size(), 1u);
   EXPECT_TRUE(entry.Status.Failing());
   for (int tick = 0; tick < 6; ++tick) {
     endAll(kKilled);
     Tick();
   }
-  EXPECT_EQ(log.Entries().size(), 2u);
+  EXPECT_EQ(launchFailures().size(), 2u);
   // It runs for a while (the launch made on the last check stays): the next
   // failure of the first kind is news again.
   console.started.back()->running = true;
@@ -552,7 +555,55 @@ TEST_F(TickFixture, AProgramThatEndsAtOnceIsPacedAndLoggedOncePerOutcome) {
     endAll(kFailedLeavingAHelper);
     Tick();
   }
-  EXPECT_EQ(log.Entries().size(), 3u);
+  EXPECT_EQ(launchFailures().size(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+// A crash loop: each launch is seen running, then ends within a minute. The
+// entry's rise to failing is logged once however long the loop lasts, with
+// how the last launch ended, and its fall once when a launch lasts; each
+// ended launch leaves how it ended on the entry.
+TEST_F(TickFixture, FailingIsLoggedOnceWhenItBeginsAndOnceWhenItEnds) {
+  fakes::FakeEventLog log;
+  os.eventLog = &log;
+  os.eventSource = "Vessik.exe";
+  tRItem& entry = Add(kPanel, "Panel");
+  console.launchesKeepRunning = true;
+  SetRunning(false);
+  std::int64_t clock = 1000;
+  os.now = [&clock] { return clock; };
+  const auto tick = [&] {
+    clock += 5;
+    Tick();
+  };
+  for (int round = 0; round < 5; ++round) {
+    entry.MissCount = supervision::kLaunchThreshold;
+    tick();                            // launched
+    tick();                            // seen running
+    console.started.back()->running = false;
+    console.started.back()->end = kKilled;
+    tick();                            // found ended
+    ASSERT_TRUE(entry.Status.LastEnd().has_value());
+    EXPECT_EQ(entry.Status.LastEnd()->how, LaunchEnd::How::Signalled);
+    EXPECT_EQ(entry.Status.LastEnd()->code, 9u);
+  }
+  EXPECT_TRUE(entry.Status.Failing());
+  EXPECT_EQ(entry.Status.Restarts(), 4u);
+  EXPECT_EQ(log.EntriesWithId(platform::kProgramFailingMessageId),
+            std::vector<std::string>{"Vessik.exe|The program of [Panel] is failing: its last 3 launches each ended "
+                                     "within a minute of starting (the last: signal 9)." +
+                                     std::string(kPanelLine)});
+  entry.MissCount = supervision::kLaunchThreshold;
+  tick();
+  for (int i = 0; i < 14; ++i) tick();  // this launch lasts over a minute
+  EXPECT_FALSE(entry.Status.Failing());
+  EXPECT_EQ(log.EntriesWithId(platform::kProgramRecoveredMessageId),
+            std::vector<std::string>{"Vessik.exe|The program of [Panel] is no longer failing: a launch has lasted "
+                                     "or it runs again." + std::string(kPanelLine)});
+  EXPECT_EQ(log.EntriesWithId(platform::kProgramFailingMessageId).size(), 1u);
 }
 
 }  // namespace

@@ -10,6 +10,17 @@ namespace {
 
 constexpr DWORD kKeyFlags = LCMAP_SORTKEY | NORM_IGNORECASE;
 
+// The UTF-8 of one character of the ANSI code page (`length` bytes at
+// `bytes`), or empty when the code page does not define it.
+std::string CharacterToUtf8(const char* bytes, int length) {
+  wchar_t wide[2] = {};
+  const int chars = ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes, length, wide, 2);
+  if (chars <= 0) return {};
+  char utf8[8] = {};
+  const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide, chars, utf8, sizeof utf8, nullptr, nullptr);
+  return size > 0 ? std::string(utf8, static_cast<std::size_t>(size)) : std::string();
+}
+
 }  // namespace
 
 bool WinAnsiCodePage::IsLeadByte(unsigned char byte) const { return ::IsDBCSLeadByte(byte) != 0; }
@@ -29,6 +40,22 @@ std::string WinAnsiCodePage::NameKey(const std::string& name) const {
   if (written <= 0) return {};
   key.resize(static_cast<std::size_t>(written - 1));
   return key;
+}
+
+std::string WinAnsiCodePage::ToUtf8(const std::string& text) const {
+  // Where the ANSI code page is UTF-8 already, the names are kept: bytes
+  // that are not UTF-8 are the caller's to escape.
+  if (::GetACP() == CP_UTF8) return text;
+  std::string utf8;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const std::size_t length = IsLeadByte(byte) && i + 1 < text.size() ? 2 : 1;
+    const std::string converted = byte < 0x80 ? std::string(1, text[i])
+                                              : CharacterToUtf8(text.data() + i, static_cast<int>(length));
+    utf8 += converted.empty() ? text.substr(i, length) : converted;
+    i += length;
+  }
+  return utf8;
 }
 
 }  // namespace platform::win32

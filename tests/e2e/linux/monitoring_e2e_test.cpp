@@ -1,16 +1,20 @@
 // The service's published view, end to end: the status file and the metrics
-// file after a launch and a relaunch, no writes on quiet checks, a metrics
-// folder others can write refused, and vessik-check showing the launch
-// count and the failing flag of a program that ends at once.
+// file after a launch and a relaunch, quiet checks writing only the
+// heartbeat once a minute, both files rewritten by a restarted service, a
+// section name that is not UTF-8 in a file promtool accepts whole, a metrics
+// folder others can write refused, and vessik-check showing the launch count
+// and the failing flag of a program that ends at once.
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <cstring>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -77,7 +81,22 @@ std::string NextJournalEntry(int fd, Span timeout) {
   return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
 }
 
-TEST_F(Monitoring, StatusAndMetricsShowARelaunchAndStayUnwrittenWhileQuiet) {
+// The value of the sample `name ` (no labels) in the metrics text, or -1.
+long long SampleOf(const std::string& metrics, const std::string& name) {
+  const std::string line = "\n" + name + " ";
+  const std::size_t at = metrics.find(line);
+  return at == std::string::npos ? -1 : std::stoll(metrics.substr(at + line.size()));
+}
+
+// promtool's verdict on the metrics file at `path`: its exit code, or -1
+// when promtool is not installed (Debian's prometheus package has it).
+int PromtoolCheckMetrics(const std::string& path) {
+  if (std::system("command -v promtool >/dev/null") != 0) return -1;
+  const int status = std::system(("promtool check metrics < '" + path + "'").c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+}
+
+TEST_F(Monitoring, StatusAndMetricsShowARelaunchAndOnlyTheHeartbeatWhileQuiet) {
   const std::string recorder = InstallRecorder("vessik-recorder");
   WriteConfig("[OPTIONS]\nStartDelay=0\nMetricsFile=" + std::string(kMetricsPath) + "\n[Recorder]\nexe=" +
               recorder + "\n");
@@ -102,12 +121,62 @@ TEST_F(Monitoring, StatusAndMetricsShowARelaunchAndStayUnwrittenWhileQuiet) {
   EXPECT_EQ(st.st_mode & 07777, 0644u);
   EXPECT_EQ(st.st_uid, 0u);
 
-  // Twelve quiet ticks (a minute at 5 s): the program runs, every check
-  // finds it, nothing is written.
+  // Quiet ticks: the program runs, every check finds it, and nothing is
+  // written until a minute of ticks (12) has passed since the last write;
+  // then both files again, for the heartbeat alone.
   const long long statusAt = ModifiedAt(kStatusPath), metricsAt = ModifiedAt(kMetricsPath);
-  std::this_thread::sleep_for(Ticks(12));
+  const long long heartbeat = SampleOf(metrics, "vessik_last_check_timestamp_seconds");
+  ASSERT_GT(heartbeat, 0) << metrics;
+  std::this_thread::sleep_for(Ticks(5));
   EXPECT_EQ(ModifiedAt(kStatusPath), statusAt);
   EXPECT_EQ(ModifiedAt(kMetricsPath), metricsAt);
+  ASSERT_TRUE(WaitUntil([&] { return ModifiedAt(kMetricsPath) != metricsAt; }, Ticks(14)));
+  ASSERT_TRUE(WaitUntil([&] { return ModifiedAt(kStatusPath) != statusAt; }, Ticks(2)));
+  const std::string later = ReadAll(kMetricsPath);
+  EXPECT_GE(SampleOf(later, "vessik_last_check_timestamp_seconds"), heartbeat + 10) << later;
+  EXPECT_TRUE(Contains(later, "vessik_program_launches_total{section=\"Recorder\"} 2\n")) << later;
+  EXPECT_TRUE(Contains(ReadAll(kStatusPath), "\"lastCheck\":")) << ReadAll(kStatusPath);
+}
+
+// Killed, the service leaves its files as they were; started again (as
+// systemd's Restart= does), it rewrites both at once, whatever they hold.
+TEST_F(Monitoring, ARestartedServiceRewritesBothFilesAtOnce) {
+  const std::string recorder = InstallRecorder("vessik-recorder");
+  WriteConfig("[OPTIONS]\nStartDelay=0\nMetricsFile=" + std::string(kMetricsPath) + "\n[Recorder]\nexe=" +
+              recorder + "\n");
+  StartService();
+  ASSERT_TRUE(WaitForRecords(1, kLaunchWait));
+  ASSERT_TRUE(WaitForText(kMetricsPath, "vessik_program_running{section=\"Recorder\"} 1\n", Ticks(3)));
+  Signal(SIGKILL);
+  WaitForExit(Seconds(10));
+  ASSERT_EQ(ServicePid(), -1);
+  const long long statusAt = ModifiedAt(kStatusPath), metricsAt = ModifiedAt(kMetricsPath);
+  const long long startedBefore = SampleOf(ReadAll(kMetricsPath), "vessik_start_time_seconds");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // a later start time, in whole seconds
+  StartService();
+  // Written when it starts, before its first check.
+  ASSERT_TRUE(WaitUntil([&] { return ModifiedAt(kMetricsPath) != metricsAt && ModifiedAt(kStatusPath) != statusAt; },
+                        Ticks(3)));
+  const std::string metrics = ReadAll(kMetricsPath);
+  EXPECT_GT(SampleOf(metrics, "vessik_start_time_seconds"), startedBefore) << metrics;
+  EXPECT_TRUE(Contains(metrics, "\nvessik_up 1\n")) << metrics;
+  EXPECT_TRUE(Contains(ReadAll(kStatusPath), "\"pid\":" + std::to_string(ServicePid()) + ",")) << ReadAll(kStatusPath);
+}
+
+// A section name in Latin-1 (not UTF-8) gives a file the node exporter's
+// parser reads whole: the byte is escaped as the text \xe9. The file the
+// real service wrote passes promtool's check.
+TEST_F(Monitoring, ASectionNameThatIsNotUtf8StillGivesAValidFile) {
+  const std::string recorder = InstallRecorder("vessik-recorder");
+  WriteConfig("[OPTIONS]\nStartDelay=0\nMetricsFile=" + std::string(kMetricsPath) + "\n[Caf\xe9]\nexe=" +
+              recorder + "\n");
+  StartService();
+  ASSERT_TRUE(WaitForRecords(1, kLaunchWait));
+  ASSERT_TRUE(WaitForText(kMetricsPath, "vessik_program_running{section=\"Caf\\\\xe9\"} 1\n", Ticks(3)))
+      << ReadAll(kMetricsPath);
+  const int verdict = PromtoolCheckMetrics(kMetricsPath);
+  if (verdict < 0) GTEST_SKIP() << "promtool is not installed (scripts/bootstrap installs it)";
+  EXPECT_EQ(verdict, 0) << ReadAll(kMetricsPath);
 }
 
 TEST_F(Monitoring, MetricsInAFolderOthersCanWriteAreRefused) {

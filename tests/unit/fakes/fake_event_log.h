@@ -30,6 +30,15 @@ class FakeEventLog : public platform::EventLog {
     std::lock_guard<std::mutex> lock(mutex_);
     return messageIds_;
   }
+  // The entries written with message id `messageId`, in order.
+  std::vector<std::string> EntriesWithId(const std::string& messageId) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::string> kept;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      if (messageIds_[i] == messageId) kept.push_back(entries_[i]);
+    }
+    return kept;
+  }
 
  private:
   std::mutex mutex_;

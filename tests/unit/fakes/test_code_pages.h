@@ -21,6 +21,21 @@ class Cp1252CodePage final : public platform::AnsiCodePage {
     for (char& c : key) c = static_cast<char>(Lower(static_cast<unsigned char>(c)));
     return key;
   }
+  // Latin-1's letters are Windows-1252's; 0x80-0x9F and the bytes the code
+  // page leaves undefined are kept.
+  std::string ToUtf8(const std::string& text) const override {
+    std::string utf8;
+    for (const char c : text) {
+      const auto b = static_cast<unsigned char>(c);
+      if (b < 0xA0) {
+        utf8 += c;
+      } else {
+        utf8 += static_cast<char>(0xC0 | (b >> 6));
+        utf8 += static_cast<char>(0x80 | (b & 0x3F));
+      }
+    }
+    return utf8;
+  }
 
  private:
   static unsigned char Lower(unsigned char c) {
@@ -49,6 +64,8 @@ class Cp932CodePage final : public platform::AnsiCodePage {
     }
     return key;
   }
+  // Only ASCII is known here; every other byte is kept.
+  std::string ToUtf8(const std::string& text) const override { return text; }
 };
 
 }  // namespace fakes
