@@ -55,6 +55,9 @@ DWORD CopyContent(HANDLE from, HANDLE to) {
 }  // namespace
 
 std::string ReplaceConfigurationFile(const std::string& source, const std::string& target) {
+  // A copy an earlier install kept is dropped first, so a rollback of this
+  // one, whatever step failed, never puts that older configuration back.
+  ForgetPreviousConfiguration(target);
   const KernelHandle from(::CreateFileA(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!from) return Failed(ConfigurationCopyStep::Reading, source, ::GetLastError());
@@ -73,7 +76,6 @@ std::string ReplaceConfigurationFile(const std::string& source, const std::strin
   // rights go with it and nothing of it is trusted anew) and moved back if
   // the new one cannot take its place.
   const std::string previous = target + kPreviousSuffix;
-  ForgetPreviousConfiguration(target);
   const DWORD attributes = ::GetFileAttributesA(target.c_str());
   const bool kept = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
                     ::MoveFileExA(target.c_str(), previous.c_str(), MOVEFILE_WRITE_THROUGH) != FALSE;

@@ -235,18 +235,25 @@ started_or_shown() {
   return 1
 }
 
-# An upgrade that fails (its CONFIG= cannot be read) is rolled back whole:
-# the older version stays installed, its service runs again, and the
-# configuration is the one it read.
+# An upgrade that fails (its CONFIG= cannot be read) is rolled back: the
+# configuration is the one the older version read. Windows Installer also
+# rolls back the older product's removal (scheduled inside the transaction),
+# so the older version stays installed and running; Wine's installer removes
+# it for good, and then the older package is installed again to go on.
 failed_upgrade_keeps_older() {
   local status=0 before
   before=$(fingerprint "$CONFIG_FILE")
   msiexec /i 'C:\e2e\newer.msi' /qn 'CONFIG=C:\e2e\missing.ini' || status=$?
   e2e_check "msiexec /i newer.msi /qn CONFIG=<missing file> fails (exit status $status)" \
     one_of "$status" $((1603 % 256)) $((1627 % 256))
-  e2e_expect "the older version stays installed" "$VERSION" "$(installed_version)"
-  running "after the failed upgrade"
   e2e_expect "the configuration is as it was" "$before" "$(fingerprint "$CONFIG_FILE")"
+  e2e_check "no kept copy is left behind" [ ! -e "$CONFIG_FILE.previous" ]
+  if [ -z "$(installed_version)" ]; then
+    e2e_say "Wine's installer did not roll back the older product's removal (Windows does)"
+    msiexec_ok "msiexec /i older.msi /qn again" /i 'C:\e2e\older.msi' /qn
+  fi
+  e2e_expect "the older version is installed" "$VERSION" "$(installed_version)"
+  running "after the failed upgrade"
   event_sources_registered "after the failed upgrade"
 }
 
