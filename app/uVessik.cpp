@@ -74,6 +74,7 @@ TSVessik::TSVessik(framework::TServiceApplication& owner, std::chrono::milliseco
           os_.ansiCodePage.get(), tick) {
   Name = platform::kServiceName;
   DisplayName = platform::kServiceDisplayName;
+  RestartAfterFailureSeconds = platform::kRestartAfterFailureSeconds;
   OnCreate = [this](framework::TService* sender) { ServiceCreate(sender); };
   OnStart = [this](framework::TService* sender, bool& started) { ServiceStart(sender, started); };
   OnStop = [this](framework::TService* sender, bool& stopped) { ServiceStop(sender, stopped); };

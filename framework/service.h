@@ -95,6 +95,9 @@ class TService {
   bool AllowStop = true;
   bool AllowPause = true;
   std::uint32_t WaitHint = 5000;
+  // Seconds after which the service manager starts the service again once
+  // its process ended without stopping it (a crash); 0: never.
+  std::uint32_t RestartAfterFailureSeconds = 0;
 
   // Event handlers; an unset one means "nothing to do, succeed".
   std::function<void(TService* sender)> OnCreate;

@@ -47,6 +47,10 @@ ServiceRegistration TServiceApplication::Registration() const {
   r.dependencies = module_->Dependencies;
   r.account = module_->ServiceStartName;
   r.password = module_->Password;
+  r.restartAfterFailureSeconds = module_->RestartAfterFailureSeconds;
+  // Entries go under the service's name and, where no service is served
+  // yet (a failed tick, a start outside the manager), the program's file name.
+  r.eventSources = {module_->Name, os_.executableFileName};
   return r;
 }
 
@@ -95,7 +99,7 @@ int TServiceApplication::Install(bool silent) {
 }
 
 int TServiceApplication::Uninstall(bool silent) {
-  return Conclude(*os_.host, os_.host->Uninstall(module_->Name), silent, module_->DisplayName,
+  return Conclude(*os_.host, os_.host->Uninstall(Registration()), silent, module_->DisplayName,
                   "uninstall", texts::ServiceUninstalled());
 }
 

@@ -5,6 +5,10 @@
 //   of Vessik.exe /INSTALL, registers the service's path in quotes as
 //   /INSTALL does where the installer left them out, and, given a
 //   configuration (CONFIG=<path>), puts that file in place as a new file.
+//   A configuration it replaced is kept beside it (Vessik.ini.previous).
+// - "/ROLLBACK", when the install is rolled back: puts a kept configuration
+//   back in place.
+// - "/COMMIT", when the install is committed: removes the kept one.
 // - "/REMOVE", when the package is removed for good (not replaced by an
 //   upgrade): makes every recorded launch's job temporary, as
 //   Vessik.exe /UNINSTALL does, so that no job name outlives the service.
@@ -21,8 +25,9 @@ namespace platform::win32 {
 // configuration as it is). A failure, or any other switch, is written to
 // `errors` and to the event log under the service's name, and gives exit
 // code 1, which makes the installer fail and roll the install back: the
-// service never starts with a folder that others can change. /REMOVE
-// always gives 0: the programs run on either way. Returns the process's
+// service never starts with a folder that others can change. /REMOVE and
+// /COMMIT always give 0: the programs run on either way, and a kept copy
+// left behind is dropped by the next install. Returns the process's
 // exit code.
 int RunPackageStep(const std::vector<std::string>& args, std::ostream& errors);
 

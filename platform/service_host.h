@@ -56,6 +56,14 @@ struct ServiceRegistration {
   std::vector<std::string> dependencies;
   std::string account;   // empty: local system
   std::string password;
+  // Seconds after which the service manager starts the service again when
+  // its process ended without the service stopping (a crash, a kill); 0 for
+  // no restart. systemd's unit says it in its own text (Restart=on-failure).
+  std::uint32_t restartAfterFailureSeconds = 0;
+  // The sources the service writes its log entries under. A log that looks
+  // an entry's text up by source (Windows) is told to find it in the
+  // service's program; they are removed with the service.
+  std::vector<std::string> eventSources;
 };
 
 // Outcome of a registration change.
@@ -94,9 +102,11 @@ class ServiceHost {
   virtual std::uint32_t ReportStatus(const ServiceStatusReport& report) = 0;
 
   // Opens the manager, runs `beforeRegistering` (when set), then registers.
+  // A registration the manager took only in part is removed again.
   virtual HostResult Install(const ServiceRegistration& registration,
                              const InstallStep& beforeRegistering) = 0;
-  virtual HostResult Uninstall(const std::string& name) = 0;
+  // Removes the service `registration.name` and its event sources.
+  virtual HostResult Uninstall(const ServiceRegistration& registration) = 0;
 
   // The system's text for an OS error code (untrimmed), empty if it has none.
   virtual std::string SystemErrorText(std::uint32_t code) = 0;

@@ -12,6 +12,10 @@ inline constexpr char kServiceName[] = "SVessik";
 // The name the service manager shows, and the install dialogs.
 inline constexpr char kServiceDisplayName[] = "Vessik";
 
+// Seconds after which the service manager starts a crashed service again
+// (the Linux unit's RestartSec says the same).
+inline constexpr unsigned kRestartAfterFailureSeconds = 5;
+
 // The configuration file, in the configuration folder of each system.
 inline constexpr char kConfigurationFileName[] = "Vessik.ini";
 

@@ -244,6 +244,13 @@ std::string ConsoleSessionNotAsked(const std::string& session, std::uint32_t err
 // The event-log entry when the console user's environment could not be
 // built: `commandLine` starts with the service's own.
 std::string UserEnvironmentNotBuilt(std::uint32_t error, const std::string& commandLine);
+// The installer could not give the service `name` its recovery actions.
+std::string RecoveryActionsNotSet(const std::string& name, std::uint32_t error);
+
+// The installer's rollback could not put the replaced configuration back
+// over `path`.
+std::string ConfigurationNotRestored(const std::string& path, std::uint32_t error);
+
 // The package's step was run with switches it does not know.
 std::string PackageStepUsage();
 

@@ -193,6 +193,17 @@ std::string UserEnvironmentNotBuilt(std::uint32_t error, const std::string& comm
          commandLine + "\" gets the service's own.";
 }
 
-std::string PackageStepUsage() { return "VessikInstallStep.exe takes /INSTALL [CONFIG] or /REMOVE."; }
+std::string RecoveryActionsNotSet(const std::string& name, std::uint32_t error) {
+  return "The service \"" + name + "\" could not be set to restart after a failure " + BracketedError(error) + ".";
+}
+
+std::string ConfigurationNotRestored(const std::string& path, std::uint32_t error) {
+  return "The configuration the install replaced could not be put back as \"" + path + "\" " +
+         BracketedError(error) + ".";
+}
+
+std::string PackageStepUsage() {
+  return "VessikInstallStep.exe takes /INSTALL [CONFIG], /ROLLBACK, /COMMIT or /REMOVE.";
+}
 
 }  // namespace texts

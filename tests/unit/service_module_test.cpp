@@ -329,6 +329,17 @@ TEST_F(ServiceFixture, InstallRegistersTheDeclaredSettings) {
   EXPECT_TRUE(r.autoStart);
   EXPECT_TRUE(r.normalErrorControl);
   EXPECT_TRUE(r.account.empty() && r.password.empty() && r.loadGroup.empty() && r.dependencies.empty());
+  EXPECT_EQ(r.restartAfterFailureSeconds, 5u);
+  EXPECT_EQ(r.eventSources, (std::vector<std::string>{"SVessik", os.bindings.executableFileName}));
+}
+
+TEST_F(ServiceFixture, UninstallRemovesTheServiceAndItsEventSources) {
+  Create();
+  ASSERT_EQ(app->Run({"/UNINSTALL", "/SILENT"}), 0);
+  ASSERT_EQ(os.host->uninstalled.size(), 1u);
+  EXPECT_EQ(os.host->uninstalled[0].name, "SVessik");
+  EXPECT_EQ(os.host->uninstalled[0].eventSources,
+            (std::vector<std::string>{"SVessik", os.bindings.executableFileName}));
 }
 
 // A refused configuration reads as empty, and the reason is one entry under

@@ -129,7 +129,12 @@ std::vector<TextCase> Cases() {
       {"UserEnvironmentNotBuilt",
        texts::UserEnvironmentNotBuilt(1314, R"x("C:\Apps\panel.exe" /min)x"),
        R"x(The environment of the console user could not be built (error 1314); ""C:\Apps\panel.exe" /min" gets the service's own.)x"},
-      {"PackageStepUsage", texts::PackageStepUsage(), "VessikInstallStep.exe takes /INSTALL [CONFIG] or /REMOVE."},
+      {"RecoveryActionsNotSet", texts::RecoveryActionsNotSet("SVessik", 5),
+       R"x(The service "SVessik" could not be set to restart after a failure (error 5).)x"},
+      {"ConfigurationNotRestored", texts::ConfigurationNotRestored(R"x(c:\Vessik\Vessik.ini)x", 32),
+       R"x(The configuration the install replaced could not be put back as "c:\Vessik\Vessik.ini" (error 32).)x"},
+      {"PackageStepUsage", texts::PackageStepUsage(),
+       "VessikInstallStep.exe takes /INSTALL [CONFIG], /ROLLBACK, /COMMIT or /REMOVE."},
   };
 }
 

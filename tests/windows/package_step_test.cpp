@@ -14,8 +14,10 @@
 
 namespace {
 
+using platform::win32::ForgetPreviousConfiguration;
 using platform::win32::QuoteServiceImagePath;
 using platform::win32::ReplaceConfigurationFile;
+using platform::win32::RestorePreviousConfiguration;
 using platform::win32::ServiceHandle;
 
 bool Exists(const std::string& path) {
@@ -61,6 +63,48 @@ void PutsTheGivenFileInPlace(wintest::T& t) {
   }
 }
 
+std::string ContentOr(const std::string& path, const char* none) {
+  return Exists(path) ? wintest::ReadTextFile(path) : none;
+}
+
+struct Kept {
+  const char* name;
+  const char* earlier;  // the configuration before, or null for none
+  const char* stale;    // a copy kept by an earlier install, or null
+};
+
+// The replaced configuration is kept (never an older kept copy) for the
+// rollback, which puts it back; where none was replaced, the rollback leaves
+// the new one. The commit drops the kept copy.
+void KeepsTheReplacedForTheRollback(wintest::T& t) {
+  const Kept cases[] = {
+      {"an earlier configuration", "[OPTIONS]\r\nStartDelay=99\r\n", nullptr},
+      {"a stale kept copy beside it", "[OPTIONS]\r\nStartDelay=99\r\n", "[Stale]\r\n"},
+      {"no configuration before", nullptr, nullptr},
+  };
+  const std::string given = "[OPTIONS]\r\nStartDelay=8\r\n";
+  for (const Kept& c : cases) {
+    wintest::TempDir dir;
+    const std::string source = dir.File("fleet.ini");
+    const std::string target = dir.File("Vessik.ini");
+    const std::string previous = target + ".previous";
+    wintest::WriteTextFile(source, given);
+    if (c.earlier != nullptr) wintest::WriteTextFile(target, c.earlier);
+    if (c.stale != nullptr) wintest::WriteTextFile(previous, c.stale);
+    const std::string label = std::string(c.name) + ": ";
+    CHECK_EQ(label + ReplaceConfigurationFile(source, target), label);
+    CHECK_EQ(label + ContentOr(previous, "none kept"), label + (c.earlier ? c.earlier : "none kept"));
+    CHECK_EQ(RestorePreviousConfiguration(target), static_cast<DWORD>(ERROR_SUCCESS));
+    CHECK_EQ(label + ContentOr(target, "none"), label + (c.earlier ? c.earlier : given));
+    CHECK(!Exists(previous));
+    // Committed instead: the new configuration stays, the kept copy goes.
+    CHECK_EQ(label + ReplaceConfigurationFile(source, target), label);
+    ForgetPreviousConfiguration(target);
+    CHECK_EQ(label + ContentOr(target, "none"), label + given);
+    CHECK(!Exists(previous));
+  }
+}
+
 // A folder where the configuration should be is not replaced, and the copy
 // made for it is removed.
 void FolderInTheWayFails(wintest::T& t) {
@@ -73,6 +117,7 @@ void FolderInTheWayFails(wintest::T& t) {
   CHECK(problem.find("replacing \"" + target + "\" failed") != std::string::npos);
   CHECK((::GetFileAttributesA(target.c_str()) & FILE_ATTRIBUTE_DIRECTORY) != 0);
   CHECK(!Exists(target + ".new"));
+  CHECK(!Exists(target + ".previous"));
 }
 
 // A throwaway service registered with the given path; deleted at the end.
@@ -148,6 +193,7 @@ int main(int argc, char** argv) {
   return wintest::RunCases(
       argc, argv,
       {{"puts_the_given_file_in_place", PutsTheGivenFileInPlace},
+       {"keeps_the_replaced_for_the_rollback", KeepsTheReplacedForTheRollback},
        {"folder_in_the_way_fails", FolderInTheWayFails},
        {"quotes_only_the_unquoted_program_path", QuotesOnlyTheUnquotedProgramPath},
        {"missing_service_fails", MissingServiceFails}});

@@ -1,6 +1,7 @@
 // The service host against Wine's real service control manager: registration
-// read back from the manager, the dispatcher outside and inside the manager,
-// status reports, and the system's error texts.
+// read back from the manager (its recovery actions too) and from the event
+// log's sources, the dispatcher outside and inside the manager, status
+// reports, and the system's error texts.
 #include "platform/win32/service_host/scm_service_host.h"
 
 #include <windows.h>
@@ -25,10 +26,25 @@ std::string TestServiceName() {
   return std::string("VessikHostTest").append(std::to_string(::GetCurrentProcessId()));
 }
 
-// Removes the test's service whatever happens to the test.
+ServiceRegistration Registration(const std::string& name) {
+  ServiceRegistration r;
+  r.name = name;
+  r.displayName = "Vessik host test";
+  r.binaryPath = wintest::Quoted(wintest::OwnPath());
+  return r;
+}
+
+// The event sources a test registers for the service `name`.
+std::vector<std::string> SourcesOf(const std::string& name) { return {name, name + ".exe"}; }
+
+// Removes the test's service and its sources whatever happens to the test.
 struct Unregister {
   std::string name;
-  ~Unregister() { WinServiceHost().Uninstall(name); }
+  ~Unregister() {
+    ServiceRegistration r = Registration(name);
+    r.eventSources = SourcesOf(name);
+    WinServiceHost().Uninstall(r);
+  }
 };
 
 struct Config {
@@ -98,14 +114,6 @@ bool ReadConfig(const std::string& name, Config& out) {
   return true;
 }
 
-ServiceRegistration Registration(const std::string& name) {
-  ServiceRegistration r;
-  r.name = name;
-  r.displayName = "Vessik host test";
-  r.binaryPath = wintest::Quoted(wintest::OwnPath());
-  return r;
-}
-
 void InstallWritesTheRegistration(wintest::T& t) {
   struct Variant {
     bool interactive;
@@ -151,10 +159,84 @@ void InstallTwiceAndUninstallTwice(wintest::T& t) {
   const HostResult again = host.Install(r, {});
   CHECK(again.kind == HostResult::Kind::Failed);
   CHECK_EQ(again.errorCode, static_cast<std::uint32_t>(ERROR_SERVICE_EXISTS));
-  CHECK(host.Uninstall(cleanup.name).kind == HostResult::Kind::Ok);
-  const HostResult gone = host.Uninstall(cleanup.name);
+  CHECK(host.Uninstall(r).kind == HostResult::Kind::Ok);
+  const HostResult gone = host.Uninstall(r);
   CHECK(gone.kind == HostResult::Kind::Failed);
   CHECK_EQ(gone.errorCode, static_cast<std::uint32_t>(ERROR_SERVICE_DOES_NOT_EXIST));
+}
+
+// The recovery actions as the manager reports them: "reset/action:delay,...",
+// or what failed.
+std::string FailureActions(const std::string& name) {
+  const ServiceHandle manager(::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
+  const ServiceHandle service(::OpenServiceA(manager.Get(), name.c_str(), SERVICE_QUERY_CONFIG));
+  if (!service) return "<no service>";
+  std::vector<char> bytes(8192);
+  DWORD needed = 0;
+  if (!::QueryServiceConfig2W(service.Get(), SERVICE_CONFIG_FAILURE_ACTIONS,
+                              reinterpret_cast<BYTE*>(bytes.data()),
+                              static_cast<DWORD>(bytes.size()), &needed)) {
+    return "<error " + std::to_string(::GetLastError()) + ">";
+  }
+  const auto* failure = reinterpret_cast<const SERVICE_FAILURE_ACTIONSW*>(bytes.data());
+  std::string text = std::to_string(failure->dwResetPeriod) + "/";
+  for (DWORD i = 0; i < failure->cActions; ++i) {
+    text += std::to_string(failure->lpsaActions[i].Type) + ":" +
+            std::to_string(failure->lpsaActions[i].Delay) + ",";
+  }
+  return text;
+}
+
+// A source's values as "EventMessageFile|type|TypesSupported", or "<none>".
+std::string SourceValues(const std::string& source) {
+  const std::string keyPath = "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\" + source;
+  HKEY key = nullptr;
+  if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    return "<none>";
+  }
+  char file[MAX_PATH * 2] = {};
+  DWORD fileSize = sizeof(file) - 1, fileType = 0, types = 0, typesSize = sizeof(types);
+  ::RegQueryValueExA(key, "EventMessageFile", nullptr, &fileType, reinterpret_cast<BYTE*>(file), &fileSize);
+  ::RegQueryValueExA(key, "TypesSupported", nullptr, nullptr, reinterpret_cast<BYTE*>(&types), &typesSize);
+  ::RegCloseKey(key);
+  return std::string(file) + "|" + std::to_string(fileType) + "|" + std::to_string(types);
+}
+
+// /INSTALL's recovery actions (a restart after each failure, counted afresh
+// after a day) and message files, with and without them; /UNINSTALL takes
+// the sources away with the service.
+void InstallAddsRecoveryAndEventSources(wintest::T& t) {
+  const std::string restart = std::to_string(SC_ACTION_RESTART) + ":5000,";
+  const std::string messageFile = wintest::OwnPath() + "|" + std::to_string(REG_EXPAND_SZ) + "|7";
+  struct Variant {
+    std::uint32_t restartSeconds;
+    bool withSources;
+    std::string actions, sourceValues;
+  };
+  const Variant variants[] = {
+      {5, true, "86400/" + restart + restart + restart, messageFile},
+      {0, false, "0/", "<none>"},
+  };
+  for (const Variant& v : variants) {
+    const Unregister cleanup{TestServiceName()};
+    ServiceRegistration r = Registration(cleanup.name);
+    r.restartAfterFailureSeconds = v.restartSeconds;
+    if (v.withSources) r.eventSources = SourcesOf(cleanup.name);
+    if (!CHECK(WinServiceHost().Install(r, {}).kind == HostResult::Kind::Ok)) continue;
+    // Wine's manager takes the recovery actions but cannot report them
+    // (ERROR_INVALID_LEVEL); Windows reports them as set.
+    const std::string actions = FailureActions(cleanup.name);
+    if (actions == "<error " + std::to_string(ERROR_INVALID_LEVEL) + ">") {
+      std::printf("  the manager does not report recovery actions here\n");
+    } else {
+      CHECK_EQ(actions, v.actions);
+    }
+    for (const std::string& source : SourcesOf(cleanup.name)) {
+      CHECK_EQ(SourceValues(source), v.sourceValues);
+    }
+    CHECK(WinServiceHost().Uninstall(r).kind == HostResult::Kind::Ok);
+    for (const std::string& source : SourcesOf(cleanup.name)) CHECK_EQ(SourceValues(source), "<none>");
+  }
 }
 
 void DispatcherOutsideTheManagerFails(wintest::T& t) {
@@ -227,6 +309,7 @@ int main(int argc, char** argv) {
       argc, argv,
       {{"install_writes_the_registration", InstallWritesTheRegistration},
        {"install_twice_and_uninstall_twice", InstallTwiceAndUninstallTwice},
+       {"install_adds_recovery_and_event_sources", InstallAddsRecoveryAndEventSources},
        {"dispatcher_outside_the_manager_fails", DispatcherOutsideTheManagerFails},
        {"served_through_the_manager", ServedThroughTheManager},
        {"system_error_texts", SystemErrorTexts},

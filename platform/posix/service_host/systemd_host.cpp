@@ -146,7 +146,8 @@ HostResult SystemdHost::Install(const ServiceRegistration& registration,
   return result;
 }
 
-HostResult SystemdHost::Uninstall(const std::string& name) {
+HostResult SystemdHost::Uninstall(const ServiceRegistration& registration) {
+  const std::string& name = registration.name;
   if (::access(paths_.unitDirectory.c_str(), W_OK) != 0) {
     return {HostResult::Kind::ManagerUnavailable, static_cast<std::uint32_t>(errno)};
   }

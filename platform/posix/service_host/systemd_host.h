@@ -45,7 +45,7 @@ class SystemdHost final : public ServiceHost {
                      const InstallStep& beforeRegistering) override;
   // Disables and removes the unit, then has a running systemd reload so that
   // it forgets the unit; a running service keeps running.
-  HostResult Uninstall(const std::string& name) override;
+  HostResult Uninstall(const ServiceRegistration& registration) override;
 
   std::string SystemErrorText(std::uint32_t code) override;
   std::string ExecutablePath() override;

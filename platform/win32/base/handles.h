@@ -46,4 +46,13 @@ struct LocalMemoryTraits {
 };
 using LocalMemory = ScopedHandle<LocalMemoryTraits>;
 
+// An open registry key.
+struct RegistryKeyTraits {
+  using Type = HKEY;
+  static Type Invalid() { return nullptr; }
+  static bool IsValid(Type h) { return h != nullptr; }
+  static void Close(Type h) { ::RegCloseKey(h); }
+};
+using RegistryKey = ScopedHandle<RegistryKeyTraits>;
+
 }  // namespace platform::win32

@@ -19,7 +19,7 @@ class WinServiceHost final : public ServiceHost {
 
   HostResult Install(const ServiceRegistration& registration,
                      const InstallStep& beforeRegistering) override;
-  HostResult Uninstall(const std::string& name) override;
+  HostResult Uninstall(const ServiceRegistration& registration) override;
 
   std::string SystemErrorText(std::uint32_t code) override;
   std::string ExecutablePath() override;

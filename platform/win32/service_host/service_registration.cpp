@@ -2,6 +2,8 @@
 #include "platform/win32/base/handles.h"
 #include "platform/win32/follow/entry_job.h"
 #include "platform/win32/follow/launch_records.h"
+#include "platform/win32/service_host/event_sources.h"
+#include "platform/win32/service_host/recovery_actions.h"
 #include "platform/win32/service_host/scm_service_host.h"
 
 namespace platform::win32 {
@@ -31,6 +33,31 @@ DWORD ServiceType(const ServiceRegistration& registration) {
 
 HostResult Failure(HostResult::Kind kind) { return HostResult{kind, ::GetLastError()}; }
 
+// The program of a stored command line: the first quoted part, or all of it.
+std::string ProgramOf(const std::string& binaryPath) {
+  if (binaryPath.empty() || binaryPath.front() != '"') return binaryPath;
+  return binaryPath.substr(1, binaryPath.find('"', 1) - 1);
+}
+
+void RemoveEventSources(const ServiceRegistration& registration) {
+  for (const std::string& source : registration.eventSources) RemoveEventSourceKey(source);
+}
+
+// What the manager's service table does not hold: the recovery actions and
+// the message file of each event source. ERROR_SUCCESS or the first error.
+DWORD CompleteRegistration(SC_HANDLE service, const ServiceRegistration& registration) {
+  if (registration.restartAfterFailureSeconds != 0) {
+    const DWORD error = SetRestartAfterFailure(service, registration.restartAfterFailureSeconds);
+    if (error != ERROR_SUCCESS) return error;
+  }
+  const std::string program = ProgramOf(registration.binaryPath);
+  for (const std::string& source : registration.eventSources) {
+    const DWORD error = RegisterEventMessageFile(source, program);
+    if (error != ERROR_SUCCESS) return error;
+  }
+  return ERROR_SUCCESS;
+}
+
 }  // namespace
 
 HostResult WinServiceHost::Install(const ServiceRegistration& registration,
@@ -48,15 +75,24 @@ HostResult WinServiceHost::Install(const ServiceRegistration& registration,
       dependencies.empty() ? nullptr : dependencies.c_str(), OrNull(registration.account),
       OrNull(registration.password)));
   if (!service) return Failure(HostResult::Kind::Failed);
-  return HostResult{};
+  // Registered whole or not at all: a service without its recovery actions
+  // would stay down after a crash.
+  const DWORD error = CompleteRegistration(service.Get(), registration);
+  if (error == ERROR_SUCCESS) return HostResult{};
+  ::DeleteService(service.Get());
+  RemoveEventSources(registration);
+  return HostResult{HostResult::Kind::Failed, error};
 }
 
-HostResult WinServiceHost::Uninstall(const std::string& name) {
+HostResult WinServiceHost::Uninstall(const ServiceRegistration& registration) {
   const ServiceHandle manager(::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
   if (!manager) return Failure(HostResult::Kind::ManagerUnavailable);
-  const ServiceHandle service(::OpenServiceA(manager.Get(), name.c_str(), SERVICE_ALL_ACCESS));
+  const ServiceHandle service(::OpenServiceA(manager.Get(), registration.name.c_str(), SERVICE_ALL_ACCESS));
   if (!service) return Failure(HostResult::Kind::Failed);
   if (::DeleteService(service.Get()) == FALSE) return Failure(HostResult::Kind::Failed);
+  // Entries already written keep their text only while a source names the
+  // message file; a removed service's program is gone with it.
+  RemoveEventSources(registration);
   // The programs run on; only the names of their jobs go with them.
   ReleaseRecordedJobs(LaunchRecords(LaunchRecords::ServiceFolder(), false).All());
   return HostResult{};

@@ -55,6 +55,9 @@ DWORD CopyContent(HANDLE from, HANDLE to) {
 }  // namespace
 
 std::string ReplaceConfigurationFile(const std::string& source, const std::string& target) {
+  // A copy an earlier install kept is dropped first, so a rollback of this
+  // one, whatever step failed, never puts that older configuration back.
+  ForgetPreviousConfiguration(target);
   const KernelHandle from(::CreateFileA(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!from) return Failed(ConfigurationCopyStep::Reading, source, ::GetLastError());
@@ -69,13 +72,35 @@ std::string ReplaceConfigurationFile(const std::string& source, const std::strin
     ::DeleteFileA(fresh.c_str());
     return Failed(ConfigurationCopyStep::Copying, fresh, error, source);
   }
+  // The replaced file is moved aside whole (never copied, so its owner and
+  // rights go with it and nothing of it is trusted anew) and moved back if
+  // the new one cannot take its place.
+  const std::string previous = target + kPreviousSuffix;
+  const DWORD attributes = ::GetFileAttributesA(target.c_str());
+  const bool kept = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+                    ::MoveFileExA(target.c_str(), previous.c_str(), MOVEFILE_WRITE_THROUGH) != FALSE;
   if (::MoveFileExA(fresh.c_str(), target.c_str(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == FALSE) {
     error = ::GetLastError();
     ::DeleteFileA(fresh.c_str());
+    if (kept) RestorePreviousConfiguration(target);
     return Failed(ConfigurationCopyStep::Replacing, target, error);
   }
   return std::string();
+}
+
+DWORD RestorePreviousConfiguration(const std::string& target) {
+  const std::string previous = target + kPreviousSuffix;
+  if (::GetFileAttributesA(previous.c_str()) == INVALID_FILE_ATTRIBUTES) return ERROR_SUCCESS;
+  if (::MoveFileExA(previous.c_str(), target.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == FALSE) {
+    return ::GetLastError();
+  }
+  return ERROR_SUCCESS;
+}
+
+void ForgetPreviousConfiguration(const std::string& target) {
+  ::DeleteFileA((target + kPreviousSuffix).c_str());
 }
 
 }  // namespace platform::win32

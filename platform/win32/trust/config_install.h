@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include <windows.h>
+
 namespace platform::win32 {
 
 // Owner Administrators; a protected access list: SYSTEM and Administrators
@@ -20,6 +22,20 @@ inline constexpr const char* kConfigurationFileSddl =
 // there. The copy is made beside `target` and renamed into place only once it
 // is complete, so a failure leaves `target` as it was. Returns empty on
 // success, else the operator's text naming the step and the error.
+// The configuration it replaced is kept as `target` + kPreviousSuffix, for
+// the install's rollback; an older kept copy is dropped first.
 std::string ReplaceConfigurationFile(const std::string& source, const std::string& target);
+
+// Where ReplaceConfigurationFile keeps the configuration it replaced.
+inline constexpr const char* kPreviousSuffix = ".previous";
+
+// The install is being rolled back: a kept configuration is moved back over
+// `target`. Where none was kept (none was replaced) nothing changes: a
+// configuration put where none stood stays, as c:\Vessik stays on removal.
+// Returns ERROR_SUCCESS or the error of the move.
+DWORD RestorePreviousConfiguration(const std::string& target);
+
+// The install is committed: the kept configuration is no longer needed.
+void ForgetPreviousConfiguration(const std::string& target);
 
 }  // namespace platform::win32

@@ -85,6 +85,24 @@ registered_as_install_does() {
   e2e_expect "no dependencies" "" "$(reg_value DependOnService)"
 }
 
+# A source's message file as the package registers it: "type value" lines.
+event_source() {
+  { wine_tool reg query "HKLM\\SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\$1" || true; } |
+    tr -d '\r' | grep -E '^ +(EventMessageFile|TypesSupported) ' | sed -E 's/^ +//; s/ {4}/ /g' |
+    paste -s -d ';'
+}
+
+# Both sources name the installed Vessik.exe while the package is installed.
+event_sources_registered() {
+  local source
+  for source in SVessik Vessik.exe; do
+    # Paths compare without case, as Windows compares them.
+    e2e_expect "$1: the message file of source $source" \
+      "eventmessagefile reg_expand_sz ${VESSIK_EXE,,};typessupported reg_dword 0x7" \
+      "$(event_source "$source" | tr '[:upper:]' '[:lower:]')"
+  done
+}
+
 program_files() { (cd "$PROGRAM_FOLDER" 2>/dev/null && ls | paste -s -d ' '); }
 
 running() {
@@ -133,8 +151,10 @@ real_package() {
     "Vessik.exe VessikCheck.exe VessikInstallStep.exe" "$(program_files)"
   e2e_expect "the installed version is the project's" "$VERSION" "$(installed_version)"
   e2e_expect "the planted configuration is left as it was" "$PLANTED" "$(fingerprint "$CONFIG_FILE")"
+  event_sources_registered "after the install"
   msiexec_ok "msiexec /x Vessik.msi /qn" /x 'C:\e2e\Vessik.msi' /qn
   service_is_gone "after the removal"
+  e2e_expect "the removal takes the sources away" ";" "$(event_source SVessik);$(event_source Vessik.exe)"
   e2e_expect "c:\\Vessik and its configuration are kept" "$PLANTED" "$(fingerprint "$CONFIG_FILE")"
 }
 
@@ -213,6 +233,28 @@ started_or_shown() {
   wait_starts "$@" && return 0
   show_status
   return 1
+}
+
+# An upgrade that fails (its CONFIG= cannot be read) is rolled back: the
+# configuration is the one the older version read. Windows Installer also
+# rolls back the older product's removal (scheduled inside the transaction),
+# so the older version stays installed and running; Wine's installer removes
+# it for good, and then the older package is installed again to go on.
+failed_upgrade_keeps_older() {
+  local status=0 before
+  before=$(fingerprint "$CONFIG_FILE")
+  msiexec /i 'C:\e2e\newer.msi' /qn 'CONFIG=C:\e2e\missing.ini' || status=$?
+  e2e_check "msiexec /i newer.msi /qn CONFIG=<missing file> fails (exit status $status)" \
+    one_of "$status" $((1603 % 256)) $((1627 % 256))
+  e2e_expect "the configuration is as it was" "$before" "$(fingerprint "$CONFIG_FILE")"
+  e2e_check "no kept copy is left behind" [ ! -e "$CONFIG_FILE.previous" ]
+  if [ -z "$(installed_version)" ]; then
+    e2e_say "Wine's installer did not roll back the older product's removal (Windows does)"
+    msiexec_ok "msiexec /i older.msi /qn again" /i 'C:\e2e\older.msi' /qn
+  fi
+  e2e_expect "the older version is installed" "$VERSION" "$(installed_version)"
+  running "after the failed upgrade"
+  event_sources_registered "after the failed upgrade"
 }
 
 # A newer package replaces the older one: the configuration is untouched and
@@ -304,6 +346,7 @@ real_package
 planted_stays_refused
 unreadable_config_fails
 config_put_in_place
+failed_upgrade_keeps_older
 upgrade_keeps_configuration
 killed_comes_back_on_the_release_tick
 downgrade_refused

@@ -21,6 +21,7 @@ class FakeHost : public platform::ServiceHost {
   platform::HostResult installResult;
   platform::HostResult uninstallResult;
   std::vector<platform::ServiceRegistration> installed;
+  std::vector<platform::ServiceRegistration> uninstalled;
   std::vector<std::string> messages;  // "title|text"
   std::vector<std::string> unhandled;
 
@@ -48,7 +49,10 @@ class FakeHost : public platform::ServiceHost {
     installed.push_back(r);
     return installResult;
   }
-  platform::HostResult Uninstall(const std::string&) override { return uninstallResult; }
+  platform::HostResult Uninstall(const platform::ServiceRegistration& r) override {
+    uninstalled.push_back(r);
+    return uninstallResult;
+  }
   std::string SystemErrorText(std::uint32_t code) override {
     return code == 1073 ? "The specified service already exists.\r\n" : "System error " + std::to_string(code) + ".\r\n";
   }

@@ -53,6 +53,13 @@ ServiceRegistration Registration(const std::string& binary) {
   return registration;
 }
 
+// What /UNINSTALL hands the host: the registration, of which it uses the name.
+ServiceRegistration Named(const std::string& name) {
+  ServiceRegistration registration;
+  registration.name = name;
+  return registration;
+}
+
 // What systemd itself makes of a unit file: `systemd-analyze verify` prints
 // every line it cannot use and fails when the command is no executable file.
 struct Verdict {
@@ -180,7 +187,7 @@ TEST(SystemdHostTest, UninstallDisablesAndRemoves) {
   MaskGuard mask;
   InstallFixture f;
   f.units.Write("SVessik.service", "unit\n");
-  HostResult result = f.Host().Uninstall("SVessik");
+  HostResult result = f.Host().Uninstall(Named("SVessik"));
   EXPECT_EQ(result.kind, HostResult::Kind::Ok);
   EXPECT_NE(::access(f.Unit().c_str(), F_OK), 0);
   EXPECT_EQ(posix_test::ReadFile(f.systemctl.log), "disable SVessik\n");
@@ -192,7 +199,7 @@ TEST(SystemdHostTest, UninstallReloadsARunningSystemd) {
   InstallFixture f;
   f.SystemdRuns();
   f.units.Write("SVessik.service", "unit\n");
-  HostResult result = f.Host().Uninstall("SVessik");
+  HostResult result = f.Host().Uninstall(Named("SVessik"));
   EXPECT_EQ(result.kind, HostResult::Kind::Ok);
   EXPECT_NE(::access(f.Unit().c_str(), F_OK), 0);
   EXPECT_EQ(posix_test::ReadFile(f.systemctl.log), "disable SVessik\ndaemon-reload\n");
@@ -204,7 +211,7 @@ TEST(SystemdHostTest, FailedReloadStillUninstalls) {
   InstallFixture f;
   f.SystemdRuns();
   f.units.Write("SVessik.service", "unit\n");
-  HostResult result = f.Host(0, "daemon-reload").Uninstall("SVessik");
+  HostResult result = f.Host(0, "daemon-reload").Uninstall(Named("SVessik"));
   EXPECT_EQ(result.kind, HostResult::Kind::Ok);
   EXPECT_NE(::access(f.Unit().c_str(), F_OK), 0);
   EXPECT_EQ(posix_test::ReadFile(f.systemctl.log), "disable SVessik\ndaemon-reload\n");
@@ -215,7 +222,7 @@ TEST(SystemdHostTest, FailedDisableKeepsTheUnitAndReloadsNothing) {
   InstallFixture f;
   f.SystemdRuns();
   f.units.Write("SVessik.service", "unit\n");
-  HostResult result = f.Host(0, "disable").Uninstall("SVessik");
+  HostResult result = f.Host(0, "disable").Uninstall(Named("SVessik"));
   EXPECT_EQ(result.kind, HostResult::Kind::Failed);
   EXPECT_EQ(posix_test::ReadFile(f.Unit()), "unit\n");
   EXPECT_EQ(posix_test::ReadFile(f.systemctl.log), "disable SVessik\n");
@@ -224,7 +231,7 @@ TEST(SystemdHostTest, FailedDisableKeepsTheUnitAndReloadsNothing) {
 TEST(SystemdHostTest, UninstallOfAMissingUnitFails) {
   MaskGuard mask;
   InstallFixture f;
-  HostResult result = f.Host().Uninstall("SVessik");
+  HostResult result = f.Host().Uninstall(Named("SVessik"));
   EXPECT_EQ(result.kind, HostResult::Kind::Failed);
   EXPECT_EQ(result.errorCode, static_cast<std::uint32_t>(ENOENT));
   EXPECT_EQ(posix_test::ReadFile(f.systemctl.log), "");
@@ -235,7 +242,7 @@ TEST(SystemdHostTest, UnitFolderOutOfReachIsManagerUnavailable) {
   FakeSystemctl systemctl;
   SystemdHost host(SystemdPaths{"/nonexistent/units", systemctl.Write(0)});
   EXPECT_EQ(host.Install(Registration("/x"), {}).kind, HostResult::Kind::ManagerUnavailable);
-  EXPECT_EQ(host.Uninstall("SVessik").kind, HostResult::Kind::ManagerUnavailable);
+  EXPECT_EQ(host.Uninstall(Named("SVessik")).kind, HostResult::Kind::ManagerUnavailable);
 }
 
 TEST(SystemdHostTest, SystemErrorTextIsStrerror) {
