@@ -51,14 +51,18 @@ Directory|INSTALLFOLDER${T}ProgramFilesFolder${T}Vessik|Vessik under the 32-bit 
 Component|Service${T}{02E4B9D4-3493-4C70-A991-F22B0F85390C}${T}INSTALLFOLDER${T}0${T}${T}VessikExe|the service's component, keyed by Vessik.exe
 Component|Check${T}{CCFA1895-BC3E-4126-ABBB-C7872215517A}${T}INSTALLFOLDER${T}0${T}${T}VessikCheckExe|the check's component
 Component|InstallStep${T}{39E43306-3EC3-4C70-8D8E-9D7E7A4F84CC}${T}INSTALLFOLDER${T}0${T}${T}InstallStepExe|the install step's component
-ServiceInstall|SVessik${T}SVessik${T}Vessik${T}16${T}2${T}1${T}${T}${T}LocalSystem${T}${T}${T}Service${T}|SVessik as /INSTALL registers it: own process, automatic, normal errors, LocalSystem, no group, dependencies or description
+ServiceInstall|SVessik${T}SVessik${T}Vessik${T}16${T}2${T}32769${T}${T}${T}LocalSystem${T}${T}${T}Service${T}|SVessik as /INSTALL registers it (own process, automatic, normal errors, LocalSystem, no group, dependencies or description), and vital: failing to register it fails the install
 ServiceControl|SVessik${T}SVessik${T}163${T}${T}1${T}Service|started on install, stopped on install and removal, deleted on removal, waited for
 Upgrade|$UPGRADE_CODE${T}${T}$VERSION${T}${T}1${T}${T}WIX_UPGRADE_DETECTED|every older version is removed by this one
 Upgrade|$UPGRADE_CODE${T}$VERSION${T}${T}${T}2${T}${T}WIX_DOWNGRADE_DETECTED|a newer version is only detected
 LaunchCondition|NOT WIX_DOWNGRADE_DETECTED${T}A newer version of Vessik is already installed. Remove it first to install this older one.|a newer version refuses the install, saying why
 CustomAction|SecureConfiguration${T}3090${T}InstallStepExe${T}/INSTALL "[CONFIG]"${T}|the install step: the installed program, deferred, as the local system account, its failure fails the install
 CustomAction|ReleaseJobs${T}3154${T}InstallStepExe${T}/REMOVE${T}|the removal step: the installed program, deferred, as the local system account, its failure ignored
-InstallExecuteSequence|SecureConfiguration${T}NOT REMOVE~="ALL"${T}5801|the install step runs on install, repair and upgrade, not on removal
+CustomAction|RestoreConfiguration${T}3410${T}InstallStepExe${T}/ROLLBACK${T}|the install step's rollback: puts back a configuration the install replaced, as the local system account, only when the install is rolled back
+CustomAction|ForgetConfiguration${T}3666${T}InstallStepExe${T}/COMMIT${T}|the install step's commit: drops the replaced configuration once the install is committed
+InstallExecuteSequence|SecureConfiguration${T}NOT REMOVE~="ALL"${T}5802|the install step runs on install, repair and upgrade, not on removal
+InstallExecuteSequence|RestoreConfiguration${T}NOT REMOVE~="ALL"${T}5801|its rollback is scheduled before it, as a rollback must be
+InstallExecuteSequence|ForgetConfiguration${T}NOT REMOVE~="ALL"${T}5803|its commit after it
 InstallExecuteSequence|ReleaseJobs${T}REMOVE~="ALL" AND NOT UPGRADINGPRODUCTCODE${T}1901|the removal step runs on a removal for good, not on the removal an upgrade makes
 ROWS
 
@@ -77,8 +81,10 @@ for file in 'VessikExe|Service|Vessik.exe' 'VessikCheckExe|Check|VessikCheck.exe
   fi
 done
 
-before InstallValidate RemoveExistingProducts
-before RemoveExistingProducts InstallInitialize
+# The older product is removed inside the install's transaction, so a failed
+# upgrade rolls its removal back and leaves it installed.
+before InstallInitialize RemoveExistingProducts
+before RemoveExistingProducts InstallFiles
 before InstallFiles InstallServices
 before InstallServices SecureConfiguration
 before SecureConfiguration StartServices
