@@ -16,7 +16,7 @@ StatusPublisher::StatusPublisher(platform::PublishedFiles* files, LogError logEr
       codePage_(codePage),
       heartbeatSeconds_(supervision::HeartbeatSeconds(tick)) {}
 
-void StatusPublisher::Start(const std::string& metricsPath) {
+void StatusPublisher::Start(const std::string& metricsPath, const std::string& configurationPath) {
   status_ = Target{};
   metrics_ = Target{};
   if (!files_) return;
@@ -26,6 +26,14 @@ void StatusPublisher::Start(const std::string& metricsPath) {
     status_.path = files_->StatusPath();
   }
   if (metricsPath.empty()) return;
+  // Written over whatever is there, it would replace the configuration, the
+  // status file or what the service keeps beside them.
+  for (const std::string& own : {configurationPath, files_->StatusPath()}) {
+    if (!own.empty() && files_->InFolderOf(metricsPath, own)) {
+      logError_(texts::MetricsFileAmongServiceFiles(metricsPath, own), platform::kMetricsFileMessageId);
+      return;
+    }
+  }
   // The service writes as the system's most powerful account: a folder that
   // others can change would let them choose what it overwrites.
   if (const std::string why = files_->FolderChangeableByUsers(metricsPath); !why.empty()) {

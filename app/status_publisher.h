@@ -32,9 +32,11 @@ class StatusPublisher {
                   std::chrono::milliseconds tick = supervision::kTickInterval);
 
   // Prepares the status folder and takes `metricsPath` (empty: no metrics),
-  // refused with a warning when ordinary users can change its folder. The
-  // next Publish writes both files, whatever was written before.
-  void Start(const std::string& metricsPath);
+  // refused with a warning when it would lie among the service's own files
+  // (in the folder of `configurationPath` or of the status file, or below)
+  // or when ordinary users can change its folder. The next Publish writes
+  // both files, whatever was written before.
+  void Start(const std::string& metricsPath, const std::string& configurationPath = std::string());
   // Writes what changed since the last call, and a heartbeat that is due.
   void Publish(const supervision::ServiceFacts& service, const supervision::tRList& entries);
 

@@ -128,7 +128,7 @@ void TSVessik::ServiceStart(framework::TService*, bool&) {
     facts_.version = VESSIK_VERSION;
     facts_.pid = os_.publishedFiles ? os_.publishedFiles->PublisherPid() : 0;
     facts_.consoleUserKnown = false;
-    publisher_.Start(metricsPath_);
+    publisher_.Start(metricsPath_, os_.configurationPath);
     publisher_.Publish(facts_, *FWatchList);
   }
   Timer1.SetEnabled(true);

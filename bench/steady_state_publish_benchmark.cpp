@@ -62,6 +62,7 @@ class ScratchFiles final : public platform::PublishedFiles {
     ++writes;
     return real_.Replace(path, content);
   }
+  bool InFolderOf(const std::string& path, const std::string& file) override { return real_.InFolderOf(path, file); }
   std::uint32_t PublisherPid() override { return real_.PublisherPid(); }
 
  private:

@@ -33,6 +33,11 @@ class PublishedFiles {
   // content or the new, never a mix. A link at `path` is replaced, never
   // followed. Returns empty, or the OS's text of what failed.
   virtual std::string Replace(const std::string& path, const std::string& content) = 0;
+  // Whether `path` lies in the folder that holds `file`, or in a folder
+  // below it (`file` itself included), as the OS resolves both paths (links
+  // followed; on Windows, letter case and either separator). False when
+  // either folder cannot be resolved.
+  virtual bool InFolderOf(const std::string& path, const std::string& file) = 0;
   // The publishing process's id, written into the status so a reader can
   // tell whether its writer still runs.
   virtual std::uint32_t PublisherPid() = 0;

@@ -89,6 +89,12 @@ std::string ProgramNoLongerFailing(const std::string& entryName, const std::stri
 
 std::string StatusFileNotWritten(const std::string& problem) { return "The status file is not written: " + problem; }
 
+std::string MetricsFileAmongServiceFiles(const std::string& metricsPath, const std::string& serviceFile) {
+  return "The metrics file \"" + metricsPath + "\" is not written: it would lie in the folder of \"" + serviceFile +
+         "\", among the service's own files, where writing it could replace one of them. Name a file in the folder "
+         "the exporter's textfile collector reads";
+}
+
 std::string MetricsFolderChangeableByUsers(const std::string& metricsPath, const std::string& why) {
   return "The metrics file \"" + metricsPath + "\" is not written: its folder can be changed by ordinary users: " +
          why;

@@ -86,6 +86,9 @@ std::string ProgramNoLongerFailing(const std::string& entryName, const std::stri
 std::string StatusFileNotWritten(const std::string& problem);
 std::string MetricsFolderChangeableByUsers(const std::string& metricsPath, const std::string& why);
 std::string FileNotWritten(const std::string& path, const std::string& problem);
+// The metrics file would lie beside or below `serviceFile` (the
+// configuration or the status file): it is not written.
+std::string MetricsFileAmongServiceFiles(const std::string& metricsPath, const std::string& serviceFile);
 
 // A status or metrics file, or its folder, on which `action` failed;
 // `osError` is the OS's words for the error or ErrorNumber's.

@@ -27,6 +27,11 @@ class FakePublishedFiles : public platform::PublishedFiles {
     if (replaceProblem.empty()) content[path] = text;
     return replaceProblem;
   }
+  // As the Linux binding, without links: the folders by their text.
+  bool InFolderOf(const std::string& path, const std::string& file) override {
+    const std::string folder = file.substr(0, file.rfind('/'));
+    return path.rfind(folder + "/", 0) == 0;
+  }
   std::uint32_t PublisherPid() override { return 1; }
 };
 
@@ -121,6 +126,43 @@ TEST_F(PublisherFixture, MetricsPathInAFolderUsersCanChangeIsRefused) {
   ASSERT_EQ(logged.size(), 1u);
   EXPECT_EQ(logged[0], "The metrics file \"/tmp/vessik.prom\" is not written: its folder can be changed by "
                        "ordinary users: \"/tmp\" is writable by others (mode 1777)");
+}
+
+// Written over whatever is there, a metrics file among the service's own
+// files could replace the configuration or the status file.
+TEST_F(PublisherFixture, MetricsPathAmongTheServicesOwnFilesIsRefused) {
+  const char* const config = "/etc/vessik/Vessik.ini";
+  const struct {
+    const char* path;
+    const char* beside;  // null: written
+  } cases[] = {
+      {"/etc/vessik/Vessik.ini", config},
+      {"/etc/vessik/vessik.prom", config},
+      {"/etc/vessik/metrics/vessik.prom", config},
+      {"/run/vessik/status.json", "/run/vessik/status.json"},
+      {"/run/vessik/launches/vessik.prom", "/run/vessik/status.json"},
+      {"/etc/vessik-metrics/vessik.prom", nullptr},
+      {"/var/lib/prometheus/node-exporter/vessik.prom", nullptr},
+  };
+  for (const auto& c : cases) {
+    FakePublishedFiles own;
+    std::vector<std::string> said;
+    StatusPublisher fresh(&own, [&](const std::string& text, const char*) { said.push_back(text); });
+    fresh.Start(c.path, config);
+    fresh.Publish(service, list);
+    if (c.beside == nullptr) {
+      EXPECT_EQ(own.writes.size(), 2u) << c.path;
+      EXPECT_TRUE(said.empty()) << c.path;
+      continue;
+    }
+    EXPECT_EQ(own.writes, std::vector<std::string>{"/run/vessik/status.json"}) << c.path;
+    ASSERT_EQ(said.size(), 1u) << c.path;
+    EXPECT_EQ(said[0], "The metrics file \"" + std::string(c.path) + "\" is not written: it would lie in the folder of \"" +
+                           c.beside +
+                           "\", among the service's own files, where writing it could replace one of them. Name a file "
+                           "in the folder the exporter's textfile collector reads")
+        << c.path;
+  }
 }
 
 TEST_F(PublisherFixture, NoMetricsKeyWritesTheStatusAlone) {

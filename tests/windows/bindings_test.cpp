@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -63,6 +64,29 @@ void SleepWaitsTheTimeAskedAndBeepReturns(wintest::T& t) {
   os.sound->Beep(2000, 10);
 }
 
+// Whether a metrics path would lie among the service's own files: letter
+// case, either separator and "." and ".." steps do not hide it; a folder
+// whose name only begins the same is another.
+void PublishedFilesTellTheServicesFolders(wintest::T& t) {
+  const platform::OsBindings os = platform::CreateOsBindings();
+  if (!CHECK(os.publishedFiles != nullptr)) return;
+  const struct {
+    const char* path;
+    bool inside;
+  } cases[] = {
+      {"c:\\Vessik\\Vessik.ini", true},
+      {"C:/VESSIK/metrics.prom", true},
+      {"c:\\Vessik\\sub\\m.prom", true},
+      {"c:\\other\\..\\Vessik\\m.prom", true},
+      {"c:\\Vessik2\\m.prom", false},
+      {"c:\\m.prom", false},
+  };
+  for (const auto& c : cases) {
+    std::printf("  %s\n", c.path);
+    CHECK_EQ(os.publishedFiles->InFolderOf(c.path, os.configurationPath), c.inside);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -71,5 +95,6 @@ int main(int argc, char** argv) {
       {{"bundle_names_the_fixed_path_and_the_executable", BundleNamesTheFixedPathAndTheExecutable},
        {"command_line_style_of_the_ansi_code_page", CommandLineStyleOfTheAnsiCodePage},
        {"event_log_takes_entries_from_two_threads_at_once", EventLogTakesEntriesFromTwoThreadsAtOnce},
-       {"sleep_waits_the_time_asked_and_beep_returns", SleepWaitsTheTimeAskedAndBeepReturns}});
+       {"sleep_waits_the_time_asked_and_beep_returns", SleepWaitsTheTimeAskedAndBeepReturns},
+       {"published_files_tell_the_services_folders", PublishedFilesTellTheServicesFolders}});
 }

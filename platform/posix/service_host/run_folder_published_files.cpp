@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,16 @@ bool WriteAll(int fd, const std::string& content) {
     done += static_cast<std::size_t>(n);
   }
   return true;
+}
+
+// The folder that holds `path`, links resolved; nullopt when it cannot be.
+std::optional<std::string> RealFolderOf(const std::string& path) {
+  const std::string::size_type cut = path.find_last_of('/');
+  if (cut == std::string::npos) return std::nullopt;
+  const std::string folder = cut == 0 ? std::string("/") : path.substr(0, cut);
+  char real[PATH_MAX];
+  if (::realpath(folder.c_str(), real) == nullptr) return std::nullopt;
+  return std::string(real);
 }
 
 // A new file beside `name` in `folder`, never one that was there: first
@@ -104,6 +115,14 @@ std::string PosixPublishedFiles::Replace(const std::string& path, const std::str
     return Failed(FileAction::RenamedOver, path, error);
   }
   return std::string();
+}
+
+bool PosixPublishedFiles::InFolderOf(const std::string& path, const std::string& file) {
+  const std::optional<std::string> folder = RealFolderOf(file);
+  const std::optional<std::string> pathFolder = RealFolderOf(path);
+  if (!folder || !pathFolder) return false;
+  if (*folder == "/") return true;
+  return *pathFolder == *folder || pathFolder->rfind(*folder + "/", 0) == 0;
 }
 
 std::uint32_t PosixPublishedFiles::PublisherPid() { return static_cast<std::uint32_t>(::getpid()); }

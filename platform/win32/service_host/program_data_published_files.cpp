@@ -29,6 +29,38 @@ std::string WinPublishedFiles::Replace(const std::string& path, const std::strin
   return ReplaceFileContent(path, content);
 }
 
+namespace {
+
+// The full path of the folder that holds `path`, or empty.
+std::string FullFolderOf(const std::string& path) {
+  const std::string folder = ParentFolder(path);
+  if (folder.empty()) return std::string();
+  char full[MAX_PATH] = {};
+  const DWORD size = ::GetFullPathNameA(folder.c_str(), MAX_PATH, full, nullptr);
+  if (size == 0 || size >= MAX_PATH) return std::string();
+  std::string text(full, size);
+  for (char& c : text) {
+    if (c == '/') c = '\\';
+  }
+  while (text.size() > 3 && text.back() == '\\') text.pop_back();
+  return text;
+}
+
+// Letter case does not tell two paths apart on Windows.
+bool SameText(const std::string& a, const std::string& b) { return ::lstrcmpiA(a.c_str(), b.c_str()) == 0; }
+
+}  // namespace
+
+bool WinPublishedFiles::InFolderOf(const std::string& path, const std::string& file) {
+  const std::string folder = FullFolderOf(file);
+  const std::string pathFolder = FullFolderOf(path);
+  if (folder.empty() || pathFolder.empty()) return false;
+  if (pathFolder.size() < folder.size()) return false;
+  const std::string head = pathFolder.substr(0, folder.size());
+  if (!SameText(head, folder)) return false;
+  return pathFolder.size() == folder.size() || folder.back() == '\\' || pathFolder[folder.size()] == '\\';
+}
+
 std::uint32_t WinPublishedFiles::PublisherPid() { return ::GetCurrentProcessId(); }
 
 }  // namespace platform::win32

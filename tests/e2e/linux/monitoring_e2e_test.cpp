@@ -2,7 +2,8 @@
 // file after a launch and a relaunch, quiet checks writing only the
 // heartbeat once a minute, both files rewritten by a restarted service, a
 // section name that is not UTF-8 in a file promtool accepts whole, a metrics
-// folder others can write refused, and vessik-check showing the launch count
+// folder others can write refused, the places a metrics file may stand, and
+// vessik-check showing the launch count
 // and the failing flag of a program that ends at once.
 #include <poll.h>
 #include <signal.h>
@@ -28,7 +29,10 @@ namespace {
 // ticks after the program went away.
 constexpr Span kLaunchWait = Ticks(18);
 const char kStatusPath[] = "/run/vessik/status.json";
-const char kMetricsPath[] = "/etc/vessik/vessik.prom";
+// A folder of its own, as the node exporter's: never among the service's
+// own files.
+const char kMetricsFolder[] = "/etc/vessik-metrics";
+const char kMetricsPath[] = "/etc/vessik-metrics/vessik.prom";
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path);
@@ -98,6 +102,7 @@ int PromtoolCheckMetrics(const std::string& path) {
 
 TEST_F(Monitoring, StatusAndMetricsShowARelaunchAndOnlyTheHeartbeatWhileQuiet) {
   const std::string recorder = InstallRecorder("vessik-recorder");
+  ::mkdir(kMetricsFolder, 0755);
   WriteConfig("[OPTIONS]\nStartDelay=0\nMetricsFile=" + std::string(kMetricsPath) + "\n[Recorder]\nexe=" +
               recorder + "\n");
   StartService();
@@ -142,6 +147,7 @@ TEST_F(Monitoring, StatusAndMetricsShowARelaunchAndOnlyTheHeartbeatWhileQuiet) {
 // systemd's Restart= does), it rewrites both at once, whatever they hold.
 TEST_F(Monitoring, ARestartedServiceRewritesBothFilesAtOnce) {
   const std::string recorder = InstallRecorder("vessik-recorder");
+  ::mkdir(kMetricsFolder, 0755);
   WriteConfig("[OPTIONS]\nStartDelay=0\nMetricsFile=" + std::string(kMetricsPath) + "\n[Recorder]\nexe=" +
               recorder + "\n");
   StartService();
@@ -168,6 +174,7 @@ TEST_F(Monitoring, ARestartedServiceRewritesBothFilesAtOnce) {
 // real service wrote passes promtool's check.
 TEST_F(Monitoring, ASectionNameThatIsNotUtf8StillGivesAValidFile) {
   const std::string recorder = InstallRecorder("vessik-recorder");
+  ::mkdir(kMetricsFolder, 0755);
   WriteConfig("[OPTIONS]\nStartDelay=0\nMetricsFile=" + std::string(kMetricsPath) + "\n[Caf\xe9]\nexe=" +
               recorder + "\n");
   StartService();
@@ -182,9 +189,9 @@ TEST_F(Monitoring, ASectionNameThatIsNotUtf8StillGivesAValidFile) {
 TEST_F(Monitoring, MetricsInAFolderOthersCanWriteAreRefused) {
   CaptureSyslog();
   const std::string recorder = InstallRecorder("vessik-recorder");
-  ::mkdir("/etc/vessik/open", 0777);
-  ::chmod("/etc/vessik/open", 0777);
-  WriteConfig("[OPTIONS]\nStartDelay=0\nMetricsFile=/etc/vessik/open/vessik.prom\n[Recorder]\nexe=" + recorder +
+  ::mkdir("/etc/vessik-open", 0777);
+  ::chmod("/etc/vessik-open", 0777);
+  WriteConfig("[OPTIONS]\nStartDelay=0\nMetricsFile=/etc/vessik-open/vessik.prom\n[Recorder]\nexe=" + recorder +
               "\n");
   StartService();
   // The recorder's own folder is under /tmp, which draws a warning of its
@@ -192,14 +199,61 @@ TEST_F(Monitoring, MetricsInAFolderOthersCanWriteAreRefused) {
   std::string entry;
   for (int i = 0; i < 3 && !Contains(entry, "The metrics file"); ++i) entry = NextSyslog(Seconds(30));
   EXPECT_EQ(entry.rfind("<27>", 0), 0u) << entry;
-  EXPECT_TRUE(Contains(entry, "The metrics file \"/etc/vessik/open/vessik.prom\" is not written: its folder can "
-                              "be changed by ordinary users: \"/etc/vessik/open\" is writable by others"))
+  EXPECT_TRUE(Contains(entry, "The metrics file \"/etc/vessik-open/vessik.prom\" is not written: its folder can "
+                              "be changed by ordinary users: \"/etc/vessik-open\" is writable by others"))
       << entry;
   ASSERT_TRUE(WaitForText(kStatusPath, "\"name\":\"Recorder\"", Ticks(6)));
   std::this_thread::sleep_for(Ticks(2));
   struct stat st {};
-  EXPECT_NE(::stat("/etc/vessik/open/vessik.prom", &st), 0);
+  EXPECT_NE(::stat("/etc/vessik-open/vessik.prom", &st), 0);
 }
+
+// Where the metrics file may stand, with the real service: a folder of a
+// system account (as the node exporter's) and root's folder in /tmp are
+// written; a login account's folder, and the configuration's own, are not.
+struct MetricsPlace {
+  const char* name;
+  const char* folder;  // made for the test
+  uid_t owner;
+  bool written;
+  const char* said;  // part of the refusal; null when written
+};
+
+class MetricsPlaces : public LinuxServiceTest, public testing::WithParamInterface<MetricsPlace> {};
+
+TEST_P(MetricsPlaces, WrittenWhereOnlyTheSystemCanChangeIt) {
+  const MetricsPlace& place = GetParam();
+  CaptureSyslog();
+  const std::string recorder = InstallRecorder("vessik-recorder");
+  const std::string folder = place.folder + std::to_string(::getpid());
+  ::mkdir(folder.c_str(), 0755);
+  ASSERT_EQ(::chown(folder.c_str(), place.owner, 0), 0) << folder;
+  const std::string metrics = folder + "/vessik.prom";
+  WriteConfig("[OPTIONS]\nStartDelay=0\nMetricsFile=" + metrics + "\n[Recorder]\nexe=" + recorder + "\n");
+  StartService();
+  ASSERT_TRUE(WaitForText(kStatusPath, "\"name\":\"Recorder\"", Ticks(6)));
+  if (place.written) {
+    EXPECT_TRUE(WaitForText(metrics, "\nvessik_up 1\n", Ticks(3))) << place.name;
+  } else {
+    std::string entry;
+    for (int i = 0; i < 3 && !Contains(entry, "The metrics file"); ++i) entry = NextSyslog(Ticks(6));
+    EXPECT_TRUE(Contains(entry, place.said)) << entry;
+    std::this_thread::sleep_for(Ticks(2));
+    struct stat st {};
+    EXPECT_NE(::stat(metrics.c_str(), &st), 0) << place.name;
+  }
+  ::unlink(metrics.c_str());
+  ::rmdir(folder.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, MetricsPlaces,
+    testing::Values(MetricsPlace{"SystemAccount", "/etc/vessik-prometheus-", 100, true, nullptr},
+                    MetricsPlace{"RootsFolderInTmp", "/tmp/vessik-metrics-", 0, true, nullptr},
+                    MetricsPlace{"LoginAccount", "/etc/vessik-home-", 4242, false, "belongs to user 4242, not to root"},
+                    MetricsPlace{"BesideTheConfiguration", "/etc/vessik/metrics-", 0, false,
+                                 "among the service's own files"}),
+    [](const testing::TestParamInfo<MetricsPlace>& info) { return std::string(info.param.name); });
 
 TEST_F(Monitoring, CheckShowsTheLaunchCountAndTheFailingFlag) {
   WriteConfig("[OPTIONS]\nStartDelay=0\n[Crash]\nexe=/bin/false\n");
