@@ -253,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
                     MetricsPlace{"LoginAccount", "/etc/vessik-home-", 4242, false, "belongs to user 4242, not to root"},
                     MetricsPlace{"BesideTheConfiguration", "/etc/vessik/metrics-", 0, false,
                                  "among the service's own files"}),
-    [](const testing::TestParamInfo<MetricsPlace>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<MetricsPlace>& place) { return std::string(place.param.name); });
 
 TEST_F(Monitoring, CheckShowsTheLaunchCountAndTheFailingFlag) {
   WriteConfig("[OPTIONS]\nStartDelay=0\n[Crash]\nexe=/bin/false\n");
