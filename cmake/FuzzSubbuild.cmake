@@ -18,10 +18,11 @@ if(VESSIK_CLANGXX)
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
     USES_TERMINAL_BUILD ON)
+  # Each target fuzzes for a fixed time, so two at once cover as much in half
+  # the wall time.
   add_test(NAME fuzz-smoke COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${fuzz_dir} --output-on-failure
-                                   --no-tests=error)
-  # Four targets one after another.
-  set_tests_properties(fuzz-smoke PROPERTIES TIMEOUT 1200)
+                                   --no-tests=error -j2)
+  set_tests_properties(fuzz-smoke PROPERTIES TIMEOUT 1200 PROCESSORS 2)
 else()
   message(STATUS "clang++ not found: the fuzz targets are not built")
 endif()
