@@ -60,7 +60,6 @@ bool WaitForText(const std::string& path, const std::string& part, Span timeout)
   return false;
 }
 
-class Monitoring : public LinuxServiceTest {};
 
 // A datagram socket where journald listens (in the fixture's own
 // /run/systemd), and the next entry sent to it, or "".
@@ -100,11 +99,20 @@ int PromtoolCheckMetrics(const std::string& path) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
 }
 
+class Monitoring : public LinuxServiceTest {
+ protected:
+  // A configuration that watches `program` as [section] and writes metrics
+  // to kMetricsPath, in a folder of its own.
+  void WatchWithMetrics(const std::string& section, const std::string& program) const {
+    ::mkdir(kMetricsFolder, 0755);
+    WriteConfig("[OPTIONS]\nStartDelay=0\nMetricsFile=" + std::string(kMetricsPath) + "\n[" + section +
+                "]\nexe=" + program + "\n");
+  }
+};
+
 TEST_F(Monitoring, StatusAndMetricsShowARelaunchAndOnlyTheHeartbeatWhileQuiet) {
   const std::string recorder = InstallRecorder("vessik-recorder");
-  ::mkdir(kMetricsFolder, 0755);
-  WriteConfig("[OPTIONS]\nStartDelay=0\nMetricsFile=" + std::string(kMetricsPath) + "\n[Recorder]\nexe=" +
-              recorder + "\n");
+  WatchWithMetrics("Recorder", recorder);
   StartService();
   ASSERT_TRUE(WaitForRecords(1, kLaunchWait));
   ASSERT_EQ(::kill(std::stoi(Records().front().values["pid"]), SIGKILL), 0);
@@ -147,9 +155,7 @@ TEST_F(Monitoring, StatusAndMetricsShowARelaunchAndOnlyTheHeartbeatWhileQuiet) {
 // systemd's Restart= does), it rewrites both at once, whatever they hold.
 TEST_F(Monitoring, ARestartedServiceRewritesBothFilesAtOnce) {
   const std::string recorder = InstallRecorder("vessik-recorder");
-  ::mkdir(kMetricsFolder, 0755);
-  WriteConfig("[OPTIONS]\nStartDelay=0\nMetricsFile=" + std::string(kMetricsPath) + "\n[Recorder]\nexe=" +
-              recorder + "\n");
+  WatchWithMetrics("Recorder", recorder);
   StartService();
   ASSERT_TRUE(WaitForRecords(1, kLaunchWait));
   ASSERT_TRUE(WaitForText(kMetricsPath, "vessik_program_running{section=\"Recorder\"} 1\n", Ticks(3)));
@@ -174,9 +180,7 @@ TEST_F(Monitoring, ARestartedServiceRewritesBothFilesAtOnce) {
 // real service wrote passes promtool's check.
 TEST_F(Monitoring, ASectionNameThatIsNotUtf8StillGivesAValidFile) {
   const std::string recorder = InstallRecorder("vessik-recorder");
-  ::mkdir(kMetricsFolder, 0755);
-  WriteConfig("[OPTIONS]\nStartDelay=0\nMetricsFile=" + std::string(kMetricsPath) + "\n[Caf\xe9]\nexe=" +
-              recorder + "\n");
+  WatchWithMetrics("Caf\xe9", recorder);
   StartService();
   ASSERT_TRUE(WaitForRecords(1, kLaunchWait));
   ASSERT_TRUE(WaitForText(kMetricsPath, "vessik_program_running{section=\"Caf\\\\xe9\"} 1\n", Ticks(3)))
