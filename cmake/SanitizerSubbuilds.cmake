@@ -1,9 +1,10 @@
 # The native unit tests once more under AddressSanitizer with
 # UndefinedBehaviorSanitizer, and under ThreadSanitizer, each as a build of its
 # own inside this one, so a single workflow runs all three.
+#   vessik_sanitizer_subbuild(<name> <sanitizers> <unit tests: all|threads>)
 include(ExternalProject)
 
-function(vessik_sanitizer_subbuild name sanitizers)
+function(vessik_sanitizer_subbuild name sanitizers unit_tests)
   set(dir ${CMAKE_BINARY_DIR}/${name})
   ExternalProject_Add(${name}
     SOURCE_DIR ${CMAKE_SOURCE_DIR}
@@ -11,13 +12,15 @@ function(vessik_sanitizer_subbuild name sanitizers)
     CMAKE_GENERATOR Ninja
     CMAKE_ARGS -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESSIK_SANITIZE=${sanitizers}
                -DVESSIK_BENCHMARKS=OFF -DVESSIK_SANITIZER_SUBBUILDS=OFF
-               -DVESSIK_E2E=OFF
+               -DVESSIK_E2E=OFF -DVESSIK_UNIT_TESTS=${unit_tests}
+    BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target vessik_unit_tests
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
     USES_TERMINAL_BUILD ON)
-  add_test(NAME ${name} COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${dir} --output-on-failure ${ARGN})
+  add_test(NAME ${name} COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${dir} --output-on-failure
+                                --no-tests=error -L unit)
 endfunction()
 
-vessik_sanitizer_subbuild(unit-asan-ubsan "address,undefined")
-# Under ThreadSanitizer only the tests that exercise threads.
-vessik_sanitizer_subbuild(unit-tsan "thread" -R "Thread|Timer|Stop|Service")
+vessik_sanitizer_subbuild(unit-asan-ubsan "address,undefined" all)
+# Under ThreadSanitizer only the tests of code that runs threads.
+vessik_sanitizer_subbuild(unit-tsan "thread" threads)

@@ -2,6 +2,7 @@
 // status file read back by a strict JSON parser, over entries in every state.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -65,7 +66,7 @@ struct Published {
 };
 
 std::string Golden(const std::string& name) {
-  std::ifstream in(std::string(VESSIK_GOLDEN_DIR) + "/" + name, std::ios::binary);
+  std::ifstream in(std::filesystem::path(VESSIK_GOLDEN_DIR) / name, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();

@@ -196,8 +196,8 @@ TEST(ConfigEncodingTest, TextThatWouldBeMisreadIsUnreadableAndSaysWhere) {
 // after the first 4 KiB, are the reader's business, as before.
 TEST(ConfigEncodingTest, AStrayNulIsNotTakenForUtf16) {
   TempDir dir;
-  const std::string far = std::string(static_cast<std::size_t>(platform::kUnmarkedUtf16Window), ';') + "\n" +
-                          Utf16Le(Widen("[Q]\nexe=y\n")).substr(2);
+  std::string far(static_cast<std::size_t>(platform::kUnmarkedUtf16Window), ';');
+  far.append("\n").append(Utf16Le(Widen("[Q]\nexe=y\n")).substr(2));
   for (const std::string& tail : {std::string("; a\0b\n"), far}) {
     platform::OpenedProfile opened = Read(dir, "[P]\nexe=x\n" + tail);
     EXPECT_EQ(opened.problem, "");
