@@ -22,7 +22,7 @@ if(VESSIK_CLANGXX)
   # the wall time.
   add_test(NAME fuzz-smoke COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${fuzz_dir} --output-on-failure
                                    --no-tests=error -j2)
-  set_tests_properties(fuzz-smoke PROPERTIES TIMEOUT 1200 PROCESSORS 2)
+  set_tests_properties(fuzz-smoke PROPERTIES TIMEOUT 1200 PROCESSORS 2 COST 850)
 else()
   message(STATUS "clang++ not found: the fuzz targets are not built")
 endif()

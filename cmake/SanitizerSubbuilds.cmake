@@ -19,6 +19,9 @@ function(vessik_sanitizer_subbuild name sanitizers unit_tests)
     USES_TERMINAL_BUILD ON)
   add_test(NAME ${name} COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${dir} --output-on-failure
                                 --no-tests=error -L unit)
+  # Busy the whole time, unlike the tests that wait on ticks: started among
+  # the first, so that it is done when they are.
+  set_tests_properties(${name} PROPERTIES COST 850)
 endfunction()
 
 vessik_sanitizer_subbuild(unit-asan-ubsan "address,undefined" all)

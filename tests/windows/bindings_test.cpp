@@ -9,6 +9,7 @@
 
 #include "check.h"
 #include "platform/os_bindings.h"
+#include "support.h"
 
 namespace {
 
@@ -87,6 +88,35 @@ void PublishedFilesTellTheServicesFolders(wintest::T& t) {
   }
 }
 
+// A folder someone made at the temporary name neither blocks a write nor is
+// touched by one; each write replaces the whole file.
+void AFolderAtTheTemporaryNameDoesNotBlockAWrite(wintest::T& t) {
+  const platform::OsBindings os = platform::CreateOsBindings();
+  if (!CHECK(os.publishedFiles != nullptr)) return;
+  wintest::TempDir dir;
+  const std::string file = dir.File("vessik.prom");
+  const std::string planted = file + ".new";
+  CHECK(::CreateDirectoryA(planted.c_str(), nullptr));
+  for (const char* content : {"first\n", "second\n"}) {
+    CHECK_EQ(os.publishedFiles->Replace(file, content), "");
+    CHECK_EQ(wintest::ReadTextFile(file), content);
+  }
+  const DWORD attributes = ::GetFileAttributesA(planted.c_str());
+  CHECK(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+  // Nothing is left beside the file but the planted folder.
+  WIN32_FIND_DATAA found{};
+  const HANDLE search = ::FindFirstFileA(dir.File("*").c_str(), &found);
+  int names = 0;
+  if (CHECK(search != INVALID_HANDLE_VALUE)) {
+    do {
+      if (std::string(found.cFileName) != "." && std::string(found.cFileName) != "..") ++names;
+    } while (::FindNextFileA(search, &found));
+    ::FindClose(search);
+  }
+  CHECK_EQ(names, 2);
+  ::RemoveDirectoryA(planted.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,5 +126,6 @@ int main(int argc, char** argv) {
        {"command_line_style_of_the_ansi_code_page", CommandLineStyleOfTheAnsiCodePage},
        {"event_log_takes_entries_from_two_threads_at_once", EventLogTakesEntriesFromTwoThreadsAtOnce},
        {"sleep_waits_the_time_asked_and_beep_returns", SleepWaitsTheTimeAskedAndBeepReturns},
-       {"published_files_tell_the_services_folders", PublishedFilesTellTheServicesFolders}});
+       {"published_files_tell_the_services_folders", PublishedFilesTellTheServicesFolders},
+       {"a_folder_at_the_temporary_name_does_not_block_a_write", AFolderAtTheTemporaryNameDoesNotBlockAWrite}});
 }

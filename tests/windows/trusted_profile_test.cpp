@@ -1,4 +1,5 @@
-// The configuration opener and the install step on real files and folders.
+// The configuration opener, the install step and the service's own folders
+// on real files and folders.
 //
 // Wine keeps no owners or access lists: every file reads as owned by the
 // Wine user, with that user's full control, whatever was set. So the opener
@@ -15,12 +16,14 @@
 #include <aclapi.h>
 #include <sddl.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "check.h"
 #include "platform/win32/trust/config_folder.h"
+#include "platform/win32/trust/own_data_folder.h"
 #include "platform/win32/trust/path_trust.h"
 #include "support.h"
 
@@ -226,6 +229,103 @@ void InstallKeepsAPlantedFileRefused(wintest::T& t) {
   CHECK(OpenTrustedProfile(config.file).problem.find("is not read") != std::string::npos);
 }
 
+// The names in `folder` other than "." and "..".
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found{};
+  const HANDLE search = ::FindFirstFileA((folder + "\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::string name = found.cFileName;
+    if (name != "." && name != "..") names.push_back(name);
+  } while (::FindNextFileA(search, &found));
+  ::FindClose(search);
+  return names;
+}
+
+bool IsFolder(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+constexpr const char* kOwnFolder = "O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
+
+// What is at the service's folder before it starts, and what the folder's
+// security reads as: the service's own is kept with what it holds; anything
+// else is moved aside whole, under a new name beside it, and the folder is
+// made anew and empty.
+void OwnFolderIsKeptAndAnyOtherMovedAside(wintest::T& t) {
+  const struct {
+    const char* name;
+    const char* planted;  // "folder", "file" or "" (nothing)
+    const char* sddl;     // what the reader says; nullptr: Wine's own answer
+    bool kept;
+  } cases[] = {
+      {"nothing there", "", kOwnFolder, true},
+      {"the service's own folder", "folder", kOwnFolder, true},
+      {"a user's folder", "folder", kAlices, false},
+      {"more rights than the service gives", "folder",
+       "O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;BU)", false},
+      {"as Wine reports every folder", "folder", nullptr, false},
+      {"a file", "file", kOwnFolder, false},
+  };
+  for (const auto& c : cases) {
+    std::printf("  %s\n", c.name);
+    wintest::TempDir dir;
+    const std::string folder = dir.File("Vessik");
+    const std::string planted = std::string(c.planted);
+    if (planted == "folder") {
+      CHECK(::CreateDirectoryA(folder.c_str(), nullptr));
+      wintest::WriteTextFile(folder + "\\status.json", "planted");
+    } else if (planted == "file") {
+      wintest::WriteTextFile(folder, "planted");
+    }
+    GivenSecurity::Reset({c.sddl == nullptr ? kAdministrators : c.sddl});
+    const std::string problem = c.sddl == nullptr ? platform::win32::PrepareOwnFolder(folder)
+                                                  : platform::win32::PrepareOwnFolder(folder, &GivenSecurity::Read);
+    CHECK_EQ(problem, "");
+    CHECK(IsFolder(folder));
+    const std::vector<std::string> names = Names(dir.Path());
+    const std::vector<std::string> inside = Names(folder);
+    if (c.kept) {
+      CHECK_EQ(names.size(), 1u);
+      CHECK_EQ(inside.size(), planted == "folder" ? 1u : 0u);
+      continue;
+    }
+    CHECK(inside.empty());
+    if (!CHECK_EQ(names.size(), 2u)) continue;
+    const std::string aside = names[0] == "Vessik" ? names[1] : names[0];
+    CHECK_EQ(aside.rfind("Vessik.moved-aside.", 0), 0u);
+    const std::string moved = dir.File(aside);
+    CHECK_EQ(wintest::ReadTextFile(planted == "folder" ? moved + "\\status.json" : moved), "planted");
+  }
+}
+
+// A folder that is not the service's own, held open by its maker without
+// sharing its deletion, is never used: Windows refuses the rename (then the
+// answer names the folder and nothing there changes); Wine allows it (then
+// the folder is moved aside as any other, and the handle follows it there).
+void AForeignFolderHeldOpenIsNeverUsed(wintest::T& t) {
+  wintest::TempDir dir;
+  const std::string folder = dir.File("Vessik");
+  CHECK(::CreateDirectoryA(folder.c_str(), nullptr));
+  wintest::WriteTextFile(folder + "\\status.json", "planted");
+  const platform::win32::KernelHandle held(
+      ::CreateFileA(folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  CHECK(static_cast<bool>(held));
+  GivenSecurity::Reset({kAlices});
+  const std::string problem = platform::win32::PrepareOwnFolder(folder, &GivenSecurity::Read);
+  if (!problem.empty()) {
+    CHECK(problem.find(folder) != std::string::npos);
+    CHECK_EQ(Names(dir.Path()).size(), 1u);
+    CHECK_EQ(wintest::ReadTextFile(folder + "\\status.json"), "planted");
+    return;
+  }
+  CHECK(Names(folder).empty());
+  CHECK_EQ(Names(dir.Path()).size(), 2u);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -236,5 +336,7 @@ int main(int argc, char** argv) {
        {"reads_the_checked_file", ReadsTheCheckedFile},
        {"missing_folder_or_file_reads_empty", MissingFolderOrFileReadsEmpty},
        {"link_at_the_folder_is_refused", LinkAtTheFolderIsRefused},
-       {"install_keeps_a_planted_file_refused", InstallKeepsAPlantedFileRefused}});
+       {"install_keeps_a_planted_file_refused", InstallKeepsAPlantedFileRefused},
+       {"own_folder_is_kept_and_any_other_moved_aside", OwnFolderIsKeptAndAnyOtherMovedAside},
+       {"a_foreign_folder_held_open_is_never_used", AForeignFolderHeldOpenIsNeverUsed}});
 }

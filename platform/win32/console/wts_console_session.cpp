@@ -100,7 +100,7 @@ WinConsoleSession::WinConsoleSession(EventLog& log, std::string logSource, const
       forgetJobNames_(keeping.forgetJobNames),
       records_(std::make_shared<LaunchRecords>(
           keeping.recordsFolder.empty() ? LaunchRecords::ServiceFolder() : keeping.recordsFolder,
-          keeping.writesRecords)) {}
+          keeping.writesRecords, keeping.folderSecurity)) {}
 
 // The folder is secured at first use; a folder others could change holds
 // no record the service writes or believes, which it says once.

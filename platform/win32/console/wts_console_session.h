@@ -10,6 +10,7 @@
 
 #include "platform/console_session.h"
 #include "platform/event_log.h"
+#include "platform/win32/trust/opened_trust.h"
 
 namespace platform::win32 {
 
@@ -26,6 +27,9 @@ struct LaunchKeeping {
   bool forgetJobNames = false;
   // Where the records are; empty: C:\ProgramData\Vessik\launches.
   std::string recordsFolder;
+  // Reads the records folders' owners and access lists: the system's, but
+  // for a test build where Wine's owners stand in.
+  SecurityReader folderSecurity = &ReadSecurity;
 };
 
 class WinConsoleSession final : public ConsoleSession {

@@ -7,6 +7,7 @@
 #include "platform/win32/base/replaced_file.h"
 #include "platform/win32/follow/launch_names.h"
 #include "platform/win32/trust/config_folder.h"
+#include "platform/win32/trust/own_data_folder.h"
 
 namespace platform::win32 {
 namespace {
@@ -63,8 +64,8 @@ std::string LaunchRecords::ServiceFolder() { return ProgramDataFolder() + "\\lau
 std::string LaunchRecords::Prepare() {
   if (!writes_ || prepared_) return std::string();
   const std::string above = ParentFolder(folder_);
-  std::string problem = SecureConfigurationFolder(above);
-  if (problem.empty()) problem = SecureConfigurationFolder(folder_);
+  std::string problem = PrepareOwnFolder(above, folderSecurity_);
+  if (problem.empty()) problem = PrepareOwnFolder(folder_, folderSecurity_);
   prepared_ = problem.empty();
   return problem;
 }

@@ -1,6 +1,7 @@
 // The launch records on disk: one file per watch entry in
 // C:\ProgramData\Vessik\launches, a folder only the service's account and
-// administrators can change (secured as the status folder is). Written at
+// administrators can change (kept as the service's own, as the status
+// folder is: own_data_folder.h). Written at
 // launch, rewritten on change, removed when the launch ends.
 #pragma once
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "platform/win32/follow/launch_record.h"
+#include "platform/win32/trust/opened_trust.h"
 
 namespace platform::win32 {
 
@@ -16,15 +18,17 @@ class LaunchRecords {
  public:
   // `writes`: the service, which secures the folder and writes, replaces
   // and removes records; otherwise a looking tool, which only reads.
-  LaunchRecords(std::string folder, bool writes) : folder_(std::move(folder)), writes_(writes) {}
+  // `folderSecurity` reads the folders' owners and access lists.
+  LaunchRecords(std::string folder, bool writes, SecurityReader folderSecurity = &ReadSecurity)
+      : folder_(std::move(folder)), writes_(writes), folderSecurity_(folderSecurity) {}
 
   // C:\ProgramData\Vessik\launches.
   static std::string ServiceFolder();
 
   bool Writes() const { return writes_; }
 
-  // The service: makes the folder (and the one above) safe the first time,
-  // then remembers that it is. Empty when the folder may be used, else the
+  // The service: makes sure the folder (and the one above) is its own the
+  // first time, then remembers that it is. Empty when the folder may be used, else the
   // operator's text. A looking tool's are always usable.
   std::string Prepare();
 
@@ -49,6 +53,7 @@ class LaunchRecords {
 
   std::string folder_;
   bool writes_;
+  SecurityReader folderSecurity_;
   bool prepared_ = false;
 };
 

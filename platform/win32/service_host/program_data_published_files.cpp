@@ -7,6 +7,7 @@
 #include "platform/win32/base/parent_folder.h"
 #include "platform/win32/base/replaced_file.h"
 #include "platform/win32/trust/config_folder.h"
+#include "platform/win32/trust/own_data_folder.h"
 #include "platform/win32/trust/path_trust.h"
 #include "platform/win32/trust/trust_finding.h"
 #include "texts/service_texts.h"
@@ -15,7 +16,9 @@ namespace platform::win32 {
 
 std::string WinPublishedFiles::StatusPath() { return ProgramDataFolder() + "\\" + kStatusFileName; }
 
-std::string WinPublishedFiles::PrepareStatusFolder() { return SecureConfigurationFolder(ProgramDataFolder()); }
+std::string WinPublishedFiles::PrepareStatusFolder() {
+  return PrepareOwnFolder(ProgramDataFolder(), folderSecurity_);
+}
 
 // The folder itself (a user who may add files there could put a link in the
 // file's place) and every folder above it.

@@ -19,7 +19,7 @@ inline constexpr const char* kConfigurationFolderSddl =
 
 // The service's folder under the common application data
 // (C:\ProgramData\Vessik), where it publishes and keeps what it must find
-// again; secured as the configuration's folder is.
+// again; kept as the service's own (own_data_folder.h).
 std::string ProgramDataFolder();
 
 // The security descriptor written as `sddl`, self-relative, owned by the

@@ -44,7 +44,9 @@ std::string WineFileOwner() {
   return text;
 }
 
-LocalMemory AsAdministrators(HANDLE object, DWORD& error) {
+}  // namespace
+
+LocalMemory ReadAsAdministrators(HANDLE object, DWORD& error) {
   static const std::string wineOwner = WineFileOwner();
   LocalMemory real = platform::win32::ReadSecurity(object, error);
   if (!real || wineOwner.empty()) return real;
@@ -62,10 +64,8 @@ LocalMemory AsAdministrators(HANDLE object, DWORD& error) {
   return LocalMemory(renamed);
 }
 
-}  // namespace
-
 platform::OpenedProfile OpenAsAdministrators(const std::string& path) {
-  return platform::win32::OpenTrustedProfileWith(path, &AsAdministrators);
+  return platform::win32::OpenTrustedProfileWith(path, &ReadAsAdministrators);
 }
 
 }  // namespace wine_owner
