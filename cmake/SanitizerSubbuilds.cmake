@@ -17,8 +17,10 @@ function(vessik_sanitizer_subbuild name sanitizers unit_tests)
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
     USES_TERMINAL_BUILD ON)
-  add_test(NAME ${name} COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${dir} --output-on-failure
-                                --no-tests=error -L unit)
+  # The unit test program once, all its tests in one process: a sanitized
+  # process takes a good part of a second to start, which ctest's process
+  # per test would pay seven hundred times.
+  add_test(NAME ${name} COMMAND ${dir}/tests/unit/vessik_unit_tests)
   # Busy the whole time, unlike the tests that wait on ticks: started among
   # the first, so that it is done when they are.
   set_tests_properties(${name} PROPERTIES COST 850)

@@ -41,7 +41,7 @@ DWORD Prepare(wintest::T& t, const Scene& scene, const Case& c) {
   if (c.before == Before::StaleRecord) {
     LaunchRecord stale = *record;
     stale.first.created += 1;
-    LaunchRecords writer(scene.records, true);
+    LaunchRecords writer(scene.records, true, &wine_owner::ReadAsAdministrators);
     CHECK(writer.Prepare().empty());
     CHECK(writer.Write("Adopt", stale).empty());
   }
@@ -90,7 +90,7 @@ void AdoptionTable(wintest::T& t) {
 // in a record's place, are no launch.
 void RecordsReadBackOrAreNoLaunch(wintest::T& t) {
   Scene scene;
-  LaunchRecords records(scene.records, true);
+  LaunchRecords records(scene.records, true, &wine_owner::ReadAsAdministrators);
   CHECK(records.Prepare().empty());
   const LaunchRecord written{"SVessik-A%@1-00000000000000FF", 1, {42, 133}, true, {{42, 133}, {43, 134}}};
   CHECK(records.Write("A\\b", written).empty());

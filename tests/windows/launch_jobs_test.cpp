@@ -99,7 +99,7 @@ void ReleasedJobsLoseTheirNamesWithTheirHandles(wintest::T& t) {
     if (!started) return;
     pid = WaitForHelperPid(scene.dir.File("Released.pid"));
     job = scene.Record("Released").value_or(LaunchRecord{}).job;
-    platform::win32::ReleaseRecordedJobs(LaunchRecords(scene.records, false).All());
+    platform::win32::ReleaseRecordedJobs(LaunchRecords(scene.records, false, &wine_owner::ReadAsAdministrators).All());
     const KernelHandle opened = platform::win32::OpenLaunchJob(job);
     CHECK(platform::win32::IsPermanentObject(opened.Get()) != std::optional<bool>(true));
   }

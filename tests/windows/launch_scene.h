@@ -14,6 +14,7 @@
 #include "platform/win32/follow/entry_job.h"
 #include "platform/win32/follow/launch_records.h"
 #include "support.h"
+#include "wine_owner.h"
 
 namespace launchtest {
 
@@ -31,10 +32,12 @@ class Entries final : public platform::EventLog {
 
 // One run of the service: a console session keeping its records in the
 // test's folder (or forgetting job names, as real Windows does without
-// permanence), and the console user's token.
+// permanence), the folders judged as wine_owner.h says, and the console
+// user's token.
 struct Service {
   explicit Service(const std::string& records, bool forgetJobNames = false)
-      : session(log, "launch_jobs_test.exe", platform::win32::LaunchKeeping{true, forgetJobNames, records}) {}
+      : session(log, "launch_jobs_test.exe",
+                platform::win32::LaunchKeeping{true, forgetJobNames, records, &wine_owner::ReadAsAdministrators}) {}
   Entries log;
   platform::win32::WinConsoleSession session;
   std::unique_ptr<platform::ConsoleUser> token = session.QueryConsoleUser();
@@ -45,7 +48,7 @@ struct Scene {
   wintest::TempDir dir;
   std::string records = dir.File("launches");
   std::optional<LaunchRecord> Record(const std::string& entry) const {
-    return LaunchRecords(records, false).Read(entry);
+    return LaunchRecords(records, false, &wine_owner::ReadAsAdministrators).Read(entry);
   }
 };
 

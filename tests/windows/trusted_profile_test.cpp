@@ -39,7 +39,8 @@ using platform::win32::TrustProblem;
 constexpr const char* kAdministrators = "O:BAD:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1200a9;;;BU)";
 constexpr const char* kAlices = "O:S-1-5-21-1-2-3-1001D:P(A;;FA;;;S-1-5-21-1-2-3-1001)";
 
-// The stand-in security reader: the next of `given`, then kAdministrators.
+// The stand-in security reader: the next of `given` (nullptr: access
+// denied), then kAdministrators.
 // `beforeThird` runs when the third object (the file) is asked for.
 struct GivenSecurity {
   static inline std::vector<const char*> given;
@@ -56,6 +57,10 @@ struct GivenSecurity {
     if (asked == 2 && beforeThird != nullptr) beforeThird();
     const char* sddl = asked < given.size() ? given[asked] : kAdministrators;
     ++asked;
+    if (sddl == nullptr) {
+      error = ERROR_ACCESS_DENIED;
+      return LocalMemory();
+    }
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     error = ::ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1,
                                                                    &descriptor, nullptr)
@@ -229,6 +234,28 @@ void InstallKeepsAPlantedFileRefused(wintest::T& t) {
   CHECK(OpenTrustedProfile(config.file).problem.find("is not read") != std::string::npos);
 }
 
+// A file this process may not look at is not opened, which a check run by
+// an ordinary user reports as such; a file it may look at and does not
+// trust is refused as before.
+void AFileThisProcessMayNotReadIsNotOpened(wintest::T& t) {
+  const struct {
+    const char* name;
+    const char* file;
+    bool notOpened;
+  } cases[] = {
+      {"access denied", nullptr, true},
+      {"another owner", kAlices, false},
+  };
+  for (const auto& c : cases) {
+    std::printf("  %s\n", c.name);
+    Configuration config;
+    const platform::OpenedProfile opened = OpenGiven(config.file, {kAdministrators, kAdministrators, c.file});
+    CHECK_EQ(opened.notOpened, c.notOpened);
+    CHECK(opened.problem.find("is not read") != std::string::npos);
+    CHECK(opened.reader->ReadSections().empty());
+  }
+}
+
 // The names in `folder` other than "." and "..".
 std::vector<std::string> Names(const std::string& folder) {
   std::vector<std::string> names;
@@ -337,6 +364,7 @@ int main(int argc, char** argv) {
        {"missing_folder_or_file_reads_empty", MissingFolderOrFileReadsEmpty},
        {"link_at_the_folder_is_refused", LinkAtTheFolderIsRefused},
        {"install_keeps_a_planted_file_refused", InstallKeepsAPlantedFileRefused},
+       {"a_file_this_process_may_not_read_is_not_opened", AFileThisProcessMayNotReadIsNotOpened},
        {"own_folder_is_kept_and_any_other_moved_aside", OwnFolderIsKeptAndAnyOtherMovedAside},
        {"a_foreign_folder_held_open_is_never_used", AForeignFolderHeldOpenIsNeverUsed}});
 }

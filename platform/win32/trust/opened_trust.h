@@ -24,6 +24,9 @@ LocalMemory ReadSecurity(HANDLE object, DWORD& error);
 struct CheckedObject {
   KernelHandle object;  // invalid when the path does not exist or was refused
   TrustFinding finding;
+  // This process may not open it or read its security: an ordinary user's
+  // check, where the service would see more.
+  bool denied = false;
 };
 
 // Opens `path` without following a link (a file with read access to its

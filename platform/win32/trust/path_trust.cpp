@@ -35,12 +35,13 @@ KernelHandle OpenUnfollowed(const std::string& path, TrustedObject kind, DWORD& 
 }
 
 TrustFinding CheckOpened(HANDLE object, const std::string& path, TrustedObject kind,
-                         SecurityReader readSecurity) {
+                         SecurityReader readSecurity, bool& denied) {
   if (IsReparsePoint(object, path)) {
     return TrustFinding{path, TrustProblem::ReparsePoint, {}, {}, texts::LinkReplacementFix(path, kind)};
   }
   DWORD error = ERROR_SUCCESS;
   const LocalMemory descriptor = readSecurity(object, error);
+  denied = !descriptor && error == ERROR_ACCESS_DENIED;
   if (!descriptor) return Unreadable(path, kind, error);
   return CheckTrust(descriptor.Get(), path, kind);
 }
@@ -73,9 +74,10 @@ CheckedObject OpenChecked(const std::string& path, TrustedObject kind,
   CheckedObject checked{OpenUnfollowed(path, kind, error), TrustFinding{path, {}, {}, {}, {}}};
   if (!checked.object) {
     if (!IsMissing(error)) checked.finding = Unreadable(path, kind, error);
+    checked.denied = error == ERROR_ACCESS_DENIED;
     return checked;
   }
-  checked.finding = CheckOpened(checked.object.Get(), path, kind, readSecurity);
+  checked.finding = CheckOpened(checked.object.Get(), path, kind, readSecurity, checked.denied);
   if (!checked.finding.Trusted()) checked.object.Reset();
   return checked;
 }

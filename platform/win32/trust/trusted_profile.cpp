@@ -13,6 +13,13 @@ OpenedProfile Empty(std::string problem, bool missing = false) {
   return OpenedProfile{ReadProfile(KernelHandle()), std::move(problem), missing};
 }
 
+// Refused because this process may not look: not opened, rather than untrusted.
+OpenedProfile Refused(const std::string& path, const CheckedObject& checked) {
+  OpenedProfile opened = Empty(texts::UntrustedConfiguration(path, checked.finding));
+  opened.notOpened = checked.denied;
+  return opened;
+}
+
 }  // namespace
 
 OpenedProfile OpenTrustedProfile(const std::string& path) {
@@ -25,9 +32,9 @@ OpenedProfile OpenTrustedProfileWith(const std::string& path, SecurityReader rea
   // its place; only after this check is the folder's name known to stay.
   const CheckedObject parent =
       OpenChecked(ParentFolder(folderPath), TrustedObject::ParentFolder, readSecurity);
-  if (!parent.finding.Trusted()) return Empty(texts::UntrustedConfiguration(path, parent.finding));
+  if (!parent.finding.Trusted()) return Refused(path, parent);
   const CheckedObject folder = OpenChecked(folderPath, TrustedObject::Folder, readSecurity);
-  if (!folder.finding.Trusted()) return Empty(texts::UntrustedConfiguration(path, folder.finding));
+  if (!folder.finding.Trusted()) return Refused(path, folder);
   if (!folder.object) return Empty(std::string(), true);  // no folder: no file
   CheckedObject file = OpenChecked(path, TrustedObject::File, readSecurity);
   if (!file.finding.Trusted()) {
@@ -36,7 +43,7 @@ OpenedProfile OpenTrustedProfileWith(const std::string& path, SecurityReader rea
       file.finding.fix = texts::FileReplacementFix(path);
       file.finding.replace = true;
     }
-    return Empty(texts::UntrustedConfiguration(path, file.finding));
+    return Refused(path, file);
   }
   if (!file.object) return Empty(std::string(), true);
   return ReadConfiguration(std::move(file.object), path);

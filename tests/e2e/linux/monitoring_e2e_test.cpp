@@ -6,6 +6,7 @@
 // vessik-check showing the launch count
 // and the failing flag of a program that ends at once.
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -213,15 +214,27 @@ TEST_F(Monitoring, MetricsInAFolderOthersCanWriteAreRefused) {
 }
 
 // Where the metrics file may stand, with the real service: a folder of a
-// system account (as the node exporter's) and root's folder in /tmp are
-// written; a login account's folder, and the configuration's own, are not.
+// system account, also two deep as Debian's node exporter package lays out
+// /var/lib/prometheus/node-exporter for its account, and root's folder in
+// /tmp are written; a login account's folder, and the configuration's own,
+// are not.
 struct MetricsPlace {
   const char* name;
   const char* folder;  // made for the test
-  uid_t owner;
+  uid_t owner;         // kPrometheus: that account where Debian's package made it
+  const char* below;   // a folder made inside with the same owner, holding the file; "" for none
   bool written;
   const char* said;  // part of the refusal; null when written
 };
+
+constexpr uid_t kPrometheus = static_cast<uid_t>(-2);
+
+// Debian's prometheus account (made by its prometheus packages), or a
+// system account's uid where there is none.
+uid_t PrometheusUid() {
+  const struct passwd* account = ::getpwnam("prometheus");
+  return account != nullptr ? account->pw_uid : 100;
+}
 
 class MetricsPlaces : public LinuxServiceTest, public testing::WithParamInterface<MetricsPlace> {};
 
@@ -229,9 +242,13 @@ TEST_P(MetricsPlaces, WrittenWhereOnlyTheSystemCanChangeIt) {
   const MetricsPlace& place = GetParam();
   CaptureSyslog();
   const std::string recorder = InstallRecorder("vessik-recorder");
-  const std::string folder = place.folder + std::to_string(::getpid());
-  ::mkdir(folder.c_str(), 0755);
-  ASSERT_EQ(::chown(folder.c_str(), place.owner, 0), 0) << folder;
+  const uid_t owner = place.owner == kPrometheus ? PrometheusUid() : place.owner;
+  const std::string top = place.folder + std::to_string(::getpid());
+  const std::string folder = *place.below != '\0' ? top + "/" + place.below : top;
+  for (const std::string& made : {top, folder}) {
+    ::mkdir(made.c_str(), 0755);
+    ASSERT_EQ(::chown(made.c_str(), owner, 0), 0) << made;
+  }
   const std::string metrics = folder + "/vessik.prom";
   WriteConfig("[OPTIONS]\nStartDelay=0\nMetricsFile=" + metrics + "\n[Recorder]\nexe=" + recorder + "\n");
   StartService();
@@ -248,14 +265,18 @@ TEST_P(MetricsPlaces, WrittenWhereOnlyTheSystemCanChangeIt) {
   }
   ::unlink(metrics.c_str());
   ::rmdir(folder.c_str());
+  ::rmdir(top.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Folders, MetricsPlaces,
-    testing::Values(MetricsPlace{"SystemAccount", "/etc/vessik-prometheus-", 100, true, nullptr},
-                    MetricsPlace{"RootsFolderInTmp", "/tmp/vessik-metrics-", 0, true, nullptr},
-                    MetricsPlace{"LoginAccount", "/etc/vessik-home-", 4242, false, "belongs to user 4242, not to root"},
-                    MetricsPlace{"BesideTheConfiguration", "/etc/vessik/metrics-", 0, false,
+    testing::Values(MetricsPlace{"SystemAccount", "/etc/vessik-prometheus-", 100, "", true, nullptr},
+                    MetricsPlace{"NodeExporterLayout", "/var/lib/vessik-prometheus-", kPrometheus, "node-exporter",
+                                 true, nullptr},
+                    MetricsPlace{"RootsFolderInTmp", "/tmp/vessik-metrics-", 0, "", true, nullptr},
+                    MetricsPlace{"LoginAccount", "/etc/vessik-home-", 4242, "", false,
+                                 "belongs to user 4242, not to root"},
+                    MetricsPlace{"BesideTheConfiguration", "/etc/vessik/metrics-", 0, "", false,
                                  "among the service's own files"}),
     [](const testing::TestParamInfo<MetricsPlace>& place) { return std::string(place.param.name); });
 
