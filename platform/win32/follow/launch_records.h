@@ -1,8 +1,8 @@
 // The launch records on disk: one file per watch entry in
 // C:\ProgramData\Vessik\launches, a folder only the service's account and
 // administrators can change (kept as the service's own, as the status
-// folder is: own_data_folder.h). Written at
-// launch, rewritten on change, removed when the launch ends.
+// folder is: own_data_folder.h). Written at launch, rewritten on change,
+// removed when the launch ends.
 #pragma once
 
 #include <optional>
@@ -28,8 +28,9 @@ class LaunchRecords {
   bool Writes() const { return writes_; }
 
   // The service: makes sure the folder (and the one above) is its own the
-  // first time, then remembers that it is. Empty when the folder may be used, else the
-  // operator's text. A looking tool's are always usable.
+  // first time (own_data_folder.h), then remembers that it is. Empty when
+  // the folder may be used, else the operator's text. A looking tool's are
+  // always usable.
   std::string Prepare();
 
   // The entry's record, or nullopt when there is none, or the file there

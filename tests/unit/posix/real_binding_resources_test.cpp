@@ -85,22 +85,33 @@ std::string OwnExecutable() {
 
 // Children of this process that have exited and not been reaped: processes
 // whose stat gives state Z and this process as parent.
-int ZombieChildren() {
+// Zombies among this process's children named `name`: other tests of the
+// same process may leave children of their own.
+int ZombieChildren(const std::string& name) {
   const std::string self = std::to_string(::getpid());
   int zombies = 0;
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename();
-    if (!platform::IsDigits(name)) continue;
+    const std::string pid = entry.path().filename();
+    if (!platform::IsDigits(pid)) continue;
     std::ifstream stat(entry.path() / "stat");
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::string::size_type open = text.find('(');
     const std::string::size_type close = text.rfind(')');
-    if (close == std::string::npos) continue;
+    if (open == std::string::npos || close == std::string::npos || close < open) continue;
     std::istringstream fields(text.substr(close + 1));
     std::string state, parent;
     fields >> state >> parent;
-    if (state == "Z" && parent == self) ++zombies;
+    if (state == "Z" && parent == self && text.substr(open + 1, close - open - 1) == name) ++zombies;
   }
   return zombies;
+}
+
+// Reaping follows an end by a moment, longer on a busy machine.
+int ZombiesLeft(const std::string& name) {
+  for (int i = 0; i < 50 && ZombieChildren(name) > 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return ZombieChildren(name);
 }
 
 struct RealTickFixture : testing::Test {
@@ -150,7 +161,7 @@ TEST_F(RealTickFixture, ThousandTicksKeepDescriptorsAndMemoryLevel) {
   EXPECT_GT(console.createdCount, 1);
   EXPECT_GE(console.launches - launchesBefore, kTicks / 6);
   EXPECT_EQ(posix_test::OpenDescriptorCount(), descriptors);
-  EXPECT_EQ(ZombieChildren(), 0);
+  EXPECT_EQ(ZombiesLeft("short-lived"), 0);
   if (!posix_test::kResidentMemoryIsMeaningful) {
     std::cout << "resident memory not compared: the sanitizer's quarantine keeps freed blocks\n";
     return;
