@@ -23,12 +23,6 @@ KernelHandle OpenFolder(const std::string& folder, DWORD& error) {
   return object;
 }
 
-bool IsFolder(HANDLE object) {
-  BY_HANDLE_FILE_INFORMATION facts{};
-  return ::GetFileInformationByHandle(object, &facts) != FALSE &&
-         (facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
 // The service's own folder in the common application data folder.
 constexpr char kOwnDataFolder[] = "\\Vessik";
 

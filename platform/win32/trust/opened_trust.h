@@ -38,4 +38,7 @@ CheckedObject OpenChecked(const std::string& path, TrustedObject kind,
 // Whether `object`, opened from `path`, is a junction or symbolic link.
 bool IsReparsePoint(HANDLE object, const std::string& path);
 
+// Whether `object` is a folder.
+bool IsFolder(HANDLE object);
+
 }  // namespace platform::win32

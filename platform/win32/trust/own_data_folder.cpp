@@ -18,12 +18,6 @@ bool MakeFolder(const std::string& folder, const LocalMemory& descriptor) {
   return ::CreateDirectoryA(folder.c_str(), &attributes) != FALSE;
 }
 
-bool IsFolder(HANDLE object) {
-  BY_HANDLE_FILE_INFORMATION facts{};
-  return ::GetFileInformationByHandle(object, &facts) != FALSE &&
-         (facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
 // Whether what is at `folder` is a folder only the system can change.
 bool IsOwnFolder(const std::string& folder, SecurityReader readSecurity) {
   const CheckedObject found = OpenChecked(folder, TrustedObject::Folder, readSecurity);

@@ -68,6 +68,12 @@ bool IsReparsePoint(HANDLE object, const std::string& path) {
   return byName != INVALID_FILE_ATTRIBUTES && (byName & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
+bool IsFolder(HANDLE object) {
+  BY_HANDLE_FILE_INFORMATION facts{};
+  return ::GetFileInformationByHandle(object, &facts) != FALSE &&
+         (facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 CheckedObject OpenChecked(const std::string& path, TrustedObject kind,
                           SecurityReader readSecurity) {
   DWORD error = ERROR_SUCCESS;

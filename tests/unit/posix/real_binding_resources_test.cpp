@@ -23,6 +23,7 @@
 #include "platform/posix/console/console_user.h"
 #include "platform/posix/console/launch_environment.h"
 #include "platform/posix/console/logind_console.h"
+#include "platform/posix/processes/proc_names.h"
 #include "platform/posix/processes/proc_process_table.h"
 #include "platform/posix/processes/proc_program_files.h"
 #include "platform/text.h"
@@ -83,10 +84,9 @@ std::string OwnExecutable() {
   return length > 0 ? std::string(path, static_cast<std::size_t>(length)) : std::string();
 }
 
-// Children of this process that have exited and not been reaped: processes
-// whose stat gives state Z and this process as parent.
-// Zombies among this process's children named `name`: other tests of the
-// same process may leave children of their own.
+// Children of this process named `name` that have exited and not been
+// reaped (state Z): other tests of the same process may leave children of
+// their own.
 int ZombieChildren(const std::string& name) {
   const std::string self = std::to_string(::getpid());
   int zombies = 0;
@@ -94,14 +94,11 @@ int ZombieChildren(const std::string& name) {
     const std::string pid = entry.path().filename();
     if (!platform::IsDigits(pid)) continue;
     std::ifstream stat(entry.path() / "stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const std::string::size_type open = text.find('(');
-    const std::string::size_type close = text.rfind(')');
-    if (open == std::string::npos || close == std::string::npos || close < open) continue;
-    std::istringstream fields(text.substr(close + 1));
-    std::string state, parent;
-    fields >> state >> parent;
-    if (state == "Z" && parent == self && text.substr(open + 1, close - open - 1) == name) ++zombies;
+    const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    using platform::posix::StatField;
+    if (StatField(text, 0) == "Z" && StatField(text, 1) == self && platform::posix::NameFromStat(text) == name) {
+      ++zombies;
+    }
   }
   return zombies;
 }
