@@ -35,6 +35,10 @@ struct LaunchOptions {
   // again. Empty where command lines are started whole (Windows), and when
   // the line does not split into words.
   std::vector<std::string> argumentWords;
+  // The entry's HangSeconds, 0 when it is off. Where the binding offers the
+  // watchdog protocol (Linux), a launch with it gets a notification socket
+  // of its own and the watchdog's environment at this interval.
+  std::uint32_t hangSeconds = 0;
 };
 
 // The user at the console, as the binding needs it for a launch (Windows:
@@ -77,6 +81,15 @@ class StartedProgram {
   // The launch's first process, or 0 for a launch found again after the
   // service restarted, whose first process is not known.
   virtual std::uint32_t FirstPid() const = 0;
+  // Ends every process of the launch and nothing else: its job, scope,
+  // cgroup or keeper's tree. Never waits long. False when the binding could
+  // not tell them to end (it says nothing of whether they have ended yet);
+  // Running returns false once they have gone.
+  virtual bool EndAll() = 0;
+  // How many keep-alive pings of the watchdog protocol processes of this
+  // launch have sent since the last call; 0 where the binding offers no
+  // watchdog, or the launch was not given one. Never waits.
+  virtual std::uint32_t TakeWatchdogPings() { return 0; }
 };
 
 // What a launch gave: the started program, or the OS's reason why nothing

@@ -17,6 +17,7 @@
 #include "published_files.h"
 #include "service_host.h"
 #include "sound.h"
+#include "window_probe.h"
 
 namespace platform {
 
@@ -33,6 +34,9 @@ struct OsBindings {
   // Where the service publishes its status and metrics (a looking tool
   // reads the status there).
   std::unique_ptr<PublishedFiles> publishedFiles;
+  // Judges whether the console user's windows answer; null where no window
+  // can be judged.
+  std::unique_ptr<WindowProbe> windowProbe;
   // Set only for a tool that looks (CreateLookingOsBindings).
   std::unique_ptr<ProcessOwners> processOwners;
   CommandLineStyle commandLineStyle = CommandLineStyle::Posix;

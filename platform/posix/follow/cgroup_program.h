@@ -42,6 +42,7 @@ class CgroupProgram final : public StartedProgram {
   bool Running() override;
   LaunchEnd End() const override;
   bool Holds(std::uint32_t pid) override;
+  bool EndAll() override { return false; }
   std::uint32_t FirstPid() const override;
 
  private:

@@ -38,6 +38,7 @@ class KeeperProgram final : public StartedProgram {
   bool Running() override;
   LaunchEnd End() const override;
   bool Holds(std::uint32_t pid) override;
+  bool EndAll() override { return false; }
   std::uint32_t FirstPid() const override;
 
  private:

@@ -37,6 +37,7 @@ class JobProgram final : public StartedProgram {
   // IsProcessInJob for the process; without a job, whether it is the
   // running first process or a recorded one.
   bool Holds(std::uint32_t pid) override;
+  bool EndAll() override { return false; }
   // The first process while it is followed; 0 for an adopted launch that
   // had handed over.
   std::uint32_t FirstPid() const override { return firstPid_; }

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/console_session.h"
@@ -23,6 +24,10 @@ struct FakeLaunch {
   std::uint32_t firstPid = 0;
   // How it ended, once `running` is false.
   platform::LaunchEnd end{};
+  // Times EndAll was called; each call ends the launch (`running` false).
+  int endAllCalls = 0;
+  // Watchdog pings the launch has sent and TakeWatchdogPings has not taken.
+  std::uint32_t watchdogPings = 0;
 };
 
 class FakeConsole : public platform::ConsoleSession {
@@ -116,6 +121,12 @@ class FakeConsole : public platform::ConsoleSession {
     platform::LaunchEnd End() const override { return launch_->end; }
     bool Holds(std::uint32_t pid) override { return launch_->holds.count(pid) != 0; }
     std::uint32_t FirstPid() const override { return launch_->firstPid; }
+    bool EndAll() override {
+      ++launch_->endAllCalls;
+      launch_->running = false;
+      return true;
+    }
+    std::uint32_t TakeWatchdogPings() override { return std::exchange(launch_->watchdogPings, 0u); }
 
    private:
     std::shared_ptr<int> count_;
