@@ -33,6 +33,7 @@ class AlwaysRunning final : public platform::StartedProgram {
   platform::LaunchEnd End() const override { return {}; }
   bool Holds(std::uint32_t) override { return false; }
   std::uint32_t FirstPid() const override { return 4242; }
+  bool EndAll() override { return false; }
 };
 
 class NobodyConsole final : public platform::ConsoleSession {
