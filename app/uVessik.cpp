@@ -65,7 +65,8 @@ TSVessik::TSVessik(framework::TServiceApplication& owner, std::chrono::milliseco
       os_(owner.Os()),
       rules_(supervision::RulesOf(os_)),
       tickBindings_{*os_.processes, *os_.console, *os_.programFiles, *rules_, os_.eventLog.get(),
-                    os_.executableFileName, &supervision::SystemSeconds, tick},
+                    os_.executableFileName, &supervision::SystemSeconds, tick, os_.windowProbe.get(),
+                    &supervision::SteadySeconds},
       publisher_(
           os_.publishedFiles.get(),
           [this](const std::string& text, const char* messageId) {
@@ -147,6 +148,8 @@ void TSVessik::ServiceShutdown(framework::TService*) { EndSupervision(); }
 // list once it is released.
 void TSVessik::EndSupervision() {
   Timer1.SetEnabled(false);
+  // The agent that judges windows goes with the checks.
+  if (os_.windowProbe) os_.windowProbe->Stop();
   if (FWatchList) {
     facts_.running = false;
     publisher_.Publish(facts_, *FWatchList);

@@ -64,6 +64,14 @@ std::string NoProgramsListed() {
          "\"exe=\" line for each program to keep running.";
 }
 
+std::string HangSecondsOff(const std::string& entry, const std::string& written, bool belowMinimum,
+                           std::uint32_t minimum) {
+  return "The \"HangSeconds\" of " + SectionName(entry) + " is " + written + ", " +
+         (belowMinimum ? "below " + std::to_string(minimum) + " seconds" : std::string("not a whole number of seconds")) +
+         ": a program of " + SectionName(entry) + " that stops responding is never ended. Write a whole number of at "
+         "least " + std::to_string(minimum) + ", or 0 to turn it off.";
+}
+
 // ---- The service's view, from its status file ----
 
 std::string StatusFileUnreadable(const std::string& statusFile) {
@@ -140,6 +148,7 @@ const char* LabelText(Label label) {
     case Label::MissingSince: return "missing since";
     case Label::Candidate: return "candidate";
     case Label::LastCheck: return "last check";
+    case Label::HangSeconds: return "hang seconds";
   }
   return "";
 }
@@ -206,6 +215,47 @@ std::string LastCheck(std::int64_t seconds) {
 }
 
 std::string NoExeValue() { return "(no \"exe\")"; }
+
+namespace {
+
+std::string WhyNoWindowTest(platform::WhyNoWindowTest why) {
+  switch (why) {
+    case platform::WhyNoWindowTest::NoAgent: return "the agent that tests them is not installed beside the service";
+    case platform::WhyNoWindowTest::NoX11Library: return "the X client library (libxcb) cannot be loaded";
+    case platform::WhyNoWindowTest::Wayland:
+      return "the console session is Wayland, where only the compositor may ping a window";
+    case platform::WhyNoWindowTest::NoGraphicalSession: return "the console session has no display";
+    case platform::WhyNoWindowTest::NobodyAtConsole: return "nobody is at the console";
+    case platform::WhyNoWindowTest::None: break;
+  }
+  return "this system offers no window test";
+}
+
+std::string HowJudged(const platform::WindowTesting& testing) {
+  std::string windows;
+  switch (testing.test) {
+    case platform::WindowTest::HungAppWindow:
+      windows = "its windows, by the system's not-responding test, in the console session";
+      break;
+    case platform::WindowTest::NetWmPing: windows = "its X11 windows that answer _NET_WM_PING pings"; break;
+    case platform::WindowTest::None: break;
+  }
+  const std::string watchdog = "its watchdog pings, when it sends them (sd_notify WATCHDOG=1)";
+  if (!windows.empty()) return "judged by " + windows + (testing.watchdog ? "; and by " + watchdog : std::string());
+  const std::string noWindows = "its windows cannot be judged here: " + WhyNoWindowTest(testing.why);
+  if (testing.watchdog) return "judged by " + watchdog + "; " + noWindows;
+  return "cannot be judged here: " + WhyNoWindowTest(testing.why);
+}
+
+}  // namespace
+
+std::string HangDetection(const std::optional<std::string>& written, std::uint32_t seconds,
+                          const std::optional<platform::WindowTesting>& testing) {
+  if (seconds == 0) return written && !written->empty() ? "off (written " + *written + ")" : "off";
+  std::string text = "ended after " + std::to_string(seconds) + " seconds without a response";
+  if (testing) text += ", " + HowJudged(*testing);
+  return text;
+}
 std::string DoesNotExistMark() { return " (does not exist)"; }
 
 std::string Recognised(bool byFileName, const std::string& matchName, const std::string& programFile) {

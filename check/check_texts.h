@@ -49,6 +49,10 @@ std::string UnquotedPathWithBlanks(const std::string& entry, const std::string& 
 std::string SameProgramAsEarlier(const std::string& entry, const std::string& earlier, const std::string& program);
 // A configuration that was read but lists no programs.
 std::string NoProgramsListed();
+// "HangSeconds" is written but leaves hang detection off: not a whole
+// number, or below the minimum.
+std::string HangSecondsOff(const std::string& entry, const std::string& written, bool belowMinimum,
+                           std::uint32_t minimum);
 
 // ---- The service's view, from its status file ----
 
@@ -95,6 +99,7 @@ enum class Label {
   MissingSince,
   Candidate,
   LastCheck,
+  HangSeconds,
 };
 const char* LabelText(Label label);
 const char* ConfigurationHeading();
@@ -129,6 +134,11 @@ std::string LastCheck(std::int64_t seconds);
 // that does not exist; how its program is recognised (a file name, a program
 // file, or both; neither: no program).
 std::string NoExeValue();
+// Hang detection of an entry: off, or after how many seconds and how a
+// program that stops responding is found here (`testing`: nullopt for a
+// candidate, whose machine is not looked at).
+std::string HangDetection(const std::optional<std::string>& written, std::uint32_t seconds,
+                          const std::optional<platform::WindowTesting>& testing);
 std::string DoesNotExistMark();
 std::string Recognised(bool byFileName, const std::string& matchName, const std::string& programFile);
 // Whether it runs: no; what the service started for it; the word `yes`

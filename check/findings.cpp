@@ -3,6 +3,7 @@
 #include <map>
 
 #include "check_texts.h"
+#include "supervision/hang_seconds.h"
 #include "supervision/supervision_tick.h"
 
 namespace check {
@@ -61,6 +62,16 @@ void SameProgram(const EntryReport& entry, const std::string& key,
   out.push_back({entry.name, SameProgramAsEarlier(entry.name, earlier->second, shown)});
 }
 
+// A HangSeconds the service reads as off, although something is written.
+void HangSecondsIgnored(const EntryReport& entry, std::vector<Warning>& out) {
+  if (!entry.hangSecondsText) return;
+  const supervision::HangSecondsProblem problem = supervision::HangSecondsProblemOf(*entry.hangSecondsText);
+  if (problem == supervision::HangSecondsProblem::None) return;
+  out.push_back({entry.name, HangSecondsOff(entry.name, *entry.hangSecondsText,
+                                            problem == supervision::HangSecondsProblem::BelowMinimum,
+                                            supervision::kMinimumHangSeconds)});
+}
+
 }  // namespace
 
 std::vector<Warning> FindWarnings(const std::vector<CheckedEntry>& entries, const Report& report,
@@ -80,6 +91,7 @@ std::vector<Warning> FindWarnings(const std::vector<CheckedEntry>& entries, cons
       out.push_back({entry.name, std::move(text)});
     }
     SameProgram(entry, ProgramKey(entry, rules), seen, out);
+    HangSecondsIgnored(entry, out);
   }
   if (report.entries.empty()) {
     out.push_back({"", NoProgramsListed()});

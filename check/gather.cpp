@@ -62,6 +62,8 @@ EntryReport DescribeEntry(const CheckedEntry& checked, platform::ProfileReader& 
   const platform::LaunchOptions launch = supervision::LaunchOptionsFor(item, in.files, in.rules, checked.file);
   entry.workingDirectory = launch.workingDirectory;
   entry.applicationName = launch.applicationName;
+  if (auto hang = ini.ReadValue(item.Section, supervision::kHangSecondsKey)) entry.hangSecondsText = hang->value;
+  entry.hangSeconds = item.HangSeconds;
   return entry;
 }
 
@@ -150,6 +152,7 @@ Report GatherReport(const CheckInputs& in) {
     if (!report.limitedView) AddProcesses(report.entries.back(), entry, *list, i, index, in);
   }
   report.console = in.console.DescribeConsole();
+  report.windowTesting = in.windowProbe != nullptr ? in.windowProbe->Describe() : platform::WindowTesting{};
   report.warnings = FindWarnings(checked, report, in.files, in.rules);
   AddServiceView(report, processes, in.statusPath);
   if (report.limitedView) TakeStatesFromService(report);

@@ -12,6 +12,7 @@
 #include "platform/process_table.h"
 #include "platform/profile.h"
 #include "platform/program_files.h"
+#include "platform/window_probe.h"
 #include "report.h"
 #include "supervision/command_line_rules.h"
 
@@ -38,6 +39,9 @@ struct CheckInputs {
   // The service's reader for a candidate file (--config); null where there
   // is none.
   platform::ProfileOpener readCandidate = nullptr;
+  // Says how windows are judged here (only Describe is asked); null: no
+  // window can be judged.
+  platform::WindowProbe* windowProbe = nullptr;
   // The program's version, for --version.
   std::string version = std::string();
 };

@@ -63,6 +63,7 @@ int RunCheckProgram(platform::OsBindings& os, int argc, char** argv) {
   inputs.seesEveryProcess = !os.seesEveryProcess || os.seesEveryProcess();
   inputs.now = Now();
   inputs.readCandidate = os.readCandidate;
+  inputs.windowProbe = os.windowProbe.get();
   inputs.version = VESSIK_VERSION;
   const bool colour = ColourWanted(platform::StandardOutputTakesColour(), std::getenv("NO_COLOR"));
   return RunCheck(args, inputs, colour, os.executableFileName, std::cout, std::cerr);

@@ -17,6 +17,35 @@ std::string ConsoleJson(const platform::ConsoleDescription& c) {
          ",\"class\":" + JsonQuoted(c.sessionClass) + ",\"whyNobody\":" + JsonQuoted(c.whyNobody) + "}";
 }
 
+const char* WindowTestWord(platform::WindowTest test) {
+  switch (test) {
+    case platform::WindowTest::HungAppWindow: return "hung-app-window";
+    case platform::WindowTest::NetWmPing: return "net-wm-ping";
+    case platform::WindowTest::None: break;
+  }
+  return "none";
+}
+
+const char* WhyNoWindowTestWord(platform::WhyNoWindowTest why) {
+  switch (why) {
+    case platform::WhyNoWindowTest::NoAgent: return "no-agent";
+    case platform::WhyNoWindowTest::NoX11Library: return "no-x11-library";
+    case platform::WhyNoWindowTest::Wayland: return "wayland";
+    case platform::WhyNoWindowTest::NoGraphicalSession: return "no-graphical-session";
+    case platform::WhyNoWindowTest::NobodyAtConsole: return "nobody-at-console";
+    case platform::WhyNoWindowTest::None: break;
+  }
+  return "";
+}
+
+// How a program that stops responding is found here; null for a candidate.
+std::string HangTestingJson(const std::optional<platform::WindowTesting>& t) {
+  if (!t) return "null";
+  return std::string("{\"windows\":\"") + WindowTestWord(t->test) + "\",\"whyNoWindows\":" +
+         (t->test == platform::WindowTest::None ? JsonQuoted(WhyNoWindowTestWord(t->why)) : std::string("null")) +
+         ",\"watchdog\":" + (t->watchdog ? "true" : "false") + "}";
+}
+
 std::string ProcessesJson(const EntryReport& e) {
   std::string out = "[";
   for (const SeenProcess& p : e.processes) {
@@ -47,6 +76,7 @@ std::string EntryJson(const EntryReport& e, bool candidate) {
       << ",\"running\":" << RunningJson(e, candidate)
       << ",\"runningFrom\":" << (candidate ? "null" : e.fromStatusFile ? "\"statusFile\"" : "\"processes\"")
       << ",\"startedRuns\":" << (e.startedRuns ? "true" : "false")
+      << ",\"hangSeconds\":{\"written\":" << Optional(e.hangSecondsText) << ",\"seconds\":" << e.hangSeconds << "}"
       << ",\"processes\":" << ProcessesJson(e) << "}";
   return out.str();
 }
@@ -62,7 +92,8 @@ std::string RenderJson(const Report& r) {
       << ",\"startDelay\":{\"written\":" << Optional(r.startDelayText) << ",\"seconds\":" << r.startDelay
       << ",\"ticks\":" << r.delayTicks << ",\"tickSeconds\":" << r.tickSeconds
       << ",\"firstCheckSeconds\":" << FirstCheckSeconds(r) << "}"
-      << ",\"console\":" << (r.candidate ? std::string("null") : ConsoleJson(r.console)) << ",\"entries\":[";
+      << ",\"console\":" << (r.candidate ? std::string("null") : ConsoleJson(r.console))
+      << ",\"hangTesting\":" << HangTestingJson(r.windowTesting) << ",\"entries\":[";
   for (std::size_t i = 0; i < r.entries.size(); ++i) out << (i ? "," : "") << EntryJson(r.entries[i], r.candidate);
   out << "],\"warnings\":[";
   for (std::size_t i = 0; i < r.warnings.size(); ++i) {

@@ -83,6 +83,7 @@ void EntryRows(std::ostringstream& out, const Report& r, const EntryReport& e, c
   }
   Row(out, Label::Recognised, Recognised(e.byFileName, e.matchName, e.programFile));
   Row(out, Label::StartsIn, e.workingDirectory.value_or(ServiceFolder(r.serviceFolder)));
+  if (e.hangSecondsText) Row(out, Label::HangSeconds, HangDetection(e.hangSecondsText, e.hangSeconds, r.windowTesting));
   if (!r.candidate) RunningRows(out, e, paint);
 }
 

@@ -11,6 +11,7 @@
 
 #include "platform/console_session.h"
 #include "platform/process_owners.h"
+#include "platform/window_probe.h"
 #include "service_view.h"
 
 namespace check {
@@ -67,6 +68,10 @@ struct EntryReport {
   // The processes that run the program, those other entries' launches hold
   // among them.
   std::vector<SeenProcess> processes;
+  // "HangSeconds" as written (nullopt: no such key), and the seconds it sets
+  // (0: hang detection off).
+  std::optional<std::string> hangSecondsText;
+  std::uint32_t hangSeconds = 0;
 
   bool Running() const;
 };
@@ -105,6 +110,9 @@ struct Report {
   // The process table could not be read: whether a program runs is not known.
   bool processesUnreadable = false;
   platform::ConsoleDescription console;
+  // How a program that stops responding would be found on this machine;
+  // nullopt for a candidate, whose machine is not looked at.
+  std::optional<platform::WindowTesting> windowTesting;
   std::vector<Warning> warnings;
   // The service's own view, when its status file is there.
   std::optional<ServiceView> service;

@@ -11,6 +11,8 @@ inline constexpr const char kLaunchFailedMessageId[] = "f8f8c9241035496aa316cd6f
 inline constexpr const char kProgramFailingMessageId[] = "45336708c5a4438e9049265a1172be7c";
 // A failing program is no longer failing.
 inline constexpr const char kProgramRecoveredMessageId[] = "39a803cee0d943e796a537faf6155ce0";
+// A watched program stopped responding and was ended.
+inline constexpr const char kProgramNotRespondingMessageId[] = "7d0e5b3f9a2c4e61b8d4c2a6f1e09b73";
 // A watched program's file can be changed by ordinary users.
 inline constexpr const char kProgramChangeableMessageId[] = "59a3befbc56d4986aaa026646cfb0931";
 // The metrics file was refused or could not be written.

@@ -68,6 +68,8 @@ class EntryStatus {
   void LaunchEnded(const platform::LaunchEnd& end, std::int64_t now);
   // A launch was due but nobody is at the console.
   void NobodyAtConsole(std::int64_t now);
+  // The alive launch stopped answering and was ended.
+  void EndedNotResponding() { ++hangs_; }
 
   EntryState State() const { return state_; }
   RunningBy By() const { return by_; }
@@ -89,6 +91,8 @@ class EntryStatus {
   // The last kFailingLaunches launches each ended (or failed to start)
   // within a short launch's time of starting.
   bool Failing() const { return shortInARow_ >= kFailingLaunches; }
+  // Launches ended for not answering since the service started.
+  std::uint32_t Hangs() const { return hangs_; }
 
  private:
   // The launch that is still open ended at `now`.
@@ -110,6 +114,7 @@ class EntryStatus {
   bool launchOpen_ = false;
   std::int64_t shortLaunchSeconds_ = ShortLaunchSeconds(kTickInterval);
   std::uint32_t shortInARow_ = 0;
+  std::uint32_t hangs_ = 0;
 };
 
 // The words the status file uses, which the check reads back.

@@ -119,6 +119,10 @@ std::string MetricsText(const ServiceFacts& service, const tRList& entries, cons
   perEntry("vessik_program_failing", "gauge",
            "Whether the last three launches each ended within a minute of starting.",
            [](const EntryStatus& s, std::int64_t& v) { v = s.Failing(); return true; });
+  perEntry("vessik_program_hangs_total", "counter",
+           "Launches of the program ended since the service started because it stopped responding for its "
+           "HangSeconds.",
+           [](const EntryStatus& s, std::int64_t& v) { v = s.Hangs(); return true; });
   return out;
 }
 

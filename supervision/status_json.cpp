@@ -44,7 +44,7 @@ void EntryJson(std::ostringstream& out, const tRItem& entry) {
       << ",\"missingSince\":" << Time(s.MissingSince()) << ",\"launches\":" << s.Launches()
       << ",\"lastLaunchedAt\":" << Time(s.LastLaunchedAt()) << ",\"lastLaunch\":";
   LastLaunchJson(out, s.Last());
-  out << ",\"failing\":" << Bool(s.Failing()) << '}';
+  out << ",\"failing\":" << Bool(s.Failing()) << ",\"hangs\":" << s.Hangs() << '}';
 }
 
 void ServiceJson(std::ostringstream& out, const ServiceFacts& service) {

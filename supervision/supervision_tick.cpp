@@ -1,10 +1,12 @@
 #include "supervision_tick.h"
 
+#include <map>
 #include <optional>
 #include <vector>
 
 #include "launch_claims.h"
 #include "launch_failure_log.h"
+#include "platform/message_ids.h"
 #include "process_index.h"
 #include "process_list.h"
 #include "texts/service_texts.h"
@@ -13,6 +15,7 @@ namespace supervision {
 namespace {
 
 std::int64_t NowOf(const TickBindings& os) { return os.now ? os.now() : 0; }
+std::int64_t SteadyOf(const TickBindings& os) { return os.steady ? os.steady() : 0; }
 
 // What a check found of an entry's own launch.
 struct OwnLaunch {
@@ -31,6 +34,8 @@ OwnLaunch CheckOwnLaunch(tRItem& entry) {
   if (entry.Launched->Running()) {
     entry.LaunchSeenAlive = true;
     found.alive = true;
+    // Ended for not responding, and not gone yet: told again.
+    if (entry.EndingHung) entry.Launched->EndAll();
     return found;
   }
   if (entry.LaunchSeenAlive) {
@@ -40,7 +45,66 @@ OwnLaunch CheckOwnLaunch(tRItem& entry) {
   }
   entry.Launched.reset();
   entry.LaunchSeenAlive = false;
+  entry.Hang.reset();
+  // Ended for not responding: due for its start again now.
+  if (entry.EndingHung) entry.MissCount = kLaunchThreshold;
+  entry.EndingHung = false;
   return found;
+}
+
+bool Judged(const tRItem& entry, const OwnLaunch& own) { return entry.HangSeconds > 0 && own.alive && !entry.EndingHung; }
+
+// Ends the entry's alive launch, which stopped responding.
+void EndNotResponding(tRItem& entry, const TickBindings& os) {
+  entry.Launched->EndAll();
+  entry.EndingHung = true;
+  entry.Hang.reset();
+  entry.Status.EndedNotResponding();
+  if (os.eventLog == nullptr) return;
+  os.eventLog->ReportEntry(os.eventSource, texts::ProgramNotResponding(entry.Name, entry.HangSeconds),
+                           {platform::kProgramNotRespondingMessageId, entry.Name, entry.CommandLine});
+}
+
+// Judges each alive launch of an entry with HangSeconds: its windows, when
+// a probe can judge them (the probe is asked about the processes the
+// snapshot finds in those launches, and a window counts only for the launch
+// that holds its process), and its watchdog pings.
+void JudgeHangs(tRList& watchList, const std::vector<OwnLaunch>& own, const ProcessList& processes,
+                const TickBindings& os) {
+  std::vector<std::size_t> judged;
+  bool anyHangSeconds = false;
+  for (std::size_t i = 0; i < watchList.Count(); ++i) {
+    anyHangSeconds = anyHangSeconds || watchList.Items(i).HangSeconds > 0;
+    if (Judged(watchList.Items(i), own[i])) judged.push_back(i);
+  }
+  platform::WindowReport report;
+  std::map<std::uint32_t, std::size_t> ownerOf;
+  if (os.windows != nullptr && anyHangSeconds) {
+    std::vector<std::uint32_t> pids;
+    for (const ProcessItem& process : processes) {
+      for (std::size_t i : judged) {
+        if (!watchList.Items(i).Launched->Holds(process.pid)) continue;
+        ownerOf[process.pid] = i;
+        pids.push_back(process.pid);
+        break;
+      }
+    }
+    report = os.windows->Probe(pids);
+  }
+  const std::int64_t now = SteadyOf(os);
+  for (std::size_t i : judged) {
+    tRItem& entry = watchList.Items(i);
+    if (!entry.Hang) entry.Hang.emplace(entry.HangSeconds);
+    entry.Hang->SawWatchdogPings(entry.Launched->TakeWatchdogPings(), now);
+    entry.Hang->SawWindows(
+        report,
+        [&ownerOf, i](std::uint32_t pid) {
+          const auto owner = ownerOf.find(pid);
+          return owner != ownerOf.end() && owner->second == i;
+        },
+        now);
+    if (entry.Hang->NotResponding(now)) EndNotResponding(entry, os);
+  }
 }
 
 // A launch that ended before any check saw it alive, while nothing else
@@ -79,6 +143,7 @@ LaunchResult StartProgram(tRItem& entry, const TickBindings& os,
   if (!attempt.started) return {LaunchOutcome::NotCreated, attempt.osError, std::move(attempt.osErrorText), {}};
   entry.Launched = std::move(attempt.started);
   entry.LaunchSeenAlive = false;
+  entry.Hang.reset();
   return {LaunchOutcome::Created, 0, {}, {}};
 }
 
@@ -107,13 +172,17 @@ void SupervisionTick(std::uint16_t& countdown, tRList& watchList, const TickBind
   bool snapshotNeeded = false;
   for (std::size_t i = 0; i < watchList.Count(); ++i) {
     own[i] = CheckOwnLaunch(watchList.Items(i));
-    snapshotNeeded = snapshotNeeded || !own[i].alive;
+    snapshotNeeded = snapshotNeeded || !own[i].alive || (os.windows != nullptr && Judged(watchList.Items(i), own[i]));
   }
   ProcessList processes;
   if (snapshotNeeded) BuildProcessList(os.processes, processes);
+  JudgeHangs(watchList, own, processes, os);
   ProcessIndex index(processes, os.rules);
   for (std::size_t i = 0; i < watchList.Count(); ++i) {
     tRItem& entry = watchList.Items(i);
+    // Ended for not responding and not gone yet: neither counted nor
+    // started beside it.
+    if (entry.EndingHung) continue;
     std::optional<platform::ResolvedProgram> file;
     const ProcessFilter notAnotherEntrys = [&watchList, i](const ProcessItem& process) {
       return HeldByAnotherEntry(watchList, i, process.pid) == nullptr;
@@ -142,6 +211,7 @@ platform::LaunchOptions LaunchOptionsFor(const tRItem& entry, platform::ProgramF
   options.commandLine = entry.CommandLine;
   options.workingDirectory = entry.Program.workingDirectory;
   options.argumentWords = entry.Program.argumentWords;
+  options.hangSeconds = entry.HangSeconds;
   if (entry.Program.candidates.empty()) return options;
   const platform::ResolvedProgram resolved = file ? *file : ResolveProgramFile(entry.Program, files);
   if (resolved.exists) options.programFile = resolved.path;

@@ -11,11 +11,13 @@
 
 #include "command_line_rules.h"
 #include "entry_status.h"
+#include "hang_watch.h"
 #include "launch_result.h"
 #include "platform/console_session.h"
 #include "platform/event_log.h"
 #include "platform/process_table.h"
 #include "platform/program_files.h"
+#include "platform/window_probe.h"
 #include "tick_pace.h"
 #include "watch_list.h"
 
@@ -40,6 +42,11 @@ struct TickBindings {
   // How long the service's tick lasts: the spans the rules count in ticks
   // (a short launch) follow it.
   std::chrono::milliseconds tick = kTickInterval;
+  // Asks whether the console user's windows answer, for the entries with
+  // HangSeconds; null: no window is judged.
+  platform::WindowProbe* windows = nullptr;
+  // The clock the hang rule counts by; unset reads 0.
+  SteadyClock steady = nullptr;
 };
 
 // While `countdown` is above 0 it is decremented and nothing else happens.
@@ -52,6 +59,12 @@ struct TickBindings {
 // alive launch holds. A launch that has ended is let go. A process snapshot
 // is taken only when some entry needs the second answer. Each entry's Status
 // is told what its check found and how a launch went.
+// An entry with HangSeconds also has its alive launch judged (HangWatch):
+// the window probe is asked about the processes of those launches, and each
+// launch's watchdog pings are taken. A launch that does not respond is ended
+// whole (StartedProgram::EndAll), logged once and counted; until it has gone
+// the entry is left as it is, and once gone it is started again at once
+// unless another process runs its program.
 // An error ends the tick; changes made to earlier entries stay.
 void SupervisionTick(std::uint16_t& countdown, tRList& watchList, const TickBindings& os);
 

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "hang_seconds.h"
+
 namespace supervision {
 
 // Program is declared after CommandLine, so it is parsed from the kept text.
@@ -10,6 +12,8 @@ tRItem::tRItem(EntrySettings settings, const CommandLineRules& rules)
       MFormValue(std::move(settings.mForm)),
       Name(std::move(settings.name)),
       Section(std::move(settings.section)),
+      HangSecondsValue(std::move(settings.hangSeconds)),
+      HangSeconds(ParseHangSeconds(HangSecondsValue)),
       Program(ParseProgram(CommandLine, rules)) {}
 
 }  // namespace supervision

@@ -9,6 +9,7 @@
 
 #include "command_line_rules.h"
 #include "entry_status.h"
+#include "hang_watch.h"
 #include "launch_result.h"
 #include "platform/console_session.h"
 #include "program_ref.h"
@@ -25,6 +26,7 @@ struct EntrySettings {
   std::string section{};
   std::string commandLine{};  // the section's "exe"
   std::string mForm{};        // the section's "MForm"
+  std::string hangSeconds{};  // the section's "HangSeconds", as written
 };
 
 // One configured program. The constructor is the only way to make one: the
@@ -38,6 +40,9 @@ class tRItem {
   const std::string MFormValue;   // the section's "MForm": kept, not used
   const std::string Name;         // EntrySettings::name
   const std::string Section;      // EntrySettings::section
+  // The section's "HangSeconds" as written, and the seconds it sets (0: off).
+  const std::string HangSecondsValue;
+  const std::uint32_t HangSeconds;
   // CommandLine parsed once, when the entry is made.
   const ProgramRef Program;
 
@@ -58,6 +63,13 @@ class tRItem {
   // Whether the event log was last told the entry is failing, so its rise
   // and its fall are each written once.
   bool LoggedFailing = false;
+  // Whether the alive launch still answers; set for each launch while
+  // HangSeconds is on.
+  std::optional<HangWatch> Hang;
+  // The alive launch was ended for not answering and has not gone yet: it
+  // is neither judged again nor counted as running, and the entry is
+  // started again once it has gone.
+  bool EndingHung = false;
   // What the checks and launches found, for the operator and monitoring.
   EntryStatus Status;
 };

@@ -11,6 +11,7 @@ const char kOptionsSection[] = "OPTIONS";
 const char kStartDelayKey[] = "StartDelay";
 const char kExeKey[] = "exe";
 const char kMFormKey[] = "MForm";
+const char kHangSecondsKey[] = "HangSeconds";
 
 namespace {
 
@@ -35,7 +36,8 @@ void LoadWatchList(platform::ProfileReader& ini, const CommandLineRules& rules,
     watchList->Add(std::make_unique<tRItem>(EntrySettings{.name = UniqueName(section, seen),
                                                           .section = section,
                                                           .commandLine = ini.ReadString(section, kExeKey, ""),
-                                                          .mForm = ini.ReadString(section, kMFormKey, "")},
+                                                          .mForm = ini.ReadString(section, kMFormKey, ""),
+                                                          .hangSeconds = ini.ReadString(section, kHangSecondsKey, "")},
                                             rules));
   }
 }

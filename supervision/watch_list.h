@@ -29,6 +29,7 @@ extern const char kOptionsSection[];
 extern const char kStartDelayKey[];
 extern const char kExeKey[];
 extern const char kMFormKey[];
+extern const char kHangSecondsKey[];
 
 // Reads the start delay and one entry per program section from `ini` into a
 // new list stored in `watchList`, each command line parsed by `rules`.

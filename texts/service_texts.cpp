@@ -87,6 +87,11 @@ std::string ProgramNoLongerFailing(const std::string& entryName, const std::stri
          "Command line: " + commandLine;
 }
 
+std::string ProgramNotResponding(const std::string& entryName, std::uint32_t hangSeconds) {
+  return "The program of [" + entryName + "] did not respond for " + std::to_string(hangSeconds) +
+         " seconds and was ended.";
+}
+
 std::string StatusFileNotWritten(const std::string& problem) { return "The status file is not written: " + problem; }
 
 std::string MetricsFileAmongServiceFiles(const std::string& metricsPath, const std::string& serviceFile) {

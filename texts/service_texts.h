@@ -79,6 +79,8 @@ std::string ProgramFailing(const std::string& entryName, std::uint32_t launches,
                            const std::optional<platform::LaunchEnd>& lastEnd, const std::string& commandLine);
 // A failing entry is no longer: a launch has lasted, or it runs again.
 std::string ProgramNoLongerFailing(const std::string& entryName, const std::string& commandLine);
+// An entry's launch did not answer for its `hangSeconds` and was ended.
+std::string ProgramNotResponding(const std::string& entryName, std::uint32_t hangSeconds);
 
 // The status and metrics files: the status folder could not be prepared; the
 // metrics file's folder can be changed by ordinary users; a file could not

@@ -47,7 +47,8 @@ struct Published {
     panel.Status.Missed(5, kT - 40);
     panel.Status.LaunchCreated(901, kT - 35);
     panel.Status.SawRunning(true, 901, kT - 30);
-    // Killed after running a while, and launched again.
+    // Ended for not responding after running a while, and launched again.
+    panel.Status.EndedNotResponding();
     panel.Status.LaunchEnded({platform::LaunchEnd::How::Signalled, 9, 0}, kT - 25);
     panel.Status.Missed(1, kT - 25);
     panel.Status.LaunchCreated(902, kT - 20);
@@ -161,6 +162,8 @@ TEST(PublishedStatus, StatusJsonReadsBackStrictly) {
   EXPECT_EQ(entries.items.at(0).Member("runningBy").text, "launch");
   EXPECT_EQ(entries.items.at(0).Member("pid").number, 902);
   EXPECT_EQ(entries.items.at(0).Member("launches").number, 2);
+  EXPECT_EQ(entries.items.at(0).Member("hangs").number, 1);
+  EXPECT_EQ(entries.items.at(1).Member("hangs").number, 0);
   EXPECT_EQ(entries.items.at(0).Member("lastLaunch").Member("result").text, "created");
   EXPECT_EQ(entries.items.at(0).Member("missingSince").kind, check::JsonValue::Kind::Null);
 

@@ -24,8 +24,10 @@ struct FakeLaunch {
   std::uint32_t firstPid = 0;
   // How it ended, once `running` is false.
   platform::LaunchEnd end{};
-  // Times EndAll was called; each call ends the launch (`running` false).
+  // Times EndAll was called; while `endAllEnds`, a call ends the launch
+  // (`running` false), else it goes on until the test ends it.
   int endAllCalls = 0;
+  bool endAllEnds = true;
   // Watchdog pings the launch has sent and TakeWatchdogPings has not taken.
   std::uint32_t watchdogPings = 0;
 };
@@ -123,7 +125,7 @@ class FakeConsole : public platform::ConsoleSession {
     std::uint32_t FirstPid() const override { return launch_->firstPid; }
     bool EndAll() override {
       ++launch_->endAllCalls;
-      launch_->running = false;
+      if (launch_->endAllEnds) launch_->running = false;
       return true;
     }
     std::uint32_t TakeWatchdogPings() override { return std::exchange(launch_->watchdogPings, 0u); }

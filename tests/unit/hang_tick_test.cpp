@@ -1,0 +1,158 @@
+// The tick with HangSeconds: which processes the agent is asked about, and a
+// launch that stops responding ended whole, logged once, counted, and
+// started again once it has gone.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fakes/fake_console.h"
+#include "fakes/fake_event_log.h"
+#include "fakes/fake_process_table.h"
+#include "fakes/fake_program_files.h"
+#include "fakes/fake_window_probe.h"
+#include "fakes/test_code_pages.h"
+#include "platform/message_ids.h"
+#include "supervision/supervision_tick.h"
+
+namespace {
+
+using supervision::tRItem;
+using supervision::tRList;
+
+const fakes::Cp1252CodePage kCodePage;
+const supervision::WindowsCommandLineRules kWindows(kCodePage);
+
+// A console whose earlier launches are adopted: "Panel" (HangSeconds=10,
+// processes 100 and 101) and "Clock" (no HangSeconds, process 300).
+struct HangFixture : testing::Test {
+  fakes::FakeProcessTable table;
+  fakes::FakeConsole console;
+  fakes::FakeProgramFiles files;
+  fakes::FakeEventLog log;
+  fakes::FakeWindowProbe probe;
+  std::int64_t steady = 1000;
+  supervision::TickBindings os{table,   console, files, kWindows, &log, "Vessik.exe", nullptr,
+                               supervision::kTickInterval, &probe, [this] { return steady; }};
+  tRList list;
+  std::uint16_t countdown = 0;
+  std::shared_ptr<fakes::FakeLaunch> panelLaunch =
+      std::make_shared<fakes::FakeLaunch>(fakes::FakeLaunch{true, {100, 101}, 100, {}});
+  std::shared_ptr<fakes::FakeLaunch> clockLaunch =
+      std::make_shared<fakes::FakeLaunch>(fakes::FakeLaunch{true, {300}, 300, {}});
+
+  tRItem& Add(const std::string& name, const std::string& commandLine, const std::string& hangSeconds) {
+    tRItem& item = list.Add(std::make_unique<tRItem>(
+        supervision::EntrySettings{
+            .name = name, .section = name, .commandLine = commandLine, .hangSeconds = hangSeconds},
+        kWindows));
+    files.Exists(item.Program.candidates);
+    return item;
+  }
+  void SetUp() override {
+    table.processes = {fakes::Running(4, "C:\\Windows\\explorer.exe"), fakes::Running(100, "C:\\Apps\\panel.exe"),
+                       fakes::Running(101, "C:\\Apps\\helper.exe"), fakes::Running(300, "C:\\Apps\\clock.exe")};
+    console.launchesKeepRunning = true;
+    console.earlier["Panel"] = panelLaunch;
+    console.earlier["Clock"] = clockLaunch;
+  }
+  void Adopt() { supervision::AdoptStartedPrograms(list, console); }
+  // One check, five seconds after the last.
+  void Tick() {
+    supervision::SupervisionTick(countdown, list, os);
+    steady += 5;
+  }
+  std::vector<std::string> HangEntries() { return log.EntriesWithId(platform::kProgramNotRespondingMessageId); }
+};
+
+platform::WindowReport Windows(std::vector<platform::WindowAnswer> answers) { return {true, std::move(answers)}; }
+
+TEST_F(HangFixture, AHungLaunchIsEndedWholeLoggedOnceAndStartedAgainOnTheNextCheck) {
+  tRItem& panel = Add("Panel", "C:\\Apps\\panel.exe", "10");
+  Add("Clock", "C:\\Apps\\clock.exe", "");
+  Adopt();
+  // Every window hung, the clock's too: only the panel's launch is judged.
+  probe.report = Windows({{1, 100, false}, {2, 101, false}, {3, 300, false}});
+  Tick();
+  Tick();
+  EXPECT_EQ(panelLaunch->endAllCalls, 0);
+  Tick();  // ten seconds after the first failing check
+  EXPECT_EQ(panelLaunch->endAllCalls, 1);
+  EXPECT_EQ(clockLaunch->endAllCalls, 0);
+  EXPECT_EQ(panel.Status.Hangs(), 1u);
+  EXPECT_EQ(HangEntries(),
+            std::vector<std::string>{"Vessik.exe|The program of [Panel] did not respond for 10 seconds and was ended."});
+  // Only the processes of the launch judged were asked about.
+  ASSERT_FALSE(probe.asked.empty());
+  EXPECT_EQ(probe.asked.back(), (std::vector<std::uint32_t>{100, 101}));
+
+  table.processes.erase(table.processes.begin() + 1, table.processes.begin() + 3);
+  Tick();
+  ASSERT_EQ(console.launches.size(), 1u);
+  EXPECT_EQ(console.launches[0].entryName, "Panel");
+  EXPECT_EQ(console.launches[0].hangSeconds, 10u);
+  EXPECT_EQ(HangEntries().size(), 1u);
+  EXPECT_EQ(table.openHandles, 0);
+  EXPECT_EQ(console.openTokens, 0);
+}
+
+TEST_F(HangFixture, ALaunchThatTakesTimeToEndIsToldAgainAndNothingStartsBesideIt) {
+  tRItem& panel = Add("Panel", "C:\\Apps\\panel.exe", "10");
+  Adopt();
+  panelLaunch->endAllEnds = false;
+  probe.report = Windows({{1, 100, false}});
+  for (int i = 0; i < 3; ++i) Tick();
+  EXPECT_EQ(panelLaunch->endAllCalls, 1);
+  for (int i = 0; i < 6; ++i) Tick();
+  EXPECT_EQ(panelLaunch->endAllCalls, 7);
+  EXPECT_TRUE(console.launches.empty());
+  EXPECT_EQ(HangEntries().size(), 1u);
+  EXPECT_EQ(panel.Status.Hangs(), 1u);
+
+  panelLaunch->running = false;
+  table.processes.resize(1);
+  Tick();
+  EXPECT_EQ(console.launches.size(), 1u);
+}
+
+TEST_F(HangFixture, AWatchdogThatStopsPingingEndsTheLaunch) {
+  Add("Panel", "C:\\Apps\\panel.exe", "10");
+  Adopt();
+  panelLaunch->watchdogPings = 2;
+  Tick();
+  panelLaunch->watchdogPings = 1;
+  Tick();
+  Tick();
+  EXPECT_EQ(panelLaunch->endAllCalls, 0);
+  Tick();  // ten seconds after the last ping
+  EXPECT_EQ(panelLaunch->endAllCalls, 1);
+  EXPECT_EQ(HangEntries().size(), 1u);
+}
+
+TEST_F(HangFixture, WithoutHangSecondsNothingIsAskedOrEnded) {
+  tRItem& panel = Add("Panel", "C:\\Apps\\panel.exe", "9");
+  Add("Clock", "C:\\Apps\\clock.exe", "");
+  Adopt();
+  probe.report = Windows({{1, 100, false}, {3, 300, false}});
+  panelLaunch->watchdogPings = 1;
+  for (int i = 0; i < 20; ++i) Tick();
+  EXPECT_TRUE(probe.asked.empty());
+  EXPECT_EQ(panelLaunch->endAllCalls, 0);
+  EXPECT_EQ(panel.Status.Hangs(), 0u);
+  EXPECT_EQ(console.launches.size(), 0u);
+}
+
+// An agent that cannot be reached judges nothing; the watchdog still does.
+TEST_F(HangFixture, NoProbeOrASilentAgentJudgesNoWindow) {
+  Add("Panel", "C:\\Apps\\panel.exe", "10");
+  Adopt();
+  probe.report = platform::WindowReport{};
+  for (int i = 0; i < 10; ++i) Tick();
+  os.windows = nullptr;
+  for (int i = 0; i < 10; ++i) Tick();
+  EXPECT_EQ(panelLaunch->endAllCalls, 0);
+  EXPECT_EQ(probe.asked.size(), 10u);
+}
+
+}  // namespace
