@@ -98,6 +98,27 @@ TEST_F(ServiceFixture, StartReportsPendingThenRunningAndBeeps) {
   EXPECT_FALSE(module->Timer1.Enabled());
 }
 
+// The agent is asked while an entry has HangSeconds, and ended with the
+// checks.
+TEST_F(ServiceFixture, TheWindowProbeIsAskedWithHangSecondsAndStoppedWithTheService) {
+  os.bindings.openProfile =
+      OpenerFor({{"OPTIONS", {{"StartDelay", "0"}}}, {"Panel", {{"exe", "C:\\Apps\\panel.exe"}, {"HangSeconds", "10"}}}});
+  Serve();
+  ASSERT_TRUE(os.host->WaitForState(ServiceState::Running));
+  ASSERT_TRUE(Eventually([&] { return os.windowProbe->probes > 2; }));
+  EXPECT_EQ(os.windowProbe->stops, 0);
+  os.host->Control(platform::kControlStop);
+  Join();
+  EXPECT_EQ(os.windowProbe->stops, 1);
+}
+
+TEST_F(ServiceFixture, WithoutHangSecondsNoAgentIsAsked) {
+  Serve();
+  ASSERT_TRUE(os.host->WaitForState(ServiceState::Running));
+  ASSERT_TRUE(Eventually([&] { return os.console->LaunchCount() > 1; }));
+  EXPECT_EQ(os.windowProbe->probes, 0);
+}
+
 TEST_F(ServiceFixture, PausedSilencesBeepsWhileSupervisionGoesOn) {
   Serve();
   ASSERT_TRUE(os.host->WaitForState(ServiceState::Running));

@@ -16,6 +16,7 @@
 #include "fakes/fake_process_table.h"
 #include "fakes/fake_profile.h"
 #include "fakes/fake_program_files.h"
+#include "fakes/fake_window_probe.h"
 #include "fakes/test_code_pages.h"
 #include "platform/os_bindings.h"
 #include "platform/sound.h"
@@ -42,6 +43,7 @@ struct FakeOs {
   FakeProgramFiles* files = nullptr;
   FakeEventLog* eventLog = nullptr;
   FakeSound* sound = nullptr;
+  FakeWindowProbe* windowProbe = nullptr;
   platform::OsBindings bindings;
 
   explicit FakeOs(platform::ProfileOpener opener) {
@@ -63,6 +65,9 @@ struct FakeOs {
     bindings.programFiles = std::move(f);
     bindings.eventLog = std::move(e);
     bindings.sound = std::move(s);
+    auto w = std::make_unique<FakeWindowProbe>();
+    windowProbe = w.get();
+    bindings.windowProbe = std::move(w);
     bindings.commandLineStyle = platform::CommandLineStyle::Windows;
     bindings.ansiCodePage = std::make_unique<Cp1252CodePage>();
     bindings.openProfile = opener;
