@@ -48,7 +48,7 @@ AgentLaunching Launching(const std::string& desktop = platform::win32::kInteract
 // is there.
 struct Window {
   Window(const wintest::TempDir& dir, const std::string& name, const std::string& mode)
-      : file(dir.File(name + ".pid")),
+      : file(dir.File(name + ".log")),
         child(wintest::Quoted(wintest::OwnFolder() + "\\vessik_win_window.exe") + " " + mode + " " +
               wintest::Quoted(file)) {}
   bool Ready() const { return child.Started() && wintest::WaitForFile(file, 60); }

@@ -5,13 +5,19 @@
 //   window_program hang SECONDS [FILE]    a window that answers for SECONDS,
 //                                         then blocks its thread for a
 //                                         minute without taking messages
-// Each writes "pid=<its pid>" to FILE (if given) once its window is there,
-// and ends on its own after ten minutes.
+// Each appends to FILE (if given), once its window is there, a line as the
+// scenarios' recorder writes it:
+//   started<TAB>pid=N<TAB>time_ms=T
+// and the hanging one, as it blocks, "blocking<TAB>pid=N<TAB>time_ms=T" to
+// FILE with ".blocks" added; time_ms is the wall clock in milliseconds since
+// 1970. Each ends on its own after ten minutes.
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <string>
 
 namespace {
 
@@ -45,8 +51,19 @@ DWORD WINAPI EndLater(void*) {
   ::ExitProcess(0);
 }
 
-void WritePid(int argc, char** argv, int at) {
-  if (at < argc) std::ofstream(argv[at], std::ios::binary) << "pid=" << ::GetCurrentProcessId() << "\n";
+std::uint64_t UnixMilliseconds() {
+  FILETIME now{};
+  ::GetSystemTimeAsFileTime(&now);
+  const std::uint64_t ticks = (std::uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime;
+  constexpr std::uint64_t kEpochDifference = 116444736000000000ULL;  // 1601 to 1970
+  return (ticks - kEpochDifference) / 10000;
+}
+
+// Appends "WHAT<TAB>pid=N<TAB>time_ms=T" to `file`, when one is given.
+void Note(const char* file, const char* what, const char* suffix = "") {
+  if (file == nullptr) return;
+  std::ofstream(std::string(file).append(suffix), std::ios::binary | std::ios::app)
+      << what << "\tpid=" << ::GetCurrentProcessId() << "\ttime_ms=" << UnixMilliseconds() << "\n";
 }
 
 // Takes messages until `untilTick` (GetTickCount), or for good when 0.
@@ -75,13 +92,16 @@ int main(int argc, char** argv) {
   if (!idle && !hang) return 2;
   ::CloseHandle(::CreateThread(nullptr, 0, &EndLater, nullptr, 0, nullptr));
   if (MakeWindow(idle ? "Vessik idle window" : "Vessik hanging window") == nullptr) return 3;
-  WritePid(argc, argv, idle ? 2 : 3);
+  const int fileAt = idle ? 2 : 3;
+  const char* file = fileAt < argc ? argv[fileAt] : nullptr;
+  Note(file, "started");
   if (idle) {
     TakeMessages(0);
     return 0;
   }
   TakeMessages(static_cast<DWORD>(std::strtoul(argv[2], nullptr, 10)) * 1000);
   // Blocked without taking messages, as a program stuck in a long call.
+  Note(file, "blocking", ".blocks");
   ::Sleep(kBlockedMs);
   TakeMessages(0);
   return 0;
