@@ -42,6 +42,20 @@ bool WriteAll(HANDLE pipe, const std::string& text) {
   return true;
 }
 
+// The pipe, opened; a pipe busy with another client (the service sends
+// any client but its agent away) is waited for a few times.
+KernelHandle OpenPipe(const char* name) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    // Anonymous: whoever holds the pipe's server end learns nothing of this
+    // process's user by impersonating it.
+    KernelHandle pipe(::CreateFileA(name, kPipeAccess, 0, nullptr, OPEN_EXISTING,
+                                    SECURITY_SQOS_PRESENT | SECURITY_ANONYMOUS, nullptr));
+    if (pipe || ::GetLastError() != ERROR_PIPE_BUSY) return pipe;
+    ::WaitNamedPipeA(name, 2000);
+  }
+  return KernelHandle();
+}
+
 int Answer(HANDLE pipe) {
   platform::win32::LineSplitter lines(platform::win32::kLongestQuestion);
   char buffer[4096];
@@ -63,10 +77,7 @@ int Answer(HANDLE pipe) {
 
 int main(int argc, char** argv) {
   if (argc != 2 || !platform::win32::IsAgentPipeName(argv[1])) return kUsage;
-  // Anonymous: whoever holds the pipe's server end learns nothing of this
-  // process's user by impersonating it.
-  const KernelHandle pipe(::CreateFileA(argv[1], kPipeAccess, 0, nullptr, OPEN_EXISTING,
-                                        SECURITY_SQOS_PRESENT | SECURITY_ANONYMOUS, nullptr));
+  const KernelHandle pipe = OpenPipe(argv[1]);
   if (!pipe) return kNoPipe;
   return Answer(pipe.Get());
 }

@@ -9,6 +9,7 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -213,6 +214,37 @@ void EndedAgentIsStartedAgainAndStopEndsIt(wintest::T& t) {
   CHECK(RunningAgents().empty());
 }
 
+// A client the system names as another process, or as the agent in another
+// session, is sent away: nothing it could say is heard, and the agent,
+// whose pipe was closed under it, ends.
+platform::win32::PipeClient AnotherProcess(HANDLE) { return {1, 1}; }
+platform::win32::PipeClient AnotherSession(HANDLE pipe) {
+  platform::win32::PipeClient client = wine_pipe_client::ReadAsOwnAgent(pipe);
+  client.session = client.session.value_or(0) + 1;
+  return client;
+}
+
+void AClientThatIsNotTheAgentIsSentAway(wintest::T& t) {
+  if (SkipWithoutAgent(t)) return;
+  for (const platform::win32::PipeClientReader reader : {&AnotherProcess, &AnotherSession}) {
+    AgentLaunching launching = Launching();
+    launching.readClient = reader;
+    HungAppWindowProbe probe(launching);
+    int heard = 0;
+    bool agentEnded = false;
+    DWORD agent = 0;
+    ProbeUntil(probe, {::GetCurrentProcessId()}, 15, [&](const WindowReport& report) {
+      heard += report.heard ? 1 : 0;
+      const std::vector<DWORD> running = RunningAgents();
+      if (agent == 0 && !running.empty()) agent = running.front();
+      agentEnded = agent != 0 && std::find(running.begin(), running.end(), agent) == running.end();
+      return agentEnded;
+    });
+    CHECK_EQ(heard, 0);
+    CHECK(agentEnded);
+  }
+}
+
 // Describe starts nothing and says what is missing; a looking tool's probe
 // never starts an agent.
 void DescribeAndALookingProbeStartNothing(wintest::T& t) {
@@ -239,5 +271,6 @@ int main(int argc, char** argv) {
                             {"agent_on_another_window_station_finds_no_window",
                              AgentOnAnotherWindowStationFindsNoWindow},
                             {"ended_agent_is_started_again_and_stop_ends_it", EndedAgentIsStartedAgainAndStopEndsIt},
+                            {"a_client_that_is_not_the_agent_is_sent_away", AClientThatIsNotTheAgentIsSentAway},
                             {"describe_and_a_looking_probe_start_nothing", DescribeAndALookingProbeStartNothing}});
 }
