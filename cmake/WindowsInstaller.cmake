@@ -20,11 +20,12 @@ set(VESSIK_MSI_FIXES
   "UPDATE CustomAction SET Type = 3666 WHERE Action = 'ForgetConfiguration'"
   "UPDATE Registry SET Value = '#%[#VessikExe]' WHERE Name = 'EventMessageFile'")
 
-# vessik_msi(target output version service check step): builds the package
-# `output` of the given version from the three executable targets, installed
-# as Vessik.exe, VessikCheck.exe and VessikInstallStep.exe. Tests build
-# packages of other versions, and from test builds of the service.
-function(vessik_msi target output version service check step)
+# vessik_msi(target output version service agent check step): builds the
+# package `output` of the given version from the four executable targets,
+# installed as Vessik.exe, VessikAgent.exe, VessikCheck.exe and
+# VessikInstallStep.exe. Tests build packages of other versions, and from
+# test builds of the service.
+function(vessik_msi target output version service agent check step)
   find_program(VESSIK_WIXL wixl REQUIRED)
   find_program(VESSIK_MSIBUILD msibuild REQUIRED)
   set(fixes)
@@ -42,13 +43,14 @@ function(vessik_msi target output version service check step)
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${service}> ${stage}/Vessik.exe
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${agent}> ${stage}/VessikAgent.exe
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${check}> ${stage}/VessikCheck.exe
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${step}> ${stage}/VessikInstallStep.exe
     COMMAND ${CMAKE_COMMAND} -E chdir ${stage} ${VESSIK_WIXL} --arch x86
       -D Version=${version} -D ProductCode=${product_code}
       -D UpgradeCode=${VESSIK_UPGRADE_CODE} -o ${output} ${wxs}
     COMMAND ${VESSIK_MSIBUILD} ${output} ${fixes}
-    DEPENDS ${service} ${check} ${step} ${wxs}
+    DEPENDS ${service} ${agent} ${check} ${step} ${wxs}
     COMMENT "Packaging ${output}"
     VERBATIM)
   add_custom_target(${target} ALL DEPENDS ${output})

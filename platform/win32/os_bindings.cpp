@@ -5,6 +5,7 @@
 #include "platform/text.h"
 #include "platform/win32/base/beep_sound.h"
 #include "platform/win32/base/system_ansi_code_page.h"
+#include "platform/win32/console/hung_app_window_probe.h"
 #include "platform/win32/console/wts_console_session.h"
 #include "platform/win32/processes/canonical_program_files.h"
 #include "platform/win32/processes/token_process_owners.h"
@@ -21,6 +22,18 @@
 namespace platform {
 namespace {
 
+// The window probe with the agent installed beside this executable; a
+// looking tool's only describes.
+std::unique_ptr<WindowProbe> AgentBesideExecutable(bool startsAgent) {
+  win32::AgentLaunching launching;
+  const std::string self = win32::ExecutableModulePath();
+  if (!self.empty()) {
+    launching.agentPath = self.substr(0, self.size() - FileNameAfter(self, "\\").size()) + win32::kAgentFileName;
+  }
+  launching.startsAgent = startsAgent;
+  return std::make_unique<win32::HungAppWindowProbe>(std::move(launching));
+}
+
 // What the service and a looking tool share; only the service keeps launch
 // records, a looking tool reads them.
 void AddSharedBindings(OsBindings& os, bool keepsLaunches) {
@@ -36,6 +49,7 @@ void AddSharedBindings(OsBindings& os, bool keepsLaunches) {
   os.publishedFiles = std::make_unique<win32::WinPublishedFiles>();
   os.openProfile = &win32::OpenTrustedProfile;
   os.configurationPath = std::string(win32::kConfigurationFolder) + "\\" + kConfigurationFileName;
+  os.windowProbe = AgentBesideExecutable(keepsLaunches);
 }
 
 }  // namespace

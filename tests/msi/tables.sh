@@ -49,6 +49,8 @@ Property|UpgradeCode${T}$UPGRADE_CODE|the fixed upgrade code
 Property|ALLUSERS${T}1|a per-machine package
 Directory|INSTALLFOLDER${T}ProgramFilesFolder${T}Vessik|Vessik under the 32-bit program files folder
 Component|Service${T}{02E4B9D4-3493-4C70-A991-F22B0F85390C}${T}INSTALLFOLDER${T}0${T}${T}VessikExe|the service's component, keyed by Vessik.exe
+Component|Agent${T}{A36B3648-72C5-4C2D-AF29-BB7528504386}${T}INSTALLFOLDER${T}0${T}${T}VessikAgentExe|the agent's component, beside the service
+FeatureComponents|Vessik${T}Agent|the agent is installed with the service
 Component|Check${T}{CCFA1895-BC3E-4126-ABBB-C7872215517A}${T}INSTALLFOLDER${T}0${T}${T}VessikCheckExe|the check's component
 Component|InstallStep${T}{39E43306-3EC3-4C70-8D8E-9D7E7A4F84CC}${T}INSTALLFOLDER${T}0${T}${T}InstallStepExe|the install step's component
 ServiceInstall|SVessik${T}SVessik${T}Vessik${T}16${T}2${T}32769${T}${T}${T}LocalSystem${T}${T}${T}Service${T}|SVessik as /INSTALL registers it (own process, automatic, normal errors, LocalSystem, no group, dependencies or description), and vital: failing to register it fails the install
@@ -66,8 +68,9 @@ InstallExecuteSequence|ForgetConfiguration${T}NOT REMOVE~="ALL"${T}5803|its comm
 InstallExecuteSequence|ReleaseJobs${T}REMOVE~="ALL" AND NOT UPGRADINGPRODUCTCODE${T}1901|the removal step runs on a removal for good, not on the removal an upgrade makes
 ROWS
 
-# The three programs, each in its own component.
-for file in 'VessikExe|Service|Vessik.exe' 'VessikCheckExe|Check|VessikCheck.exe' \
+# The four programs, each in its own component.
+for file in 'VessikExe|Service|Vessik.exe' 'VessikAgentExe|Agent|VessikAgent.exe' \
+  'VessikCheckExe|Check|VessikCheck.exe' \
   'InstallStepExe|InstallStep|VessikInstallStep.exe'; do
   IFS='|' read -r key component name <<<"$file"
   if rows File | awk -F '\t' -v k="$key" -v c="$component" -v n="$name" \

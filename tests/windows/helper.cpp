@@ -9,6 +9,8 @@
 //                                     with exit code CODE (0xC0000005 stands
 //                                     for a crash: a real fault would start
 //                                     Wine's debugger)
+//   vessik_win_helper tree FILE       starts "vessik_win_helper wait FILE",
+//                                     then stays beside it as wait does
 // Arguments before the mode word are skipped.
 #include <windows.h>
 
@@ -34,8 +36,8 @@ int Record(const char* file) {
   return ::MoveFileA(partial.c_str(), file) ? 0 : 1;
 }
 
-// A waiting copy of this program, left running when this one ends.
-int Spawn(const char* code, const char* file) {
+// Starts a waiting copy of this program that writes its pid to `file`.
+bool StartWaiting(const char* file) {
   char self[MAX_PATH + 1] = {};
   ::GetModuleFileNameA(nullptr, self, MAX_PATH);
   std::string commandLine = "\"";
@@ -45,17 +47,23 @@ int Spawn(const char* code, const char* file) {
   PROCESS_INFORMATION created{};
   if (::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                        &startup, &created) == FALSE) {
-    return 3;
+    return false;
   }
   ::CloseHandle(created.hThread);
   ::CloseHandle(created.hProcess);
+  return true;
+}
+
+// A waiting copy of this program, left running when this one ends.
+int Spawn(const char* code, const char* file) {
+  if (!StartWaiting(file)) return 3;
   for (int i = 0; i < 1200 && ::GetFileAttributesA(file) == INVALID_FILE_ATTRIBUTES; ++i) ::Sleep(100);
   ::ExitProcess(static_cast<UINT>(std::strtoul(code, nullptr, 0)));
 }
 
 bool IsMode(const char* word) {
   return std::strcmp(word, "wait") == 0 || std::strcmp(word, "record") == 0 ||
-         std::strcmp(word, "spawn") == 0;
+         std::strcmp(word, "spawn") == 0 || std::strcmp(word, "tree") == 0;
 }
 
 }  // namespace
@@ -71,6 +79,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (mode + 1 < argc && std::strcmp(argv[mode], "record") == 0) return Record(argv[mode + 1]);
+  if (mode + 1 < argc && std::strcmp(argv[mode], "tree") == 0) {
+    if (!StartWaiting(argv[mode + 1])) return 3;
+    ::Sleep(600000);
+    return 0;
+  }
   if (mode + 2 < argc && std::strcmp(argv[mode], "spawn") == 0) return Spawn(argv[mode + 1], argv[mode + 2]);
   return 2;
 }

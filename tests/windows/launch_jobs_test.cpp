@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "launch_scene.h"
+#include "platform/win32/follow/job_program.h"
 #include "platform/win32/follow/permanent_job.h"
 
 namespace {
@@ -108,6 +109,51 @@ void ReleasedJobsLoseTheirNamesWithTheirHandles(wintest::T& t) {
   CHECK(scene.Record("Released").has_value());
 }
 
+// EndAll ends the launch's whole job: the first process and the one it
+// started; a process the launch did not start runs on.
+void EndAllEndsTheWholeLaunchAndNothingElse(wintest::T& t) {
+  Scene scene;
+  Service service(scene.records);
+  const wintest::Child outside(wintest::Quoted(wintest::HelperPath()) + " wait");
+  const auto started = Start(t, service, scene, "Tree", "tree");
+  if (!started || !CHECK(outside.Started())) return;
+  const DWORD child = WaitForHelperPid(scene.dir.File("Tree.pid"));
+  const DWORD first = started->FirstPid();
+  if (!CHECK(child != 0 && first != 0)) return;
+  CHECK(started->Holds(child));
+  CHECK(!started->Holds(outside.Pid()));
+  CHECK(started->EndAll());
+  CHECK(Eventually([&] { return Ended(first) && Ended(child); }, 60));
+  CHECK(Eventually([&] { return !started->Running(); }, 60));
+  CHECK(started->End().how == LaunchEnd::How::Exited && started->End().code != 0);
+  CHECK(!Ended(outside.Pid()));
+  CHECK(!scene.Record("Tree").has_value());
+}
+
+// Without a job, EndAll ends a recorded process only while its id and
+// creation time both match: a recorded id now held by another process (a
+// creation time that differs) is left alone.
+void EndAllWithoutAJobEndsOnlyWhatTheRecordNames(wintest::T& t) {
+  const std::string wait = wintest::Quoted(wintest::HelperPath()) + " wait";
+  const wintest::Child recorded(wait);
+  const wintest::Child reused(wait);
+  const wintest::Child unrecorded(wait);
+  if (!CHECK(recorded.Started() && reused.Started() && unrecorded.Started())) return;
+  const auto createdOf = [](DWORD pid) {
+    const KernelHandle process(::OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid));
+    return platform::win32::CreationTime(process.Get());
+  };
+  LaunchRecord record;
+  record.first = {recorded.Pid(), createdOf(recorded.Pid())};
+  record.processes = {record.first, {reused.Pid(), createdOf(reused.Pid()) + 1}};
+  platform::win32::JobProgram launch("NoJob", KernelHandle(), KernelHandle(), record, nullptr);
+  CHECK(launch.EndAll());
+  // Both were told, if at all, before EndAll returned.
+  CHECK(Eventually([&] { return Ended(recorded.Pid()); }, 60));
+  CHECK(!Ended(reused.Pid()));
+  CHECK(!Ended(unrecorded.Pid()));
+}
+
 }  // namespace
 
 // launch_adoption_cases.cpp
@@ -121,6 +167,10 @@ int main(int argc, char** argv) {
                              EndedLaunchLeavesNoNameAndSaysHowItEnded},
                             {"released_jobs_lose_their_names_with_their_handles",
                              ReleasedJobsLoseTheirNamesWithTheirHandles},
+                            {"end_all_ends_the_whole_launch_and_nothing_else",
+                             EndAllEndsTheWholeLaunchAndNothingElse},
+                            {"end_all_without_a_job_ends_only_what_the_record_names",
+                             EndAllWithoutAJobEndsOnlyWhatTheRecordNames},
                             {"adoption_table", AdoptionTable},
                             {"records_read_back_or_are_no_launch", RecordsReadBackOrAreNoLaunch}});
 }

@@ -1,14 +1,11 @@
 #include "platform/win32/console/wts_console_session.h"
 
 #include <windows.h>
-// After <windows.h>, whose types they use.
-#include <userenv.h>
-#include <wtsapi32.h>
-
-#include <vector>
 
 #include "platform/win32/base/handles.h"
 #include "platform/win32/base/system_text.h"
+#include "platform/win32/console/console_token.h"
+#include "platform/win32/console/user_process.h"
 #include "platform/win32/follow/entry_job.h"
 #include "platform/win32/follow/job_program.h"
 #include "platform/win32/follow/launch_adoption.h"
@@ -21,17 +18,6 @@ namespace platform::win32 {
 
 namespace {
 
-// The desktop the console user sees; a service's own is invisible to them.
-constexpr char kInteractiveDesktop[] = "winsta0\\default";
-
-struct EnvironmentBlockTraits {
-  using Type = void*;
-  static Type Invalid() { return nullptr; }
-  static bool IsValid(Type block) { return block != nullptr; }
-  static void Close(Type block) { ::DestroyEnvironmentBlock(block); }
-};
-using EnvironmentBlock = ScopedHandle<EnvironmentBlockTraits>;
-
 // The user's primary token, closed with the object.
 class TokenUser final : public ConsoleUser {
  public:
@@ -41,14 +27,6 @@ class TokenUser final : public ConsoleUser {
  private:
   KernelHandle token_;
 };
-
-// The token's session; 0 when it cannot be asked.
-DWORD SessionOf(HANDLE token) {
-  DWORD session = 0;
-  DWORD size = 0;
-  if (::GetTokenInformation(token, TokenSessionId, &session, sizeof session, &size) == FALSE) return 0;
-  return session;
-}
 
 // A new job for one launch: a fresh tag until a name is free (a taken one
 // is never shared), an unnamed job when no name can be had.
@@ -67,29 +45,20 @@ NamedJob NewLaunchJob(const std::string& entryName, DWORD session) {
 // run: nothing it starts can escape the job, which allows no breakaway, and
 // a restart from here on finds the launch. A process that cannot join (a
 // system that does not nest jobs) is followed on its own.
-std::unique_ptr<StartedProgram> Run(const PROCESS_INFORMATION& created, KernelHandle job, LaunchRecord record,
+std::unique_ptr<StartedProgram> Run(SuspendedProcess created, KernelHandle job, LaunchRecord record,
                                     const std::string& entryName, const std::shared_ptr<LaunchRecords>& records) {
-  const KernelHandle thread(created.hThread);
-  KernelHandle process(created.hProcess);
+  const KernelHandle thread = std::move(created.thread);
+  KernelHandle process = std::move(created.process);
   if (job && ::AssignProcessToJobObject(job.Get(), process.Get()) == FALSE) {
     MakeJobTemporary(job.Get());
     job.Reset();
     record.job.clear();
   }
-  record.first = LaunchProcess{created.dwProcessId, CreationTime(process.Get())};
+  record.first = LaunchProcess{created.pid, CreationTime(process.Get())};
   record.processes = {record.first};
   if (records != nullptr) records->Write(entryName, record);
   ::ResumeThread(thread.Get());
   return std::make_unique<JobProgram>(entryName, std::move(job), std::move(process), std::move(record), records);
-}
-
-// The console session's user token, as both QueryConsoleUser and
-// DescribeConsole ask for it; `session` and `error` say what was seen.
-KernelHandle ConsoleToken(DWORD& session, DWORD& error) {
-  session = ::WTSGetActiveConsoleSessionId();
-  HANDLE token = nullptr;
-  error = ::WTSQueryUserToken(session, &token) != FALSE ? ERROR_SUCCESS : ::GetLastError();
-  return KernelHandle(token);
 }
 
 }  // namespace
@@ -146,40 +115,24 @@ ConsoleDescription WinConsoleSession::DescribeConsole() {
 StartAttempt WinConsoleSession::Launch(const ConsoleUser& user, const LaunchOptions& options) {
   // Only this object hands out console users, all of this kind.
   const HANDLE token = static_cast<const TokenUser&>(user).Token();
-  STARTUPINFOA startup{};
-  ::GetStartupInfoA(&startup);
-  std::vector<char> desktop(std::begin(kInteractiveDesktop), std::end(kInteractiveDesktop));
-  startup.lpDesktop = desktop.data();
-
-  // CreateProcessAsUserA may write into the command line, so pass a copy.
-  std::vector<char> commandLine(options.commandLine.begin(), options.commandLine.end());
-  commandLine.push_back('\0');
-
-  // Without the user's own environment the program inherits the service's.
-  EnvironmentBlock environment;
-  void* block = nullptr;
-  if (::CreateEnvironmentBlock(&block, token, FALSE) != FALSE) {
-    environment.Reset(block);
-  } else {
-    log_.ReportError(logSource_,
-                     texts::UserEnvironmentNotBuilt(::GetLastError(), options.commandLine));
-  }
-  const DWORD flags = CREATE_SUSPENDED | (environment ? CREATE_UNICODE_ENVIRONMENT : 0);
   const char* application = options.applicationName.empty() ? nullptr : options.applicationName.c_str();
   const char* directory = options.workingDirectory ? options.workingDirectory->c_str() : nullptr;
 
   LaunchRecord record;
   record.session = SessionOf(token);
   NamedJob job = NewLaunchJob(options.entryName, record.session);
-  PROCESS_INFORMATION created{};
-  if (::CreateProcessAsUserA(token, application, commandLine.data(), nullptr, nullptr, FALSE, flags,
-                             environment.Get(), directory, &startup, &created) == FALSE) {
-    const DWORD error = ::GetLastError();
+  SuspendedProcess created =
+      CreateSuspendedAsUser(token, application, options.commandLine, directory, kInteractiveDesktop);
+  // Without the user's own environment the program inherits the service's.
+  if (created.environmentError != 0) {
+    log_.ReportError(logSource_, texts::UserEnvironmentNotBuilt(created.environmentError, options.commandLine));
+  }
+  if (!created.process) {
     if (job.job) MakeJobTemporary(job.job.Get());
-    return {nullptr, error, SystemText(error)};
+    return {nullptr, created.error, SystemText(created.error)};
   }
   record.job = job.name;
-  return {Run(created, std::move(job.job), std::move(record), options.entryName, UsableRecords()), 0, ""};
+  return {Run(std::move(created), std::move(job.job), std::move(record), options.entryName, UsableRecords()), 0, ""};
 }
 
 namespace {

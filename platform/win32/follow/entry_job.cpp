@@ -68,7 +68,7 @@ NamedJob CreateLaunchJob(const std::string& name) {
 
 KernelHandle OpenLaunchJob(const std::string& name) {
   if (name.empty()) return KernelHandle();
-  KernelHandle job = OpenNamedJob(name, JOB_OBJECT_QUERY | READ_CONTROL | DELETE);
+  KernelHandle job = OpenNamedJob(name, JOB_OBJECT_QUERY | JOB_OBJECT_TERMINATE | READ_CONTROL | DELETE);
   if (job && !OwnedByTheService(job.Get())) job.Reset();
   return job;
 }
@@ -116,6 +116,18 @@ KernelHandle OpenRecordedProcess(const LaunchProcess& recorded) {
 }
 
 bool StillRuns(const LaunchProcess& recorded) { return static_cast<bool>(OpenRecordedProcess(recorded)); }
+
+bool EndRecordedProcess(const LaunchProcess& recorded, UINT exitCode) {
+  if (recorded.pid == 0) return false;
+  constexpr DWORD kEnd = PROCESS_TERMINATE | SYNCHRONIZE;
+  KernelHandle process(::OpenProcess(kEnd | kQueryLimitedInformation, FALSE, recorded.pid));
+  if (!process) process.Reset(::OpenProcess(kEnd | PROCESS_QUERY_INFORMATION, FALSE, recorded.pid));
+  if (!process || CreationTime(process.Get()) != recorded.created ||
+      ::WaitForSingleObject(process.Get(), 0) != WAIT_TIMEOUT) {
+    return false;
+  }
+  return ::TerminateProcess(process.Get(), exitCode) != FALSE;
+}
 
 void ReleaseRecordedJobs(const std::vector<LaunchRecord>& records) {
   for (const LaunchRecord& record : records) {

@@ -21,9 +21,9 @@ namespace platform::win32 {
 // a launch never shares a job, least of all one another user made.
 NamedJob CreateLaunchJob(const std::string& name);
 
-// Opens the launch's job for counting and for making it temporary, if the
-// service's accounts own it (a job another user made under that name is
-// not the service's).
+// Opens the launch's job for counting, ending its processes and making it
+// temporary, if the service's accounts own it (a job another user made
+// under that name is not the service's).
 KernelHandle OpenLaunchJob(const std::string& name);
 
 // The processes the job holds now (those that can still be asked for their
@@ -45,6 +45,12 @@ KernelHandle OpenRecordedProcess(const LaunchProcess& recorded);
 
 // Whether the recorded process runs with its recorded creation time.
 bool StillRuns(const LaunchProcess& recorded);
+
+// Ends the process `recorded` names with `exitCode`, only while it runs
+// with its recorded creation time: the handle that checks the time is the
+// one that ends it, so an id given to another process since is never ended.
+// True when it was told to end.
+bool EndRecordedProcess(const LaunchProcess& recorded, UINT exitCode);
 
 // Makes every recorded launch's job temporary, so that no name outlives the
 // service (at /UNINSTALL and at the package's removal). The launches run

@@ -7,6 +7,14 @@
 #include "platform/win32/processes/process_image.h"
 
 namespace platform::win32 {
+namespace {
+
+// The exit code of a launch the service ended, as the system's own "End
+// task" gives it: not 0, so the ended first process never reads as having
+// handed over.
+constexpr UINT kEndedExitCode = 1;
+
+}  // namespace
 
 JobProgram::JobProgram(std::string entryName, KernelHandle job, KernelHandle process, LaunchRecord record,
                        std::shared_ptr<LaunchRecords> records)
@@ -82,6 +90,20 @@ void JobProgram::Finish() {
 
 void JobProgram::Save() {
   if (records_ != nullptr) records_->Write(entryName_, record_);
+}
+
+bool JobProgram::EndAll() {
+  if (ended_) return true;
+  if (job_) return ::TerminateJobObject(job_.Get(), kEndedExitCode) != FALSE;
+  // Without a job only what the record names is the launch's: its
+  // processes, and the first process while it runs.
+  std::vector<LaunchProcess> named = record_.processes;
+  if (std::find(named.begin(), named.end(), record_.first) == named.end()) named.push_back(record_.first);
+  bool allTold = true;
+  for (const LaunchProcess& process : named) {
+    if (StillRuns(process) && !EndRecordedProcess(process, kEndedExitCode)) allTold = false;
+  }
+  return allTold;
 }
 
 bool JobProgram::Holds(std::uint32_t pid) {

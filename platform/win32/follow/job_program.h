@@ -37,7 +37,10 @@ class JobProgram final : public StartedProgram {
   // IsProcessInJob for the process; without a job, whether it is the
   // running first process or a recorded one.
   bool Holds(std::uint32_t pid) override;
-  bool EndAll() override { return false; }
+  // TerminateJobObject on the launch's job; without a job, each recorded
+  // process that still runs with its recorded creation time. False when a
+  // process of the launch could not be told to end.
+  bool EndAll() override;
   // The first process while it is followed; 0 for an adopted launch that
   // had handed over.
   std::uint32_t FirstPid() const override { return firstPid_; }

@@ -103,7 +103,7 @@ event_sources_registered() {
   done
 }
 
-program_files() { (cd "$PROGRAM_FOLDER" 2>/dev/null && ls | paste -s -d ' '); }
+program_files() { (cd "$PROGRAM_FOLDER" 2>/dev/null && LC_ALL=C ls | paste -s -d ' '); }
 
 running() {
   e2e_expect "$1: the service is RUNNING" RUNNING "$(svcctl wait SVessik RUNNING 90)"
@@ -147,8 +147,8 @@ real_package() {
   msiexec_ok "msiexec /i Vessik.msi /qn" /i 'C:\e2e\Vessik.msi' /qn
   registered_as_install_does
   running "after the install"
-  e2e_expect "the program folder holds the three programs" \
-    "Vessik.exe VessikCheck.exe VessikInstallStep.exe" "$(program_files)"
+  e2e_expect "the program folder holds the four programs" \
+    "Vessik.exe VessikAgent.exe VessikCheck.exe VessikInstallStep.exe" "$(program_files)"
   e2e_expect "the installed version is the project's" "$VERSION" "$(installed_version)"
   e2e_expect "the planted configuration is left as it was" "$PLANTED" "$(fingerprint "$CONFIG_FILE")"
   event_sources_registered "after the install"

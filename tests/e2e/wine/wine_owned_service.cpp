@@ -4,7 +4,8 @@
 // scenarios' one (every rule counted in ticks keeps its count and comes five
 // times sooner).
 // Built with VESSIK_FORGET_JOB_NAMES, it also finds no job by name after a
-// restart.
+// restart. Its window probe reads the agent's pipe client as
+// wine_pipe_client.h says, since Wine names none.
 #include <chrono>
 #include <memory>
 #include <string>
@@ -13,9 +14,13 @@
 #include "app/uVessik.h"
 #include "framework/service_application.h"
 #include "platform/os_bindings.h"
+#include "platform/text.h"
+#include "platform/win32/console/hung_app_window_probe.h"
 #include "platform/win32/console/wts_console_session.h"
+#include "platform/win32/service_host/module_path.h"
 #include "platform/win32/service_host/program_data_published_files.h"
 #include "wine_owner.h"
+#include "wine_pipe_client.h"
 
 int main(int argc, char** argv) {
   platform::OsBindings os = platform::CreateOsBindings();
@@ -30,6 +35,13 @@ int main(int argc, char** argv) {
   keeping.forgetJobNames = true;
 #endif
   os.console = std::make_unique<platform::win32::WinConsoleSession>(*os.eventLog, os.executableFileName, keeping);
+  // The agent beside this executable, as the real service finds it.
+  platform::win32::AgentLaunching launching;
+  const std::string self = platform::win32::ExecutableModulePath();
+  launching.agentPath = self.substr(0, self.size() - platform::FileNameAfter(self, "\\").size()) +
+                        platform::win32::kAgentFileName;
+  launching.readClient = &wine_pipe_client::ReadAsOwnAgent;
+  os.windowProbe = std::make_unique<platform::win32::HungAppWindowProbe>(std::move(launching));
   framework::TServiceApplication application(os);
   application.Initialize();
   application.CreateForm(SVessik, std::chrono::milliseconds(VESSIK_TICK_MS));
