@@ -35,7 +35,7 @@ bool IsFolder(const std::string& path) {
 
 LogindConsole::LogindConsole(EventLog& log, std::string logSource, ConsolePlaces places)
     : log_(log), logSource_(std::move(logSource)), runtimeBase_(std::move(places.runtimeBase)),
-      cgroupRoot_(places.cgroupRoot), procRoot_(places.procRoot),
+      cgroupRoot_(places.cgroupRoot), procRoot_(places.procRoot), watchdogSockets_(std::move(places.watchdogSockets)),
       systemdRuns_(IsFolder(places.systemdRuntime)), scopes_(places.cgroupRoot, places.procRoot),
       cgroups_(places.cgroupRoot, places.procRoot),
       records_(std::make_shared<LaunchRecords>(places.launchRecords)) {}
@@ -57,6 +57,13 @@ StartAttempt LogindConsole::Launch(const platform::ConsoleUser& consoleUser,
   launch.program = options.programFile;
   launch.argv = words;
   launch.environment = LaunchEnvironment(user, runtimeBase_);
+  int watchdogError = 0;
+  std::unique_ptr<WatchdogSocket> watchdog =
+      options.hangSeconds > 0 ? WatchdogSocket::Make(watchdogSockets_, user.uid, user.gid, watchdogError) : nullptr;
+  if (watchdog) {
+    AddWatchdogEnvironment(launch.environment, watchdog->Path(), options.hangSeconds);
+    launch.tellsWatchdogPid = true;
+  }
   launch.workingDirectory = options.workingDirectory;
   launch.uid = user.uid;
   launch.gid = user.gid;
@@ -78,7 +85,7 @@ StartAttempt LogindConsole::Launch(const platform::ConsoleUser& consoleUser,
     }
     return Failed(result.error);
   }
-  return {Follow(result, cgroup, options.entryName, user.sessionId), 0, ""};
+  return {Follow(result, cgroup, options.entryName, user.sessionId, std::move(watchdog)), 0, ""};
 }
 
 std::string LogindConsole::Place(SdBus& bus, const std::string& entryName, uid_t uid, pid_t pid) {
@@ -92,7 +99,8 @@ std::string LogindConsole::Place(SdBus& bus, const std::string& entryName, uid_t
 // The launch's record is written before the program is followed: a service
 // that stops right after still finds it.
 std::unique_ptr<StartedProgram> LogindConsole::Follow(LaunchResult& result, const std::string& cgroup,
-                                                      const std::string& entryName, const std::string& session) {
+                                                      const std::string& entryName, const std::string& session,
+                                                      std::unique_ptr<WatchdogSocket> watchdog) {
   auto first = std::make_unique<OwnChild>(std::move(result.pidfd), result.pid, reaper_);
   LaunchRecord record;
   record.session = session;
@@ -104,6 +112,7 @@ std::unique_ptr<StartedProgram> LogindConsole::Follow(LaunchResult& result, cons
     record.first = MarkOf(procRoot_, result.pid);
     auto program = std::make_unique<CgroupProgram>(root, cgroup, std::move(first), !systemdRuns_, procRoot_);
     program->KeepRecord(KeptRecord(records_, entryName, record));
+    program->KeepWatchdog(std::move(watchdog));
     return program;
   }
   // `first` is the launch's keeper.
@@ -113,6 +122,7 @@ std::unique_ptr<StartedProgram> LogindConsole::Follow(LaunchResult& result, cons
   record.keeper = program->KeeperMark();
   record.first = MarkOf(procRoot_, result.firstPid);
   program->KeepRecord(KeptRecord(records_, entryName, record));
+  program->KeepWatchdog(std::move(watchdog));
   return program;
 }
 

@@ -12,8 +12,10 @@
 
 #include "platform/console_session.h"
 #include "platform/posix/follow/keeper_process.h"
+#include "platform/posix/follow/launch_ending.h"
 #include "platform/posix/follow/launch_records.h"
 #include "platform/posix/follow/process_marks.h"
+#include "platform/posix/follow/watchdog_socket.h"
 
 namespace platform::posix {
 
@@ -23,7 +25,9 @@ namespace platform::posix {
 // session of its own included); a first process that ended otherwise ends
 // the launch at once, and the keeper exits. The launch holds the processes
 // whose parent chain reaches the keeper: no other user's process can join
-// it. Once ended, the keeper is reaped and its pidfd and pipe closed.
+// it. Ended by the service (EndAll), it is alive while anything of it is
+// left, for a few looks at most. Once ended, the keeper is reaped and its
+// pidfd and pipe closed, and the watchdog socket goes.
 class KeeperProgram final : public StartedProgram {
  public:
   explicit KeeperProgram(std::unique_ptr<KeeperProcess> keeper, std::string procRoot = "/proc");
@@ -35,15 +39,21 @@ class KeeperProgram final : public StartedProgram {
   ProcessMark KeeperMark() const { return keeperMark_; }
   // Keeps `record` (already written) up to date from here on.
   void KeepRecord(KeptRecord record) { record_ = std::move(record); }
+  // The launch's watchdog socket, whose pings TakeWatchdogPings counts.
+  void KeepWatchdog(std::unique_ptr<WatchdogSocket> watchdog) { watchdog_ = std::move(watchdog); }
   bool Running() override;
   LaunchEnd End() const override;
   bool Holds(std::uint32_t pid) override;
-  bool EndAll() override { return false; }
+  // Ends the keeper's tree (launch_ending.h).
+  bool EndAll() override;
   std::uint32_t FirstPid() const override;
+  std::uint32_t TakeWatchdogPings() override;
 
  private:
-  bool FollowedAlive();
-  bool FoundAlive();
+  std::optional<LaunchEnd> FollowedEnd();
+  std::optional<LaunchEnd> FoundEnd();
+  bool StillEnding();
+  bool Ends(LaunchEnd end);
   std::unique_ptr<KeeperProcess> keeper_;  // nullptr for a launch found again, and once ended
   ProcessMark keeperMark_;
   ProcessMark foundFirst_;
@@ -51,6 +61,9 @@ class KeeperProgram final : public StartedProgram {
   bool handedOver_ = false;
   std::string procRoot_;
   KeptRecord record_;
+  std::unique_ptr<WatchdogSocket> watchdog_;
+  std::optional<Ending> ending_;          // since EndAll
+  std::optional<LaunchEnd> keeperGone_;   // how the keeper saw the launch end
   std::optional<LaunchEnd> end_;
 };
 

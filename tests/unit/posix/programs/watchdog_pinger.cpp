@@ -1,0 +1,73 @@
+// A program that takes part in the watchdog protocol, for the tests: it
+// writes what it was told (its watchdog environment and pid) to a report
+// file, then sends keep-alive pings to $NOTIFY_SOCKET, either through
+// libsystemd's sd_notify, as programs built for systemd do, or as a datagram
+// of its own; then it goes on running without a word.
+//
+//   vessik_watchdog_pinger <sd_notify|datagram> <pings> <interval-ms> [<report>]
+//
+// <pings> -1 pings for as long as it runs.
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <systemd/sd-daemon.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+const char* Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// Written beside the report and moved over it, so that a reader never sees
+// half of it.
+void WriteReport(const std::string& path) {
+  const std::string temporary = path + ".tmp";
+  std::FILE* out = std::fopen(temporary.c_str(), "w");
+  if (!out) return;
+  std::uint64_t usec = 0;
+  const int enabled = sd_watchdog_enabled(0, &usec);
+  std::fprintf(out, "NOTIFY_SOCKET=%s\nWATCHDOG_USEC=%s\nWATCHDOG_PID=%s\npid=%d\nenabled=%d %llu\n",
+               Env("NOTIFY_SOCKET"), Env("WATCHDOG_USEC"), Env("WATCHDOG_PID"), static_cast<int>(::getpid()),
+               enabled, static_cast<unsigned long long>(usec));
+  std::fclose(out);
+  std::rename(temporary.c_str(), path.c_str());
+}
+
+// One datagram to the socket, as the protocol has it: lines of NAME=value.
+void SendDatagram() {
+  const char* path = Env("NOTIFY_SOCKET");
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (std::strlen(path) == 0 || std::strlen(path) >= sizeof address.sun_path) return;
+  std::strcpy(address.sun_path, path);
+  const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  const char message[] = "STATUS=working\nWATCHDOG=1\n";
+  ::sendto(fd, message, sizeof message - 1, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&address),
+           sizeof address);
+  ::close(fd);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) return 2;
+  const bool viaLibrary = std::strcmp(argv[1], "sd_notify") == 0;
+  const long pings = std::strtol(argv[2], nullptr, 10);
+  const long interval = std::strtol(argv[3], nullptr, 10);
+  if (argc > 4) WriteReport(argv[4]);
+  for (long sent = 0; pings < 0 || sent < pings; ++sent) {
+    if (sent > 0) ::usleep(static_cast<useconds_t>(interval * 1000));
+    if (viaLibrary) {
+      sd_notify(0, "WATCHDOG=1");
+    } else {
+      SendDatagram();
+    }
+  }
+  for (;;) ::pause();
+}
