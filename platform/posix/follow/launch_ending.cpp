@@ -39,17 +39,18 @@ void InRounds(const Find& find, const Belongs& belongs, int signal, pid_t keepAw
 
 bool KillCgroupProcesses(const std::string& folder, const std::string& path, const std::string& procRoot,
                          SignalledProcesses& signalled) {
-  if (KillCgroup(folder)) return true;
+  return KillCgroup(folder) || KillListedProcesses(folder, path, procRoot, signalled);
+}
+
+bool KillListedProcesses(const std::string& folder, const std::string& path, const std::string& procRoot,
+                         SignalledProcesses& signalled) {
   const auto find = [&folder] { return ProcessesBeneath(folder); };
   const auto belongs = [&](pid_t pid) {
     const std::string cgroup = CgroupPathOf(procRoot, pid);
     return !path.empty() && (cgroup == path || cgroup.starts_with(path + "/"));
   };
   InRounds(find, belongs, SIGKILL, 0, signalled);
-  for (const pid_t pid : ProcessesBeneath(folder)) {
-    if (!signalled.Holds(pid)) return false;
-  }
-  return true;
+  return !signalled.Empty() || ProcessesBeneath(folder).empty();
 }
 
 bool EndKeeperTree(const std::string& procRoot, const ProcessMark& keeper, pid_t firstPid,

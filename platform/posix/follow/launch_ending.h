@@ -22,12 +22,17 @@ struct Ending {
 
 // Kills what the cgroup at `folder` (`path` in the hierarchy) holds, and
 // what the cgroups beneath it hold: at once through cgroup.kill where the
-// kernel has it; else each process their cgroup.procs list, held by its
-// pidfd and signalled only while it is in the cgroup, in rounds until one
-// finds no process it has not signalled yet. A process cannot leave the
-// cgroup, and what it forked before its signal is in the cgroup too, so the
-// next round finds it. False when processes remain and none could be told.
+// kernel has it, else as KillListedProcesses. False when neither could tell
+// them.
 bool KillCgroupProcesses(const std::string& folder, const std::string& path, const std::string& procRoot,
+                         SignalledProcesses& signalled);
+
+// Kills each process those cgroups' cgroup.procs list, held by its pidfd
+// and signalled only while it is in the cgroup, in rounds until one finds no
+// process it has not signalled yet. A process cannot leave the cgroup, and
+// what it forked before its signal is in the cgroup too, so the next round
+// finds it. False when processes are listed and none could be told.
+bool KillListedProcesses(const std::string& folder, const std::string& path, const std::string& procRoot,
                          SignalledProcesses& signalled);
 
 // Ends the processes that descend from the keeper `keeper` (its launch; the

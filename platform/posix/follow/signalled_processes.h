@@ -26,6 +26,8 @@ class SignalledProcesses {
   void SignalAll(int signal, pid_t except = 0);
   // True when `pid` is held and has not ended.
   bool Holds(pid_t pid) const;
+  // True before the first process is signalled.
+  bool Empty() const { return pidfds_.empty(); }
   // How many held processes have not ended yet.
   std::uint32_t Remaining() const;
 
