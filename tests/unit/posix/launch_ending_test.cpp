@@ -152,6 +152,8 @@ struct EndingCase {
   bool foundAgain;
 };
 
+void PrintTo(const EndingCase& c, std::ostream* out) { *out << c.name; }
+
 class LaunchEndingTest : public testing::TestWithParam<EndingCase> {};
 
 TEST_P(LaunchEndingTest, EndsEveryProcessOfTheLaunchAndNothingElse) {

@@ -2,9 +2,10 @@
 // writes what it was told (its watchdog environment and pid) to a report
 // file, then sends keep-alive pings to $NOTIFY_SOCKET, either through
 // libsystemd's sd_notify, as programs built for systemd do, or as a datagram
-// of its own; then it goes on running without a word.
+// of its own; then it goes on running without a word. "ready" sends
+// notifications that are no pings instead.
 //
-//   vessik_watchdog_pinger <sd_notify|datagram> <pings> <interval-ms> [<report>]
+//   vessik_watchdog_pinger <sd_notify|datagram|ready> <pings> <interval-ms> [<report>]
 //
 // <pings> -1 pings for as long as it runs.
 #include <sys/socket.h>
@@ -40,15 +41,14 @@ void WriteReport(const std::string& path) {
 }
 
 // One datagram to the socket, as the protocol has it: lines of NAME=value.
-void SendDatagram() {
+void SendDatagram(const char* message) {
   const char* path = Env("NOTIFY_SOCKET");
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (std::strlen(path) == 0 || std::strlen(path) >= sizeof address.sun_path) return;
   std::strcpy(address.sun_path, path);
   const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  const char message[] = "STATUS=working\nWATCHDOG=1\n";
-  ::sendto(fd, message, sizeof message - 1, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&address),
+  ::sendto(fd, message, std::strlen(message), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&address),
            sizeof address);
   ::close(fd);
 }
@@ -57,16 +57,18 @@ void SendDatagram() {
 
 int main(int argc, char** argv) {
   if (argc < 4) return 2;
-  const bool viaLibrary = std::strcmp(argv[1], "sd_notify") == 0;
+  const std::string how = argv[1];
   const long pings = std::strtol(argv[2], nullptr, 10);
   const long interval = std::strtol(argv[3], nullptr, 10);
   if (argc > 4) WriteReport(argv[4]);
   for (long sent = 0; pings < 0 || sent < pings; ++sent) {
     if (sent > 0) ::usleep(static_cast<useconds_t>(interval * 1000));
-    if (viaLibrary) {
+    if (how == "sd_notify") {
       sd_notify(0, "WATCHDOG=1");
+    } else if (how == "datagram") {
+      SendDatagram("STATUS=working\nWATCHDOG=1\n");
     } else {
-      SendDatagram();
+      SendDatagram("READY=1\nSTATUS=WATCHDOG=1\n");
     }
   }
   for (;;) ::pause();
