@@ -7,12 +7,14 @@
 //
 //   vessik_watchdog_pinger <sd_notify|datagram|ready> <pings> <interval-ms> [<report>]
 //
-// <pings> -1 pings for as long as it runs.
+// <pings> -1 pings for as long as it runs. A <report> path that ends in '-'
+// gets the pid added: a report of its own for each run.
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <systemd/sd-daemon.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,7 +62,11 @@ int main(int argc, char** argv) {
   const std::string how = argv[1];
   const long pings = std::strtol(argv[2], nullptr, 10);
   const long interval = std::strtol(argv[3], nullptr, 10);
-  if (argc > 4) WriteReport(argv[4]);
+  if (argc > 4) {
+    std::string report = argv[4];
+    if (report.ends_with('-')) report += std::to_string(::getpid());
+    WriteReport(report);
+  }
   for (long sent = 0; pings < 0 || sent < pings; ++sent) {
     if (sent > 0) ::usleep(static_cast<useconds_t>(interval * 1000));
     if (how == "sd_notify") {
