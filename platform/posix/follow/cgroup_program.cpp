@@ -74,7 +74,7 @@ bool CgroupProgram::StillEnding(bool firstRuns) {
 bool CgroupProgram::Ends(LaunchEnd end) {
   end_ = end;
   record_.Ended();
-  watchdog_.reset();
+  DropWatchdog();
   if (removeWhenEmpty_) ::rmdir(folder_.c_str());  // refused while it holds a process
   return false;
 }
@@ -94,10 +94,5 @@ bool CgroupProgram::EndAll() {
 }
 
 std::uint32_t CgroupProgram::FirstPid() const { return static_cast<std::uint32_t>(firstPid_ > 0 ? firstPid_ : 0); }
-
-std::uint32_t CgroupProgram::TakeWatchdogPings() {
-  if (!watchdog_) return 0;
-  return watchdog_->TakePings([this](pid_t pid) { return Holds(static_cast<std::uint32_t>(pid)); });
-}
 
 }  // namespace platform::posix

@@ -16,7 +16,7 @@
 #include "platform/posix/follow/launch_records.h"
 #include "platform/posix/follow/own_child.h"
 #include "platform/posix/follow/process_marks.h"
-#include "platform/posix/follow/watchdog_socket.h"
+#include "platform/posix/follow/watched_launch.h"
 
 namespace platform::posix {
 
@@ -27,7 +27,7 @@ namespace platform::posix {
 // is alive while anything of it is left, for a few looks at most. Once
 // ended, the first process is reaped and its pidfd closed, and the watchdog
 // socket goes.
-class CgroupProgram final : public StartedProgram {
+class CgroupProgram final : public WatchedLaunch {
  public:
   // A launch this service started. `unifiedRoot`: where the unified
   // hierarchy is mounted; `path`: the cgroup's path in it, as
@@ -43,15 +43,12 @@ class CgroupProgram final : public StartedProgram {
   CgroupProgram(const std::string& unifiedRoot, const LaunchRecord& found, std::string procRoot = "/proc");
   // Keeps `record` (already written) up to date from here on.
   void KeepRecord(KeptRecord record) { record_ = std::move(record); }
-  // The launch's watchdog socket, whose pings TakeWatchdogPings counts.
-  void KeepWatchdog(std::unique_ptr<WatchdogSocket> watchdog) { watchdog_ = std::move(watchdog); }
   bool Running() override;
   LaunchEnd End() const override;
   bool Holds(std::uint32_t pid) override;
   // Kills everything the cgroup holds (launch_ending.h).
   bool EndAll() override;
   std::uint32_t FirstPid() const override;
-  std::uint32_t TakeWatchdogPings() override;
 
  private:
   bool FirstRuns();
@@ -66,7 +63,6 @@ class CgroupProgram final : public StartedProgram {
   bool removeWhenEmpty_ = false;
   std::string procRoot_;
   KeptRecord record_;
-  std::unique_ptr<WatchdogSocket> watchdog_;
   std::optional<Ending> ending_;  // since EndAll
   std::optional<LaunchEnd> end_;
 };

@@ -89,7 +89,7 @@ bool KeeperProgram::StillEnding() {
 bool KeeperProgram::Ends(LaunchEnd end) {
   end_ = end;
   record_.Ended();
-  watchdog_.reset();
+  DropWatchdog();
   return false;
 }
 
@@ -120,11 +120,6 @@ bool KeeperProgram::EndAll() {
   if (end_) return true;
   if (!ending_) ending_.emplace();
   return keeperGone_.has_value() || EndKeeperTree(procRoot_, keeperMark_, firstPid_, ending_->signalled);
-}
-
-std::uint32_t KeeperProgram::TakeWatchdogPings() {
-  if (!watchdog_) return 0;
-  return watchdog_->TakePings([this](pid_t pid) { return Holds(static_cast<std::uint32_t>(pid)); });
 }
 
 std::uint32_t KeeperProgram::FirstPid() const { return static_cast<std::uint32_t>(firstPid_ > 0 ? firstPid_ : 0); }

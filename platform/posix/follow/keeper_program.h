@@ -15,7 +15,7 @@
 #include "platform/posix/follow/launch_ending.h"
 #include "platform/posix/follow/launch_records.h"
 #include "platform/posix/follow/process_marks.h"
-#include "platform/posix/follow/watchdog_socket.h"
+#include "platform/posix/follow/watched_launch.h"
 
 namespace platform::posix {
 
@@ -28,7 +28,7 @@ namespace platform::posix {
 // it. Ended by the service (EndAll), it is alive while anything of it is
 // left, for a few looks at most. Once ended, the keeper is reaped and its
 // pidfd and pipe closed, and the watchdog socket goes.
-class KeeperProgram final : public StartedProgram {
+class KeeperProgram final : public WatchedLaunch {
  public:
   explicit KeeperProgram(std::unique_ptr<KeeperProcess> keeper, std::string procRoot = "/proc");
   // A launch found again from its record: alive while its keeper runs as
@@ -39,15 +39,12 @@ class KeeperProgram final : public StartedProgram {
   ProcessMark KeeperMark() const { return keeperMark_; }
   // Keeps `record` (already written) up to date from here on.
   void KeepRecord(KeptRecord record) { record_ = std::move(record); }
-  // The launch's watchdog socket, whose pings TakeWatchdogPings counts.
-  void KeepWatchdog(std::unique_ptr<WatchdogSocket> watchdog) { watchdog_ = std::move(watchdog); }
   bool Running() override;
   LaunchEnd End() const override;
   bool Holds(std::uint32_t pid) override;
   // Ends the keeper's tree (launch_ending.h).
   bool EndAll() override;
   std::uint32_t FirstPid() const override;
-  std::uint32_t TakeWatchdogPings() override;
 
  private:
   std::optional<LaunchEnd> FollowedEnd();
@@ -61,7 +58,6 @@ class KeeperProgram final : public StartedProgram {
   bool handedOver_ = false;
   std::string procRoot_;
   KeptRecord record_;
-  std::unique_ptr<WatchdogSocket> watchdog_;
   std::optional<Ending> ending_;          // since EndAll
   std::optional<LaunchEnd> keeperGone_;   // how the keeper saw the launch end
   std::optional<LaunchEnd> end_;

@@ -24,17 +24,20 @@ constexpr int kMaxDatagramsPerTake = 256;
 // them; the kernel closes any beyond.
 constexpr std::size_t kMaxPassedDescriptors = 16;
 constexpr int kNameTries = 8;
+// Random bytes in a socket's name.
+constexpr std::size_t kNameBytes = 16;
 
 // The folder, open, when it is a folder (not a link) of this service's user
 // that nobody else may change; traversable by everyone, so the launched user
-// reaches the socket in it, and listable by nobody else.
-ScopedFd OpenFolder(const std::string& folder, int& error) {
-  const std::string parent = folder.substr(0, folder.rfind('/'));
+// reaches the socket in it, and listable by nobody else. Made, with its
+// parent, when missing and `make` says so.
+ScopedFd OpenFolder(const std::string& folder, int& error, bool make = true) {
+  const std::string parent = make ? folder.substr(0, folder.rfind('/')) : std::string();
   if (!parent.empty() && ::mkdir(parent.c_str(), 0755) != 0 && errno != EEXIST) {
     error = errno;
     return {};
   }
-  if (::mkdir(folder.c_str(), 0711) != 0 && errno != EEXIST) {
+  if (make && ::mkdir(folder.c_str(), 0711) != 0 && errno != EEXIST) {
     error = errno;
     return {};
   }
@@ -56,7 +59,7 @@ ScopedFd OpenFolder(const std::string& folder, int& error) {
 }
 
 std::string RandomName() {
-  std::array<unsigned char, 16> random{};
+  std::array<unsigned char, kNameBytes> random{};
   if (::getrandom(random.data(), random.size(), 0) != static_cast<ssize_t>(random.size())) return {};
   static constexpr char kHex[] = "0123456789abcdef";
   std::string name;
@@ -65,6 +68,18 @@ std::string RandomName() {
     name += kHex[byte & 0xf];
   }
   return name;
+}
+
+// A datagram socket whose every datagram comes with its sender's
+// credentials; never waits.
+ScopedFd NewSocket(int& error) {
+  ScopedFd socket(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  const int on = 1;
+  if (!socket || ::setsockopt(socket.Get(), SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0) {
+    error = errno;
+    return {};
+  }
+  return socket;
 }
 
 // Binds `socket` to `name` in the folder `folder` refers to, through the
@@ -104,13 +119,8 @@ ucred ReadControl(msghdr& message) {
 std::unique_ptr<WatchdogSocket> WatchdogSocket::Make(const std::string& folder, uid_t uid, gid_t gid, int& error) {
   error = 0;
   ScopedFd dir = OpenFolder(folder, error);
-  if (!dir) return nullptr;
-  ScopedFd socket(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  const int on = 1;
-  if (!socket || ::setsockopt(socket.Get(), SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0) {
-    error = errno;
-    return nullptr;
-  }
+  ScopedFd socket = dir ? NewSocket(error) : ScopedFd();
+  if (!socket) return nullptr;
   // A name that is taken (by nothing the service made) gives way to another.
   std::string name;
   for (int tries = 0; tries < kNameTries; ++tries) {
@@ -119,8 +129,37 @@ std::unique_ptr<WatchdogSocket> WatchdogSocket::Make(const std::string& folder, 
     if (error != EADDRINUSE) break;
   }
   if (error != 0) return nullptr;
-  // Bound as root with the service's file mode mask: nobody else may write
-  // to it until it is the user's.
+  return GiveToUser(folder, std::move(dir), std::move(name), std::move(socket), uid, gid, error);
+}
+
+std::unique_ptr<WatchdogSocket> WatchdogSocket::BindAgain(const std::string& folder, const std::string& name,
+                                                          uid_t uid, gid_t gid, int& error) {
+  error = 0;
+  if (!IsWatchdogSocketName(name)) {
+    error = EINVAL;
+    return nullptr;
+  }
+  ScopedFd dir = OpenFolder(folder, error);
+  if (!dir) return nullptr;
+  struct stat left {};
+  if (::fstatat(dir.Get(), name.c_str(), &left, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (!S_ISSOCK(left.st_mode)) {
+      error = EEXIST;
+      return nullptr;
+    }
+    ::unlinkat(dir.Get(), name.c_str(), 0);
+  }
+  ScopedFd socket = NewSocket(error);
+  if (!socket) return nullptr;
+  error = BindIn(socket.Get(), dir.Get(), name);
+  if (error != 0) return nullptr;
+  return GiveToUser(folder, std::move(dir), name, std::move(socket), uid, gid, error);
+}
+
+// Bound as root with the service's file mode mask: nobody else may write to
+// it until it is the user's.
+std::unique_ptr<WatchdogSocket> WatchdogSocket::GiveToUser(const std::string& folder, ScopedFd dir, std::string name,
+                                                           ScopedFd socket, uid_t uid, gid_t gid, int& error) {
   if (::fchmodat(dir.Get(), name.c_str(), 0600, 0) != 0 ||
       ::fchownat(dir.Get(), name.c_str(), uid, gid, AT_SYMLINK_NOFOLLOW) != 0) {
     error = errno;
@@ -160,6 +199,19 @@ std::uint32_t WatchdogSocket::TakePings(const std::function<bool(pid_t)>& belong
     }
   }
   return pings;
+}
+
+void RemoveWatchdogSocket(const std::string& folder, const std::string& name) {
+  int error = 0;
+  const ScopedFd dir = IsWatchdogSocketName(name) ? OpenFolder(folder, error, false) : ScopedFd();
+  struct stat left {};
+  if (dir && ::fstatat(dir.Get(), name.c_str(), &left, AT_SYMLINK_NOFOLLOW) == 0 && S_ISSOCK(left.st_mode)) {
+    ::unlinkat(dir.Get(), name.c_str(), 0);
+  }
+}
+
+bool IsWatchdogSocketName(std::string_view name) {
+  return name.size() == kNameBytes * 2 && name.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
 bool AsksToKeepAlive(std::string_view datagram) {

@@ -29,12 +29,20 @@ class WatchdogSocket {
   // folder another user owns or that others may write) and gives it to
   // `uid`:`gid` with mode 0600. nullptr with `error` set when that fails.
   static std::unique_ptr<WatchdogSocket> Make(const std::string& folder, uid_t uid, gid_t gid, int& error);
+  // Binds the socket named `name` in `folder` again, as Make made it, in
+  // place of what an earlier run of the service left there (a socket no one
+  // reads any more): a launch found again after a restart keeps its
+  // $NOTIFY_SOCKET. nullptr with `error` set when that fails, or when
+  // something other than a socket has the name.
+  static std::unique_ptr<WatchdogSocket> BindAgain(const std::string& folder, const std::string& name, uid_t uid,
+                                                   gid_t gid, int& error);
   ~WatchdogSocket();
   WatchdogSocket(const WatchdogSocket&) = delete;
   WatchdogSocket& operator=(const WatchdogSocket&) = delete;
 
-  // The socket's path, for $NOTIFY_SOCKET.
+  // The socket's path, for $NOTIFY_SOCKET, and its name in the folder.
   const std::string& Path() const { return path_; }
+  const std::string& Name() const { return name_; }
   // Reads the datagrams waiting (a bounded number), never waits: how many
   // of them ask to be kept alive and were sent by the launched user from a
   // process `belongs` accepts. Everything else is read and dropped;
@@ -43,6 +51,9 @@ class WatchdogSocket {
 
  private:
   WatchdogSocket(ScopedFd folder, std::string name, std::string path, ScopedFd socket, uid_t uid);
+  // Gives the socket bound as `name` in `dir` to the user, mode 0600.
+  static std::unique_ptr<WatchdogSocket> GiveToUser(const std::string& folder, ScopedFd dir, std::string name,
+                                                    ScopedFd socket, uid_t uid, gid_t gid, int& error);
 
   ScopedFd folder_;
   std::string name_;
@@ -50,6 +61,13 @@ class WatchdogSocket {
   ScopedFd socket_;
   uid_t uid_;
 };
+
+// Removes the socket named `name` that an earlier run of the service left
+// in `folder` for a launch that has ended since.
+void RemoveWatchdogSocket(const std::string& folder, const std::string& name);
+
+// True for a name Make gives a socket: 32 lowercase hexadecimal digits.
+bool IsWatchdogSocketName(std::string_view name);
 
 // True when a notification's text has the line "WATCHDOG=1" (its lines end
 // with '\n'; the last one need not).

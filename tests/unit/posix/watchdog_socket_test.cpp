@@ -220,15 +220,17 @@ std::unique_ptr<platform::posix::ConsoleUser> NewToken() {
 // The console binding with launches followed by their keepers, its records
 // and sockets in folders of the test's, and a copy of the pinger the
 // launched user may run.
+platform::posix::ConsolePlaces PlacesIn(const RunFolder& run) {
+  return {"/nonexistent-runtime", "/nonexistent-cgroup", "/proc", "/run/systemd/system", run.File("launches"),
+          run.Sockets()};
+}
+
 struct Console {
   RunFolder run;
   Outbox out;
   fakes::FakeEventLog log;
   std::string pinger = run.File("pinger");
-  platform::posix::LogindConsole console{
-      log, "vessik",
-      {"/nonexistent-runtime", "/nonexistent-cgroup", "/proc", "/run/systemd/system", run.File("launches"),
-       run.Sockets()}};
+  platform::posix::LogindConsole console{log, "vessik", PlacesIn(run)};
   std::unique_ptr<platform::posix::ConsoleUser> user = NewToken();
 
   Console() { posix_test::CopyFile(VESSIK_WATCHDOG_PINGER, pinger, 0755); }
@@ -421,6 +423,61 @@ TEST(WatchdogLaunchTest, InACgroupTheFirstProcessIsTheWatchdogsPid) {
   const std::string path = Report(report).at("NOTIFY_SOCKET");
   EndLaunch(program);
   EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// A service that stops lets go of its launches' sockets; started again, it
+// binds a launch's socket again at the name its record keeps, so the
+// program's pings count again without the program knowing. A program that
+// only looks (the check) changes nothing; a recorded launch that has ended
+// since leaves no socket behind.
+TEST(WatchdogLaunchTest, ARestartedServiceBindsTheSocketAgain) {
+  if (!posix_test::IsRoot()) GTEST_SKIP() << "needs root to launch as another user";
+  Console c;
+  ASSERT_TRUE(c.user);
+  const std::string report = c.out.File("report");
+  auto first = c.Launch(c.pinger + " sd_notify -1 100 " + report, kHangSeconds, c.pinger);
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(posix_test::WaitForFile(report));
+  const std::string socket = Report(report).at("NOTIFY_SOCKET");
+  ASSERT_GT(PingsUpTo(*first, 2), 0u);
+  first.reset();  // the service stops
+  EXPECT_FALSE(std::filesystem::exists(socket));
+
+  fakes::FakeEventLog log;
+  using platform::posix::Finding;
+  platform::posix::LogindConsole looking(log, "vessik-check", PlacesIn(c.run), Finding::LooksOnly);
+  ASSERT_TRUE(looking.FindStarted("Watched"));
+  EXPECT_FALSE(std::filesystem::exists(socket)) << "looking binds nothing";
+
+  platform::posix::LogindConsole restarted(log, "vessik", PlacesIn(c.run), Finding::TakesOver);
+  auto found = restarted.FindStarted("Watched");
+  ASSERT_TRUE(found);
+  struct stat bound {};
+  ASSERT_EQ(::stat(socket.c_str(), &bound), 0);
+  EXPECT_TRUE(S_ISSOCK(bound.st_mode));
+  EXPECT_EQ(bound.st_uid, posix_test::LaunchUid());
+  EXPECT_EQ(bound.st_mode & 07777, 0600u);
+  EXPECT_EQ(PingsUpTo(*found, 3), 3u) << "the program's pings count again";
+
+  ASSERT_TRUE(looking.FindStarted("Watched"));
+  struct stat still {};
+  ASSERT_EQ(::stat(socket.c_str(), &still), 0);
+  EXPECT_EQ(still.st_ino, bound.st_ino) << "the check leaves the service's socket alone";
+  EXPECT_EQ(PingsUpTo(*found, 3), 3u);
+
+  EndLaunch(*found);
+  EXPECT_FALSE(std::filesystem::exists(socket));
+  // What a service that crashed would have left: the socket file, and the
+  // record of a launch that has ended since.
+  const int left = ::socket(AF_UNIX, SOCK_DGRAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(left, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ::close(left);
+  ASSERT_TRUE(std::filesystem::exists(socket));
+  EXPECT_FALSE(platform::posix::LogindConsole(log, "vessik", PlacesIn(c.run), Finding::TakesOver).FindStarted("Watched"));
+  EXPECT_FALSE(std::filesystem::exists(socket)) << "an ended launch's socket is removed";
 }
 
 }  // namespace
