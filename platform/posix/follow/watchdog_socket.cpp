@@ -160,22 +160,30 @@ std::unique_ptr<WatchdogSocket> WatchdogSocket::BindAgain(const std::string& fol
 // it until it is the user's.
 std::unique_ptr<WatchdogSocket> WatchdogSocket::GiveToUser(const std::string& folder, ScopedFd dir, std::string name,
                                                            ScopedFd socket, uid_t uid, gid_t gid, int& error) {
+  struct stat file {};
   if (::fchmodat(dir.Get(), name.c_str(), 0600, 0) != 0 ||
-      ::fchownat(dir.Get(), name.c_str(), uid, gid, AT_SYMLINK_NOFOLLOW) != 0) {
+      ::fchownat(dir.Get(), name.c_str(), uid, gid, AT_SYMLINK_NOFOLLOW) != 0 ||
+      ::fstatat(dir.Get(), name.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0) {
     error = errno;
     ::unlinkat(dir.Get(), name.c_str(), 0);
     return nullptr;
   }
   std::string path = folder + "/" + name;
   return std::unique_ptr<WatchdogSocket>(
-      new WatchdogSocket(std::move(dir), std::move(name), std::move(path), std::move(socket), uid));
+      new WatchdogSocket(std::move(dir), std::move(name), std::move(path), std::move(socket), uid, file.st_ino));
 }
 
-WatchdogSocket::WatchdogSocket(ScopedFd folder, std::string name, std::string path, ScopedFd socket, uid_t uid)
+WatchdogSocket::WatchdogSocket(ScopedFd folder, std::string name, std::string path, ScopedFd socket, uid_t uid,
+                               ino_t file)
     : folder_(std::move(folder)), name_(std::move(name)), path_(std::move(path)), socket_(std::move(socket)),
-      uid_(uid) {}
+      uid_(uid), file_(file) {}
 
-WatchdogSocket::~WatchdogSocket() { ::unlinkat(folder_.Get(), name_.c_str(), 0); }
+WatchdogSocket::~WatchdogSocket() {
+  struct stat file {};
+  if (::fstatat(folder_.Get(), name_.c_str(), &file, AT_SYMLINK_NOFOLLOW) == 0 && file.st_ino == file_) {
+    ::unlinkat(folder_.Get(), name_.c_str(), 0);
+  }
+}
 
 std::uint32_t WatchdogSocket::TakePings(const std::function<bool(pid_t)>& belongs) {
   std::uint32_t pings = 0;

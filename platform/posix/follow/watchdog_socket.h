@@ -50,7 +50,7 @@ class WatchdogSocket {
   std::uint32_t TakePings(const std::function<bool(pid_t)>& belongs);
 
  private:
-  WatchdogSocket(ScopedFd folder, std::string name, std::string path, ScopedFd socket, uid_t uid);
+  WatchdogSocket(ScopedFd folder, std::string name, std::string path, ScopedFd socket, uid_t uid, ino_t file);
   // Gives the socket bound as `name` in `dir` to the user, mode 0600.
   static std::unique_ptr<WatchdogSocket> GiveToUser(const std::string& folder, ScopedFd dir, std::string name,
                                                     ScopedFd socket, uid_t uid, gid_t gid, int& error);
@@ -60,6 +60,7 @@ class WatchdogSocket {
   std::string path_;
   ScopedFd socket_;
   uid_t uid_;
+  ino_t file_;  // the socket file's inode: a file bound since in its place stays
 };
 
 // Removes the socket named `name` that an earlier run of the service left

@@ -157,6 +157,24 @@ TEST(WatchdogSocketTest, IsTheLaunchedUsersAloneAndGoesWithItsLaunch) {
   EXPECT_TRUE(std::filesystem::exists(other->Path()));
 }
 
+// A socket bound again at its name (a restarted service's) is not removed
+// when the object that bound it before goes.
+TEST(WatchdogSocketTest, ASocketBoundAgainOutlivesTheOneBeforeIt) {
+  const RunFolder run;
+  const uid_t uid = posix_test::LaunchUid();
+  int error = 0;
+  auto before = WatchdogSocket::Make(run.Sockets(), uid, GroupOf(uid), error);
+  ASSERT_TRUE(before);
+  auto again = WatchdogSocket::BindAgain(run.Sockets(), before->Name(), uid, GroupOf(uid), error);
+  ASSERT_TRUE(again) << std::strerror(error);
+  EXPECT_EQ(again->Path(), before->Path());
+  before.reset();
+  ASSERT_TRUE(std::filesystem::exists(again->Path()));
+  SendAs(uid, again->Path(), "WATCHDOG=1");
+  EXPECT_EQ(again->TakePings([](pid_t) { return true; }), 1u);
+  EXPECT_FALSE(WatchdogSocket::BindAgain(run.Sockets(), "../launches", uid, GroupOf(uid), error));
+}
+
 // A folder someone else could change, or a link in its place, is no place
 // for the socket.
 TEST(WatchdogSocketTest, ARunFolderOthersCouldChangeIsRefused) {
