@@ -4,6 +4,8 @@
 // ended whole and started again, with one error entry and one hang counted;
 // one that goes on pinging is never ended; one that pinged once is ended
 // although a process outside its launch goes on sending pings to its socket.
+// A restarted service takes a launch over with its watchdog socket: the
+// program's pings count again, and when they stop it is ended as before.
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
@@ -194,6 +196,30 @@ TEST_P(Hangs, AProgramWhosePingsStopIsEndedAndStartedAgain) {
   const std::string status = ReadAll(kStatusPath);
   EXPECT_EQ(HangsOf(status, "Goes"), 0) << status;
   EXPECT_EQ(LogEntriesWith("The program of [Goes] did not respond"), 0u);
+}
+
+TEST_P(Hangs, ARestartedServiceGoesOnJudgingTheWatchdog) {
+  if (GetParam() == Tracking::Keeper) HideCgroups();
+  CaptureSyslog();
+  WriteConfig("[OPTIONS]\nStartDelay=0\n" + Entry("Pinger", "sd_notify 20 1000"));
+  StartService();
+  if (GetParam() == Tracking::Cgroups && !ServiceHasCgroup()) GTEST_SKIP() << "no writable unified cgroup hierarchy here";
+  ASSERT_TRUE(WaitUntil([&] { return Runs("Pinger").size() == 1; }, Ticks(18)));
+  const auto first = Runs("Pinger").front();
+  std::this_thread::sleep_for(Ticks(3));
+  Signal(SIGTERM);
+  ASSERT_EQ(WaitForExit(Seconds(60)), 0);
+  StartService();
+
+  // Twenty seconds of pings, the last of them to the restarted service, ten
+  // of silence, and the restarted service ends it and starts it again.
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        CollectLog();
+        return Runs("Pinger").size() == 2;
+      },
+      Ticks(20 + 10 + 6)));
+  ExpectEndedOnceAndStartedAgain("Pinger", first);
 }
 
 std::string TrackingName(const testing::TestParamInfo<Tracking>& tracking) {
