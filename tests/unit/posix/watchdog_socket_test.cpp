@@ -105,12 +105,12 @@ void SendAs(uid_t uid, const std::string& path, const std::string& text, bool pa
     if (passDescriptor) {
       message.msg_control = control;
       message.msg_controllen = sizeof control;
-      cmsghdr* part = CMSG_FIRSTHDR(&message);
-      part->cmsg_level = SOL_SOCKET;
-      part->cmsg_type = SCM_RIGHTS;
-      part->cmsg_len = CMSG_LEN(sizeof(int));
+      cmsghdr* header = CMSG_FIRSTHDR(&message);
+      header->cmsg_level = SOL_SOCKET;
+      header->cmsg_type = SCM_RIGHTS;
+      header->cmsg_len = CMSG_LEN(sizeof(int));
       const int passed = STDIN_FILENO;
-      std::memcpy(CMSG_DATA(part), &passed, sizeof passed);
+      std::memcpy(CMSG_DATA(header), &passed, sizeof passed);
     }
     ::_exit(::sendmsg(fd, &message, 0) == static_cast<ssize_t>(text.size()) ? 0 : 1);
   }

@@ -1,4 +1,4 @@
-// A program that takes part in the watchdog protocol, for the tests: it
+// A program that speaks the watchdog protocol, for the tests: it
 // writes what it was told (its watchdog environment and pid) to a report
 // file, then sends keep-alive pings to $NOTIFY_SOCKET, either through
 // libsystemd's sd_notify, as programs built for systemd do, or as a datagram
