@@ -252,6 +252,16 @@ struct Console {
   std::unique_ptr<platform::posix::ConsoleUser> user = NewToken();
 
   Console() { posix_test::CopyFile(VESSIK_WATCHDOG_PINGER, pinger, 0755); }
+  // A test that failed half-way leaves no pinger running: each is killed by
+  // the file it runs (the launch's keeper then goes by itself).
+  ~Console() {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+      std::error_code error;
+      if (std::filesystem::read_symlink(entry.path() / "exe", error).string() != pinger) continue;
+      const std::string name = entry.path().filename().string();
+      if (name.find_first_not_of("0123456789") == std::string::npos) ::kill(std::stoi(name), SIGKILL);
+    }
+  }
 
   std::unique_ptr<platform::StartedProgram> Launch(const std::string& commandLine, std::uint32_t hangSeconds,
                                                    const std::string& programFile) {
