@@ -21,11 +21,13 @@
 namespace platform {
 namespace {
 
-// What the service and a looking tool share.
-void AddSharedBindings(OsBindings& os) {
+// What the service and a looking tool share; only the service takes over
+// what it finds of its launches.
+void AddSharedBindings(OsBindings& os, posix::Finding finding) {
   os.processes = std::make_unique<posix::ProcProcessTable>();
   os.eventLog = std::make_unique<posix::SyslogEventLog>();
-  os.console = std::make_unique<posix::LogindConsole>(*os.eventLog, os.executableFileName);
+  os.console = std::make_unique<posix::LogindConsole>(*os.eventLog, os.executableFileName, posix::ConsolePlaces{},
+                                                      finding);
   os.programFiles = std::make_unique<posix::ProcProgramFiles>(posix::kLaunchPath);
   os.commandLineStyle = CommandLineStyle::Posix;
   os.publishedFiles = std::make_unique<posix::PosixPublishedFiles>(posix::FirstLoginUid());
@@ -42,7 +44,7 @@ OsBindings CreateOsBindings() {
   auto host = std::make_unique<posix::SystemdHost>();
   os.executableFileName = FileNameAfter(host->ExecutablePath(), "/");
   os.host = std::move(host);
-  AddSharedBindings(os);
+  AddSharedBindings(os, posix::Finding::TakesOver);
   os.sound = std::make_unique<posix::PcSpeakerSound>(posix::FindPcSpeaker());
   return os;
 }
@@ -50,7 +52,7 @@ OsBindings CreateOsBindings() {
 OsBindings CreateLookingOsBindings() {
   OsBindings os;
   os.executableFileName = FileNameAfter(posix::OwnExecutablePath(), "/");
-  AddSharedBindings(os);
+  AddSharedBindings(os, posix::Finding::LooksOnly);
   os.processOwners = std::make_unique<posix::ProcProcessOwners>();
   os.readCandidate = &posix::ReadCandidateProfile;
   // Without root, /proc hides other users' programs (hidepid) or at least

@@ -1,5 +1,6 @@
 #include "platform/posix/cgroups/cgroup_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,6 +61,28 @@ std::uint32_t ProcessesIn(const std::string& folder) {
       if (buffer[static_cast<std::size_t>(i)] == '\n') ++count;
     }
   }
+}
+
+std::vector<pid_t> ProcessesBeneath(const std::string& folder) {
+  std::vector<pid_t> pids;
+  std::ifstream procs(folder + "/cgroup.procs");
+  for (pid_t pid = 0; procs >> pid;) pids.push_back(pid);
+  const ScopedDir below(::opendir(folder.c_str()));
+  while (const dirent* entry = below ? ::readdir(below.Get()) : nullptr) {
+    const std::string name = entry->d_name;
+    if (entry->d_type != DT_DIR || name == "." || name == "..") continue;
+    for (const pid_t pid : ProcessesBeneath(folder + "/" + name)) pids.push_back(pid);
+  }
+  return pids;
+}
+
+bool KillCgroup(const std::string& folder) {
+  const ScopedFd kill(::open((folder + "/cgroup.kill").c_str(), O_WRONLY | O_CLOEXEC));
+  ssize_t written;
+  do {
+    written = kill ? ::write(kill.Get(), "1", 1) : -1;
+  } while (written < 0 && errno == EINTR);
+  return written == 1;
 }
 
 unsigned long long CgroupFolderId(const std::string& folder) {

@@ -67,4 +67,10 @@ std::vector<std::string> LaunchEnvironment(const ConsoleUser& user, const std::s
   return env;
 }
 
+void AddWatchdogEnvironment(std::vector<std::string>& env, const std::string& socketPath,
+                            std::uint32_t hangSeconds) {
+  Add(env, "NOTIFY_SOCKET", socketPath);
+  Add(env, "WATCHDOG_USEC", std::to_string(static_cast<std::uint64_t>(hangSeconds) * 1000000));
+}
+
 }  // namespace platform::posix

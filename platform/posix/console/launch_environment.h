@@ -2,6 +2,7 @@
 // scratch: nothing of the service's own environment is passed on.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,5 +18,11 @@ extern const char* const kLaunchPath;
 // XAUTHORITY and DBUS_SESSION_BUS_ADDRESS only when the user's own runtime
 // folder under `runtimeBase` (normally /run/user) holds them.
 std::vector<std::string> LaunchEnvironment(const ConsoleUser& user, const std::string& runtimeBase);
+
+// Adds the watchdog protocol's NOTIFY_SOCKET (`socketPath`) and
+// WATCHDOG_USEC (`hangSeconds` in microseconds); WATCHDOG_PID is added by
+// the process that runs the program (detached_launch.h).
+void AddWatchdogEnvironment(std::vector<std::string>& env, const std::string& socketPath,
+                            std::uint32_t hangSeconds);
 
 }  // namespace platform::posix

@@ -33,9 +33,10 @@ bool IsFolder(const std::string& path) {
 
 }  // namespace
 
-LogindConsole::LogindConsole(EventLog& log, std::string logSource, ConsolePlaces places)
+LogindConsole::LogindConsole(EventLog& log, std::string logSource, ConsolePlaces places, Finding finding)
     : log_(log), logSource_(std::move(logSource)), runtimeBase_(std::move(places.runtimeBase)),
-      cgroupRoot_(places.cgroupRoot), procRoot_(places.procRoot),
+      cgroupRoot_(places.cgroupRoot), procRoot_(places.procRoot), watchdogSockets_(std::move(places.watchdogSockets)),
+      finding_(finding),
       systemdRuns_(IsFolder(places.systemdRuntime)), scopes_(places.cgroupRoot, places.procRoot),
       cgroups_(places.cgroupRoot, places.procRoot),
       records_(std::make_shared<LaunchRecords>(places.launchRecords)) {}
@@ -57,6 +58,13 @@ StartAttempt LogindConsole::Launch(const platform::ConsoleUser& consoleUser,
   launch.program = options.programFile;
   launch.argv = words;
   launch.environment = LaunchEnvironment(user, runtimeBase_);
+  int watchdogError = 0;
+  std::unique_ptr<WatchdogSocket> watchdog =
+      options.hangSeconds > 0 ? WatchdogSocket::Make(watchdogSockets_, user.uid, user.gid, watchdogError) : nullptr;
+  if (watchdog) {
+    AddWatchdogEnvironment(launch.environment, watchdog->Path(), options.hangSeconds);
+    launch.tellsWatchdogPid = true;
+  }
   launch.workingDirectory = options.workingDirectory;
   launch.uid = user.uid;
   launch.gid = user.gid;
@@ -78,7 +86,7 @@ StartAttempt LogindConsole::Launch(const platform::ConsoleUser& consoleUser,
     }
     return Failed(result.error);
   }
-  return {Follow(result, cgroup, options.entryName, user.sessionId), 0, ""};
+  return {Follow(result, cgroup, options.entryName, user, std::move(watchdog)), 0, ""};
 }
 
 std::string LogindConsole::Place(SdBus& bus, const std::string& entryName, uid_t uid, pid_t pid) {
@@ -92,10 +100,12 @@ std::string LogindConsole::Place(SdBus& bus, const std::string& entryName, uid_t
 // The launch's record is written before the program is followed: a service
 // that stops right after still finds it.
 std::unique_ptr<StartedProgram> LogindConsole::Follow(LaunchResult& result, const std::string& cgroup,
-                                                      const std::string& entryName, const std::string& session) {
+                                                      const std::string& entryName, const ConsoleUser& user,
+                                                      std::unique_ptr<WatchdogSocket> watchdog) {
   auto first = std::make_unique<OwnChild>(std::move(result.pidfd), result.pid, reaper_);
   LaunchRecord record;
-  record.session = session;
+  record.session = user.sessionId;
+  if (watchdog) record.watchdog = WatchdogRecord{watchdog->Name(), user.uid, user.gid};
   if (!cgroup.empty()) {
     const std::string root = UnifiedCgroupRoot(cgroupRoot_);
     record.mode = systemdRuns_ ? LaunchRecord::Mode::Scope : LaunchRecord::Mode::Cgroup;
@@ -104,6 +114,7 @@ std::unique_ptr<StartedProgram> LogindConsole::Follow(LaunchResult& result, cons
     record.first = MarkOf(procRoot_, result.pid);
     auto program = std::make_unique<CgroupProgram>(root, cgroup, std::move(first), !systemdRuns_, procRoot_);
     program->KeepRecord(KeptRecord(records_, entryName, record));
+    program->KeepWatchdog(std::move(watchdog));
     return program;
   }
   // `first` is the launch's keeper.
@@ -113,6 +124,7 @@ std::unique_ptr<StartedProgram> LogindConsole::Follow(LaunchResult& result, cons
   record.keeper = program->KeeperMark();
   record.first = MarkOf(procRoot_, result.firstPid);
   program->KeepRecord(KeptRecord(records_, entryName, record));
+  program->KeepWatchdog(std::move(watchdog));
   return program;
 }
 
@@ -125,7 +137,18 @@ void LogindConsole::SayOnce(const std::string& problem) {
 std::unique_ptr<StartedProgram> LogindConsole::FindStarted(const std::string& entryName) {
   const std::optional<LaunchRecord> record = records_->Read(entryName);
   if (!record) return nullptr;
-  return AdoptRecordedLaunch(*record, entryName, UnifiedCgroupRoot(cgroupRoot_), procRoot_);
+  std::unique_ptr<WatchedLaunch> program =
+      AdoptRecordedLaunch(*record, entryName, UnifiedCgroupRoot(cgroupRoot_), procRoot_);
+  if (!record->watchdog || finding_ != Finding::TakesOver) return program;
+  if (!program) {
+    RemoveWatchdogSocket(watchdogSockets_, record->watchdog->name);
+    return program;
+  }
+  // Where it cannot be bound again, the launch is not judged by pings.
+  int error = 0;
+  program->KeepWatchdog(WatchdogSocket::BindAgain(watchdogSockets_, record->watchdog->name, record->watchdog->uid,
+                                                  record->watchdog->gid, error));
+  return program;
 }
 
 ConsoleDescription LogindConsole::DescribeConsole() { return LookUpConsoleUser(kConsoleSeat).description; }

@@ -32,6 +32,7 @@
 #include "platform/posix/console/console_user_cache.h"
 #include "platform/posix/follow/child_reaper.h"
 #include "platform/posix/follow/launch_records.h"
+#include "platform/posix/follow/watchdog_socket.h"
 #include "platform/posix/launch/detached_launch.h"
 
 namespace platform::posix {
@@ -43,25 +44,35 @@ struct ConsolePlaces {
   std::string procRoot = "/proc";
   std::string systemdRuntime = "/run/systemd/system";  // there when systemd runs the machine
   std::string launchRecords = kLaunchRecordsFolder;  // each entry's current launch
+  std::string watchdogSockets = kWatchdogSocketsFolder;  // the launches' watchdog sockets
 };
+
+// What FindStarted does beyond finding a launch: the service binds the
+// launch's watchdog socket again, so the program's pings count again; a
+// program that only looks (the check) changes nothing.
+enum class Finding { LooksOnly, TakesOver };
 
 class LogindConsole final : public ConsoleSession {
  public:
   // `log` and `logSource`: where the one entry about missing scopes goes.
-  LogindConsole(EventLog& log, std::string logSource, ConsolePlaces places = {});
+  LogindConsole(EventLog& log, std::string logSource, ConsolePlaces places = {},
+                Finding finding = Finding::LooksOnly);
 
   // A ConsoleUser (console_user.h) or nullptr.
   std::unique_ptr<platform::ConsoleUser> QueryConsoleUser() override;
   // Runs exactly `options.programFile` with `options.argumentWords` (the
   // command line's shell-style words, split once when the watch list
   // loaded) as the user, with its output going to the journal under the
-  // program's file name. No program and the errno when there is no first
-  // word (EINVAL), nothing resolved (ENOENT) or the program could not be
-  // started.
+  // program's file name. With `options.hangSeconds`, the launch gets a
+  // watchdog socket of its own and the watchdog protocol's environment
+  // (watchdog_socket.h); where no socket can be made it runs without. No
+  // program and the errno when there is no first word (EINVAL), nothing
+  // resolved (ENOENT) or the program could not be started.
   StartAttempt Launch(const platform::ConsoleUser& user, const LaunchOptions& options) override;
   // The entry's current launch as its record names it, while it runs as
-  // recorded (launch_adoption.h). Changes nothing: the check program asks
-  // too.
+  // recorded (launch_adoption.h). Changes nothing but, where it takes over,
+  // the launch's watchdog socket, bound again at its recorded name: the
+  // check program asks too.
   std::unique_ptr<StartedProgram> FindStarted(const std::string& entryName) override;
   // seat0 asked afresh, past the cache.
   ConsoleDescription DescribeConsole() override;
@@ -70,7 +81,8 @@ class LogindConsole final : public ConsoleSession {
   // Puts the waiting process into a cgroup of its own; its path, or empty.
   std::string Place(SdBus& bus, const std::string& entryName, uid_t uid, pid_t pid);
   std::unique_ptr<StartedProgram> Follow(LaunchResult& result, const std::string& cgroup,
-                                         const std::string& entryName, const std::string& session);
+                                         const std::string& entryName, const ConsoleUser& user,
+                                         std::unique_ptr<WatchdogSocket> watchdog);
   void SayOnce(const std::string& problem);
 
   EventLog& log_;
@@ -79,6 +91,8 @@ class LogindConsole final : public ConsoleSession {
   std::string runtimeBase_;
   std::string cgroupRoot_;
   std::string procRoot_;
+  std::string watchdogSockets_;
+  Finding finding_;
   bool systemdRuns_;
   ConsoleUserCache console_;
   LaunchScopes scopes_;

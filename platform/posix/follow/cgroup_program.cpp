@@ -20,26 +20,53 @@ CgroupProgram::CgroupProgram(const std::string& unifiedRoot, const LaunchRecord&
 
 bool CgroupProgram::Running() {
   if (end_) return false;
-  if (first_) {
-    const OwnChild::State state = first_->Check();
-    if (state == OwnChild::State::Running) return true;
-    const LaunchEnd how = first_->How();
-    first_.reset();  // reaped, its pidfd closed: the cgroup follows the launch from here on
-    if (state == OwnChild::State::EndedOtherwise) return FirstEnded(how);
-    record_.HandOver();
-  } else if (foundFirst_.pid != 0) {
-    if (RunsAsMarked(procRoot_, foundFirst_)) return true;
-    // Its exit status went with the service that started it: as after a crash.
-    return FirstEnded(LaunchEnd{});
+  const bool firstRuns = FirstRuns();
+  if (ending_) return StillEnding(firstRuns);
+  if (firstRuns) return true;
+  // What a failed first process left behind does not keep the launch alive.
+  if (failedFirst_) {
+    LaunchEnd how = *failedFirst_;
+    how.leftBehind = ProcessesIn(folder_);
+    return Ends(how);
   }
   if (CgroupPopulated(folder_)) return true;
   return Ends(LaunchEnd{LaunchEnd::How::Exited, 0, 0});
 }
 
-// What the first process left behind does not keep the launch alive.
-bool CgroupProgram::FirstEnded(LaunchEnd how) {
+// True while the first process runs. Once it has ended, a failure is kept
+// and a hand-over recorded; from then on the cgroup follows the launch.
+bool CgroupProgram::FirstRuns() {
+  if (first_) {
+    const OwnChild::State state = first_->Check();
+    if (state == OwnChild::State::Running) return true;
+    const LaunchEnd how = first_->How();
+    first_.reset();  // reaped, its pidfd closed
+    if (state == OwnChild::State::EndedOtherwise) {
+      failedFirst_ = how;
+    } else {
+      record_.HandOver();
+    }
+  } else if (foundFirst_.pid != 0) {
+    if (RunsAsMarked(procRoot_, foundFirst_)) return true;
+    // Its exit status went with the service that started it: as after a crash.
+    failedFirst_ = LaunchEnd{};
+    foundFirst_ = {};
+  }
+  return false;
+}
+
+// Ended by the service: alive while its processes take a moment to die,
+// each look killing again what is left; after the last look what is left
+// (a process the kernel cannot kill yet) no longer keeps it alive.
+bool CgroupProgram::StillEnding(bool firstRuns) {
+  if ((firstRuns || CgroupPopulated(folder_)) && ending_->AnotherLook()) {
+    KillCgroupProcesses(folder_, path_, procRoot_, ending_->signalled);
+    return true;
+  }
+  LaunchEnd how = failedFirst_.value_or(LaunchEnd{});
   how.leftBehind = ProcessesIn(folder_);
-  return Ends(how);
+  first_.reset();
+  return Ends(EndedByService(how));
 }
 
 // A cgroup the service made goes once it is empty; one that still holds a
@@ -47,6 +74,7 @@ bool CgroupProgram::FirstEnded(LaunchEnd how) {
 bool CgroupProgram::Ends(LaunchEnd end) {
   end_ = end;
   record_.Ended();
+  DropWatchdog();
   if (removeWhenEmpty_) ::rmdir(folder_.c_str());  // refused while it holds a process
   return false;
 }
@@ -57,6 +85,12 @@ bool CgroupProgram::Holds(std::uint32_t pid) {
   if (first_ && static_cast<pid_t>(pid) == first_->Pid()) return true;
   const std::string path = CgroupPathOf(procRoot_, static_cast<pid_t>(pid));
   return !path_.empty() && (path == path_ || path.starts_with(path_ + "/"));
+}
+
+bool CgroupProgram::EndAll() {
+  if (end_) return true;
+  if (!ending_) ending_.emplace();
+  return KillCgroupProcesses(folder_, path_, procRoot_, ending_->signalled);
 }
 
 std::uint32_t CgroupProgram::FirstPid() const { return static_cast<std::uint32_t>(firstPid_ > 0 ? firstPid_ : 0); }

@@ -12,18 +12,22 @@
 #include <string>
 
 #include "platform/console_session.h"
+#include "platform/posix/follow/launch_ending.h"
 #include "platform/posix/follow/launch_records.h"
 #include "platform/posix/follow/own_child.h"
 #include "platform/posix/follow/process_marks.h"
+#include "platform/posix/follow/watched_launch.h"
 
 namespace platform::posix {
 
 // Alive while the first process runs; once it has ended successfully, while
 // the cgroup holds a process ("populated 1" in its cgroup.events); a first
 // process that ended otherwise ends the launch at once, and what the cgroup
-// still holds is counted as left behind. Once ended, the first process is
-// reaped and its pidfd closed.
-class CgroupProgram final : public StartedProgram {
+// still holds is counted as left behind. Ended by the service (EndAll), it
+// is alive while anything of it is left, for a few looks at most. Once
+// ended, the first process is reaped and its pidfd closed, and the watchdog
+// socket goes.
+class CgroupProgram final : public WatchedLaunch {
  public:
   // A launch this service started. `unifiedRoot`: where the unified
   // hierarchy is mounted; `path`: the cgroup's path in it, as
@@ -42,20 +46,24 @@ class CgroupProgram final : public StartedProgram {
   bool Running() override;
   LaunchEnd End() const override;
   bool Holds(std::uint32_t pid) override;
-  bool EndAll() override { return false; }
+  // Kills everything the cgroup holds (launch_ending.h).
+  bool EndAll() override;
   std::uint32_t FirstPid() const override;
 
  private:
-  bool FirstEnded(LaunchEnd how);
+  bool FirstRuns();
+  bool StillEnding(bool firstRuns);
   bool Ends(LaunchEnd end);
   std::string folder_;
   std::string path_;
   std::unique_ptr<OwnChild> first_;  // the service's child, until it has ended
   ProcessMark foundFirst_;               // followed by its mark in a launch found again
   pid_t firstPid_ = 0;
+  std::optional<LaunchEnd> failedFirst_;  // the first process ended other than with exit 0
   bool removeWhenEmpty_ = false;
   std::string procRoot_;
   KeptRecord record_;
+  std::optional<Ending> ending_;  // since EndAll
   std::optional<LaunchEnd> end_;
 };
 

@@ -39,34 +39,58 @@ KeeperProgram::KeeperProgram(const LaunchRecord& found, std::string procRoot)
 
 bool KeeperProgram::Running() {
   if (end_) return false;
-  if (keeper_ ? FollowedAlive() : FoundAlive()) return true;
-  record_.Ended();
-  return false;
+  if (!keeperGone_) keeperGone_ = keeper_ ? FollowedEnd() : FoundEnd();
+  if (ending_) return StillEnding();
+  if (!keeperGone_) return true;
+  return Ends(*keeperGone_);
 }
 
 // The keeper is the service's child: its reports say how the first process
-// ended. An ended keeper is reaped and its pidfd and pipe closed.
-bool KeeperProgram::FollowedAlive() {
+// ended. An ended keeper is reaped and its pidfd and pipe closed; nullopt
+// while it runs.
+std::optional<LaunchEnd> KeeperProgram::FollowedEnd() {
   switch (keeper_->Check()) {
-    case KeeperProcess::State::FirstRunning: return true;
-    case KeeperProcess::State::HandedOver: record_.HandOver(); return true;
+    case KeeperProcess::State::FirstRunning: return std::nullopt;
+    case KeeperProcess::State::HandedOver: record_.HandOver(); return std::nullopt;
     case KeeperProcess::State::Ended: break;
   }
-  end_ = keeper_->End();
+  const LaunchEnd end = keeper_->End();
   keeper_.reset();
-  return false;
+  return end;
 }
 
 // The keeper runs as the record has it; while the record says the first
 // process ran, that process is looked for too: gone, it handed over, since
 // the keeper exits on any other end.
-bool KeeperProgram::FoundAlive() {
+std::optional<LaunchEnd> KeeperProgram::FoundEnd() {
   if (!RunsAsMarked(procRoot_, keeperMark_)) {
-    end_ = handedOver_ ? LaunchEnd{LaunchEnd::How::Exited, 0, 0} : LaunchEnd{};
-    return false;
+    return handedOver_ ? LaunchEnd{LaunchEnd::How::Exited, 0, 0} : LaunchEnd{};
   }
   if (!handedOver_ && !RunsAsMarked(procRoot_, foundFirst_)) handedOver_ = true;
-  return true;
+  return std::nullopt;
+}
+
+// Ended by the service: alive while the keeper runs or a process the
+// service signalled has not ended, each look ending again what the keeper
+// still holds; after the last look what is left no longer keeps it alive.
+// What is left is counted by the processes signalled, which the keeper may
+// no longer hold.
+bool KeeperProgram::StillEnding() {
+  if ((!keeperGone_ || ending_->signalled.Remaining() > 0) && ending_->AnotherLook()) {
+    if (!keeperGone_) EndKeeperTree(procRoot_, keeperMark_, firstPid_, ending_->signalled);
+    return true;
+  }
+  LaunchEnd how = keeperGone_.value_or(LaunchEnd{});
+  how.leftBehind = ending_->signalled.Remaining();
+  keeper_.reset();
+  return Ends(EndedByService(how));
+}
+
+bool KeeperProgram::Ends(LaunchEnd end) {
+  end_ = end;
+  record_.Ended();
+  DropWatchdog();
+  return false;
 }
 
 LaunchEnd KeeperProgram::End() const { return end_.value_or(LaunchEnd{}); }
@@ -90,6 +114,12 @@ bool KeeperProgram::Holds(std::uint32_t pid) {
     current = static_cast<pid_t>(StatNumber(stat, kStatParent));
   }
   return false;
+}
+
+bool KeeperProgram::EndAll() {
+  if (end_) return true;
+  if (!ending_) ending_.emplace();
+  return keeperGone_.has_value() || EndKeeperTree(procRoot_, keeperMark_, firstPid_, ending_->signalled);
 }
 
 std::uint32_t KeeperProgram::FirstPid() const { return static_cast<std::uint32_t>(firstPid_ > 0 ? firstPid_ : 0); }

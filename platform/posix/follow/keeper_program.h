@@ -12,8 +12,10 @@
 
 #include "platform/console_session.h"
 #include "platform/posix/follow/keeper_process.h"
+#include "platform/posix/follow/launch_ending.h"
 #include "platform/posix/follow/launch_records.h"
 #include "platform/posix/follow/process_marks.h"
+#include "platform/posix/follow/watched_launch.h"
 
 namespace platform::posix {
 
@@ -23,8 +25,10 @@ namespace platform::posix {
 // session of its own included); a first process that ended otherwise ends
 // the launch at once, and the keeper exits. The launch holds the processes
 // whose parent chain reaches the keeper: no other user's process can join
-// it. Once ended, the keeper is reaped and its pidfd and pipe closed.
-class KeeperProgram final : public StartedProgram {
+// it. Ended by the service (EndAll), it is alive while anything of it is
+// left, for a few looks at most. Once ended, the keeper is reaped and its
+// pidfd and pipe closed, and the watchdog socket goes.
+class KeeperProgram final : public WatchedLaunch {
  public:
   explicit KeeperProgram(std::unique_ptr<KeeperProcess> keeper, std::string procRoot = "/proc");
   // A launch found again from its record: alive while its keeper runs as
@@ -38,12 +42,15 @@ class KeeperProgram final : public StartedProgram {
   bool Running() override;
   LaunchEnd End() const override;
   bool Holds(std::uint32_t pid) override;
-  bool EndAll() override { return false; }
+  // Ends the keeper's tree (launch_ending.h).
+  bool EndAll() override;
   std::uint32_t FirstPid() const override;
 
  private:
-  bool FollowedAlive();
-  bool FoundAlive();
+  std::optional<LaunchEnd> FollowedEnd();
+  std::optional<LaunchEnd> FoundEnd();
+  bool StillEnding();
+  bool Ends(LaunchEnd end);
   std::unique_ptr<KeeperProcess> keeper_;  // nullptr for a launch found again, and once ended
   ProcessMark keeperMark_;
   ProcessMark foundFirst_;
@@ -51,6 +58,8 @@ class KeeperProgram final : public StartedProgram {
   bool handedOver_ = false;
   std::string procRoot_;
   KeptRecord record_;
+  std::optional<Ending> ending_;          // since EndAll
+  std::optional<LaunchEnd> keeperGone_;   // how the keeper saw the launch end
   std::optional<LaunchEnd> end_;
 };
 

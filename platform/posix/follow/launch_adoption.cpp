@@ -20,9 +20,9 @@ bool IsTheRecordedCgroup(const LaunchRecord& record, const std::string& entryNam
 
 }  // namespace
 
-std::unique_ptr<StartedProgram> AdoptRecordedLaunch(const LaunchRecord& record, const std::string& entryName,
-                                                    const std::string& unifiedRoot, const std::string& procRoot) {
-  std::unique_ptr<StartedProgram> program;
+std::unique_ptr<WatchedLaunch> AdoptRecordedLaunch(const LaunchRecord& record, const std::string& entryName,
+                                                   const std::string& unifiedRoot, const std::string& procRoot) {
+  std::unique_ptr<WatchedLaunch> program;
   if (record.mode == LaunchRecord::Mode::Keeper) {
     program = std::make_unique<KeeperProgram>(record, procRoot);
   } else if (IsTheRecordedCgroup(record, entryName, unifiedRoot)) {

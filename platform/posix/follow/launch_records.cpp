@@ -11,6 +11,7 @@
 
 #include "platform/posix/base/scoped_fd.h"
 #include "platform/posix/cgroups/launch_scopes.h"
+#include "platform/posix/follow/watchdog_socket.h"
 
 namespace platform::posix {
 namespace {
@@ -77,6 +78,29 @@ bool ReadWord(std::optional<std::string_view> text, std::string& word) {
   return true;
 }
 
+// A launch without a watchdog socket has no such line, as records had
+// before there were any.
+std::string WatchdogLine(const LaunchRecord& record) {
+  if (!record.watchdog) return {};
+  return "watchdog " + record.watchdog->name + " " + std::to_string(record.watchdog->uid) + " " +
+         std::to_string(record.watchdog->gid) + "\n";
+}
+
+// "<name> <uid> <gid>", the name as a watchdog socket's is made.
+bool ReadWatchdog(std::string_view text, std::optional<WatchdogRecord>& watchdog) {
+  const std::size_t first = text.find(' ');
+  const std::size_t second = first == std::string_view::npos ? first : text.find(' ', first + 1);
+  WatchdogRecord read;
+  if (second == std::string_view::npos || !ReadNumber(text.substr(first + 1, second - first - 1), read.uid) ||
+      !ReadNumber(text.substr(second + 1), read.gid)) {
+    return false;
+  }
+  read.name = std::string(text.substr(0, first));
+  if (!IsWatchdogSocketName(read.name)) return false;
+  watchdog = read;
+  return true;
+}
+
 bool ReadYesNo(std::optional<std::string_view> text, bool& value) {
   if (!text || (*text != "yes" && *text != "no")) return false;
   value = *text == "yes";
@@ -131,17 +155,21 @@ std::string RecordText(const LaunchRecord& record) {
          "\n" + "first " + Mark(record.first) + "\n" + "cgroup " + std::to_string(record.cgroupId) + " " +
          (record.cgroup.empty() ? "-" : record.cgroup) + "\n" + "session " +
          (record.session.empty() ? "-" : record.session) + "\n" + "handed-over " +
-         (record.handedOver ? "yes" : "no") + "\n";
+         (record.handedOver ? "yes" : "no") + "\n" + WatchdogLine(record);
 }
 
 std::optional<LaunchRecord> ParseRecord(std::string_view text) {
   const std::vector<std::string_view> lines = Lines(text);
   LaunchRecord record;
-  if (lines.size() != 7 || lines[0] != kHeader || !ReadMode(After(lines[1], "mode"), record.mode) ||
+  if (lines.size() < 7 || lines.size() > 8 || lines[0] != kHeader || !ReadMode(After(lines[1], "mode"), record.mode) ||
       !ReadMark(After(lines[2], "keeper"), record.keeper) || !ReadMark(After(lines[3], "first"), record.first) ||
       !ReadCgroup(After(lines[4], "cgroup"), record) || !ReadWord(After(lines[5], "session"), record.session) ||
       !ReadYesNo(After(lines[6], "handed-over"), record.handedOver)) {
     return std::nullopt;
+  }
+  if (lines.size() == 8) {
+    const std::optional<std::string_view> watchdog = After(lines[7], "watchdog");
+    if (!watchdog || !ReadWatchdog(*watchdog, record.watchdog)) return std::nullopt;
   }
   // Each mode names what follows it.
   const bool keeper = record.mode == LaunchRecord::Mode::Keeper;

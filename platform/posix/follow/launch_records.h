@@ -6,6 +6,8 @@
 // link, a FIFO) is none, and reading it never blocks.
 #pragma once
 
+#include <sys/types.h>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +16,15 @@
 #include "platform/posix/follow/process_marks.h"
 
 namespace platform::posix {
+
+// A launch's watchdog socket (watchdog_socket.h): its name in the service's
+// folder of them, and whose it is.
+struct WatchdogRecord {
+  std::string name;
+  uid_t uid = 0;
+  gid_t gid = 0;
+  bool operator==(const WatchdogRecord&) const = default;
+};
 
 struct LaunchRecord {
   enum class Mode {
@@ -28,6 +39,7 @@ struct LaunchRecord {
   ProcessMark first;                // the first process; pid 0 when not known
   std::string session;              // logind's session the launch went into
   bool handedOver = false;          // the first process exited 0
+  std::optional<WatchdogRecord> watchdog;  // the launch has a watchdog socket
   bool operator==(const LaunchRecord&) const = default;
 };
 

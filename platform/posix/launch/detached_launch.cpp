@@ -117,6 +117,9 @@ LaunchResult LaunchDetached(const DetachedLaunch& launch, const BeforeProgramRun
   // safe calls are allowed.
   std::vector<char*> argv = Pointers(launch.argv);
   std::vector<char*> envp = Pointers(launch.environment);
+  // Filled in by the process that runs the program, which alone knows its pid.
+  OwnPidEntry watchdogPid{};
+  if (launch.tellsWatchdogPid) envp.insert(envp.end() - 1, watchdogPid.text);
   ScopedFd devNull(::open("/dev/null", O_RDWR | O_CLOEXEC));
   const KeeperName keeperName{launch.keeperTitle.c_str(), launch.keeperTitle.size() + 1, OwnArgumentArea()};
   int reportFds[2], goFds[2];
@@ -132,7 +135,8 @@ LaunchResult LaunchDetached(const DetachedLaunch& launch, const BeforeProgramRun
                  launch.uid, launch.gid, launch.groups.data(), launch.groups.size(),
                  devNull.Get(), launch.outputFd >= 0 ? launch.outputFd : devNull.Get(),
                  HighestDescriptor(), reportWrite.Get(), goRead.Get(), goWrite.Get(), keeperWrite.Get(),
-                 launch.keeperTitle.empty() ? nullptr : &keeperName};
+                 launch.keeperTitle.empty() ? nullptr : &keeperName,
+                 launch.tellsWatchdogPid ? &watchdogPid : nullptr};
   // fork, not a clone with CLONE_PIDFD: the pidfd is opened at once below,
   // and the child cannot be reaped (so its pid cannot be reused) before.
   const pid_t program = ::fork();

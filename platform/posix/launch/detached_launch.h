@@ -19,6 +19,9 @@ struct DetachedLaunch {
   std::string program;
   // The whole environment, "NAME=value" each.
   std::vector<std::string> environment;
+  // Adds WATCHDOG_PID=<the pid of the process that runs the program> to it,
+  // as the watchdog protocol wants it (the keeper's child under a keeper).
+  bool tellsWatchdogPid = false;
   // Changed to before the exec; nullopt keeps the service's own.
   std::optional<std::string> workingDirectory;
   // The identity the program runs as.

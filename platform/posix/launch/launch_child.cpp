@@ -102,6 +102,19 @@ void BecomeUser(const ChildPlan& plan) {
   if (plan.uid != 0 && (::setuid(0) == 0 || ::geteuid() == 0)) Fail(plan, EPERM);
 }
 
+// The pid of the process that runs the program, in decimal, after the
+// entry's name.
+void WriteOwnPid(OwnPidEntry& entry) {
+  char digits[24];
+  int count = 0;
+  for (auto pid = static_cast<unsigned long>(::getpid()); count == 0 || pid > 0; pid /= 10) {
+    digits[count++] = static_cast<char>('0' + pid % 10);
+  }
+  char* out = entry.text + OwnPidEntry::kNameSize;
+  while (count > 0) *out++ = digits[--count];
+  *out = '\0';
+}
+
 // Runs the program file itself, never a shell in its place. A path that
 // runs through something other than a folder is a missing file, as execvp
 // reports it.
@@ -117,6 +130,7 @@ void RunProgram(const ChildPlan& plan) {
     const int error = SplitOffFirstProcess({plan.keeperReportFd, plan.stdinFd, plan.maxFd, plan.keeperName});
     if (error != 0) Fail(plan, error);
   }
+  if (plan.watchdogPid) WriteOwnPid(*plan.watchdogPid);
   if (::setsid() < 0) Fail(plan, errno);
   ResetSignals();
   LeaveServiceDescriptors(plan);

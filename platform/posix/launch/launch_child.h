@@ -23,6 +23,13 @@ struct ChildReport {
 // become the launch's keeper (launch_keeper.h) and run it in a child.
 enum class Go : char { kRun = 1, kRunUnderKeeper = 2 };
 
+// "WATCHDOG_PID=" and room for the number, an entry of the program's
+// environment: the process that runs the program writes its own pid there.
+struct OwnPidEntry {
+  static constexpr std::size_t kNameSize = sizeof "WATCHDOG_PID=" - 1;
+  char text[kNameSize + 24] = "WATCHDOG_PID=";
+};
+
 struct ChildPlan {
   char* const* argv = nullptr;
   char* const* envp = nullptr;
@@ -40,6 +47,7 @@ struct ChildPlan {
   int goWriteFd = -1; // the service's end, closed in the program's process
   int keeperReportFd = -1;  // close-on-exec; for KeeperReport records
   const KeeperName* keeperName = nullptr;  // the keeper's command line (launch_keeper.h)
+  OwnPidEntry* watchdogPid = nullptr;      // in envp, when the program is told its pid
 };
 
 // Waits for the go-ahead, sets up the process and runs the program (under

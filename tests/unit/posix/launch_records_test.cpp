@@ -43,8 +43,10 @@ LaunchRecord CgroupRecord(LaunchRecord::Mode mode) {
 TEST(LaunchRecordsTest, EveryModeSurvivesTheRoundTrip) {
   TempDir dir;
   const LaunchRecords records(dir.File("launches"));
-  for (const LaunchRecord& record :
-       {KeeperRecord(), CgroupRecord(LaunchRecord::Mode::Scope), CgroupRecord(LaunchRecord::Mode::Cgroup)}) {
+  LaunchRecord watched = CgroupRecord(LaunchRecord::Mode::Cgroup);
+  watched.watchdog = platform::posix::WatchdogRecord{std::string(32, 'a'), 65534, 65533};
+  for (const LaunchRecord& record : {KeeperRecord(), CgroupRecord(LaunchRecord::Mode::Scope),
+                                     CgroupRecord(LaunchRecord::Mode::Cgroup), watched}) {
     ASSERT_TRUE(records.Write("Panel", record));
     EXPECT_EQ(records.Read("Panel"), record) << RecordText(record);
   }
@@ -80,6 +82,8 @@ TEST(LaunchRecordsTest, KeepsOneRecordPerEntry) {
 TEST(LaunchRecordsTest, ARecordOfAnotherFormIsNoLaunch) {
   const std::string good = RecordText(KeeperRecord());
   const std::string scope = RecordText(CgroupRecord(LaunchRecord::Mode::Scope));
+  const std::string watchdog = "watchdog " + std::string(32, 'f') + " 1000 1000\n";
+  EXPECT_TRUE(ParseRecord(good + watchdog));
   auto replaced = [](std::string text, const std::string& from, const std::string& to) {
     return text.replace(text.find(from), from.size(), to);
   };
@@ -99,6 +103,12 @@ TEST(LaunchRecordsTest, ARecordOfAnotherFormIsNoLaunch) {
       replaced(good, "handed-over no", "handed-over maybe"),
       replaced(scope, "5577 /user.slice", "5577 user.slice"),
       replaced(scope, "5577 /user.slice/user-1000.slice/vessik-Panel-42.scope", "5577 -"),
+      good + replaced(watchdog, " 1000\n", "\n"),
+      good + replaced(watchdog, "ffff", "../x"),
+      good + replaced(watchdog, "ffff", "FFFF"),
+      good + replaced(watchdog, "ffff", "fff"),
+      good + replaced(watchdog, " 1000 1000", " 1000 x"),
+      good + watchdog + watchdog,
   };
   for (const std::string& text : kCases) EXPECT_FALSE(ParseRecord(text)) << text;
   EXPECT_TRUE(ParseRecord(good));

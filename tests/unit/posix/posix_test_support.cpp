@@ -1,5 +1,6 @@
 #include "posix_test_support.h"
 
+#include <grp.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -7,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -106,6 +108,62 @@ bool WaitForExe(pid_t pid, const std::string& path) {
 }
 
 bool IsRoot() { return ::geteuid() == 0; }
+
+bool Ended(pid_t pid) {
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  return stat.empty() || stat.find(") Z ") != std::string::npos;
+}
+
+ProcessOf::ProcessOf(uid_t uid) {
+  const passwd* account = ::getpwuid(uid);
+  const gid_t gid = account ? account->pw_gid : static_cast<gid_t>(uid);
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    if (::getuid() != uid &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)) {
+      ::_exit(126);
+    }
+    ::execl("/bin/sleep", "sleep", "600", nullptr);
+    ::_exit(127);
+  }
+}
+
+void ProcessOf::Stop() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  ::waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}
+
+TestCgroup::TestCgroup() {
+  if (!IsRoot()) return;
+  for (const char* root : {"/sys/fs/cgroup", "/sys/fs/cgroup/unified"}) {
+    if (unifiedRoot_.empty() && ::access((std::string(root) + "/cgroup.controllers").c_str(), F_OK) == 0) {
+      unifiedRoot_ = root;
+    }
+  }
+  if (unifiedRoot_.empty()) return;
+  for (int n = 0; n < 100 && path_.empty(); ++n) {
+    const std::string path = "/vessik-unit-" + std::to_string(::getpid()) + "-" + std::to_string(n);
+    if (::mkdir((unifiedRoot_ + path).c_str(), 0755) == 0) path_ = path;
+    else if (errno != EEXIST) return;
+  }
+}
+
+TestCgroup::~TestCgroup() {
+  if (path_.empty()) return;
+  std::ofstream(Folder() + "/cgroup.kill") << "1";
+  for (int i = 0; i < 200 && ::rmdir(Folder().c_str()) != 0 && errno == EBUSY; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+bool TestCgroup::Place(pid_t pid) const {
+  std::ofstream procs(Folder() + "/cgroup.procs");
+  procs << pid;
+  procs.flush();
+  return procs.good();
+}
 
 bool EndsWithin(platform::StartedProgram& program, std::chrono::seconds bound) {
   const auto deadline = std::chrono::steady_clock::now() + bound;

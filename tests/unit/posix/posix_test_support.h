@@ -48,6 +48,31 @@ class Child {
   pid_t pid_ = -1;
 };
 
+// A cgroup of the test's own beneath the root of the machine's unified
+// hierarchy, for tests that need the kernel's cgroups; what it holds is
+// killed and it is removed at the end. Usable only as root where the unified
+// hierarchy can be written.
+class TestCgroup {
+ public:
+  TestCgroup();
+  ~TestCgroup();
+  TestCgroup(const TestCgroup&) = delete;
+  TestCgroup& operator=(const TestCgroup&) = delete;
+
+  bool Usable() const { return !path_.empty(); }
+  // Where the unified hierarchy is mounted, the cgroup's path in it, and its
+  // folder.
+  const std::string& UnifiedRoot() const { return unifiedRoot_; }
+  const std::string& Path() const { return path_; }
+  std::string Folder() const { return unifiedRoot_ + path_; }
+  // Moves process `pid` into the cgroup.
+  bool Place(pid_t pid) const;
+
+ private:
+  std::string unifiedRoot_;
+  std::string path_;
+};
+
 // Copies the file at `from` to `to` with `mode`.
 void CopyFile(const std::string& from, const std::string& to, mode_t mode);
 
@@ -65,6 +90,24 @@ bool WaitForFile(const std::string& path);
 bool WaitForExe(pid_t pid, const std::string& path);
 
 bool IsRoot();
+
+// True once process `pid` has ended (gone, or a zombie nobody reaped yet).
+bool Ended(pid_t pid);
+
+// `/bin/sleep 600` as `uid` (with that account's group), a child of the
+// test; killed and reaped by Stop or at the end.
+class ProcessOf {
+ public:
+  explicit ProcessOf(uid_t uid);
+  ~ProcessOf() { Stop(); }
+  ProcessOf(const ProcessOf&) = delete;
+  ProcessOf& operator=(const ProcessOf&) = delete;
+  pid_t Pid() const { return pid_; }
+  void Stop();
+
+ private:
+  pid_t pid_ = -1;
+};
 
 // Polls the launch until Running says it has ended; false when it still
 // runs after `bound`.
