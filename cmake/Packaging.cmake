@@ -11,6 +11,8 @@ set(VESSIK_PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging)
 install(TARGETS Vessik RUNTIME DESTINATION ${CMAKE_INSTALL_SBINDIR})
 # The operator's check: what the service makes of its configuration now.
 install(TARGETS VessikCheck RUNTIME DESTINATION ${CMAKE_INSTALL_SBINDIR})
+# The agent that judges X11 windows, beside the service, where it looks.
+install(TARGETS VessikAgent RUNTIME DESTINATION ${CMAKE_INSTALL_SBINDIR})
 
 # The example stands in /usr/share/doc, not in /etc: the service must not
 # pick up a configuration nobody wrote for this machine.
@@ -45,9 +47,11 @@ endfunction()
 vessik_gzip_for_package(${VESSIK_PACKAGING_DIR}/changelog ${CMAKE_BINARY_DIR}/packaging/changelog)
 vessik_gzip_for_package(${VESSIK_PACKAGING_DIR}/vessik.8 ${CMAKE_BINARY_DIR}/packaging/vessik.8)
 vessik_gzip_for_package(${VESSIK_PACKAGING_DIR}/vessik-check.8 ${CMAKE_BINARY_DIR}/packaging/vessik-check.8)
+vessik_gzip_for_package(${VESSIK_PACKAGING_DIR}/vessik-agent.8 ${CMAKE_BINARY_DIR}/packaging/vessik-agent.8)
 install(FILES ${VESSIK_PACKAGING_DIR}/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/vessik)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/vessik.8.gz ${CMAKE_BINARY_DIR}/packaging/vessik-check.8.gz
+              ${CMAKE_BINARY_DIR}/packaging/vessik-agent.8.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)
 # The journal's explanations of the service's message ids ("journalctl -x").
 install(FILES ${VESSIK_PACKAGING_DIR}/vessik.catalog DESTINATION lib/systemd/catalog)
@@ -74,6 +78,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time for logind's answers, so shlibdeps cannot see it.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS libsystemd0)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS systemd)
+# vessik-agent loads it at run time to judge X11 windows; without it windows
+# are simply not judged.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS libxcb1)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${VESSIK_PACKAGING_DIR}/postinst ${VESSIK_PACKAGING_DIR}/prerm ${VESSIK_PACKAGING_DIR}/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)  # 0755 scripts, 0644 data

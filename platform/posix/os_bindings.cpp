@@ -5,7 +5,9 @@
 
 #include "platform/posix/base/pc_speaker_sound.h"
 #include "platform/posix/console/launch_environment.h"
+#include "platform/posix/console/agent_messages.h"
 #include "platform/posix/console/logind_console.h"
+#include "platform/posix/console/x11_window_probe.h"
 #include "platform/posix/processes/proc_process_owners.h"
 #include "platform/posix/processes/proc_process_table.h"
 #include "platform/posix/processes/proc_program_files.h"
@@ -20,6 +22,14 @@
 
 namespace platform {
 namespace {
+
+// vessik-agent's file, beside `executable` (the running program's own
+// path); empty when that path is not known.
+std::string AgentBeside(const std::string& executable) {
+  const std::string::size_type slash = executable.rfind('/');
+  if (slash == std::string::npos) return {};
+  return executable.substr(0, slash + 1) + posix::kAgentFileName;
+}
 
 // What the service and a looking tool share; only the service takes over
 // what it finds of its launches.
@@ -46,13 +56,22 @@ OsBindings CreateOsBindings() {
   os.host = std::move(host);
   AddSharedBindings(os, posix::Finding::TakesOver);
   os.sound = std::make_unique<posix::PcSpeakerSound>(posix::FindPcSpeaker());
+  os.windowProbe = std::make_unique<posix::X11WindowProbe>(
+      AgentBeside(os.host->ExecutablePath()), posix::ConsolePlaces().runtimeBase, posix::LogindProbeSources());
   return os;
 }
 
 OsBindings CreateLookingOsBindings() {
   OsBindings os;
-  os.executableFileName = FileNameAfter(posix::OwnExecutablePath(), "/");
+  const std::string executable = posix::OwnExecutablePath();
+  os.executableFileName = FileNameAfter(executable, "/");
   AddSharedBindings(os, posix::Finding::LooksOnly);
+  // A tool that looks only describes how windows would be judged: with
+  // nobody ever at the console for its checks, it never starts an agent.
+  posix::X11ProbeSources describing = posix::LogindProbeSources();
+  describing.consoleUser = [] { return std::unique_ptr<posix::ConsoleUser>(); };
+  os.windowProbe = std::make_unique<posix::X11WindowProbe>(AgentBeside(executable),
+                                                           posix::ConsolePlaces().runtimeBase, std::move(describing));
   os.processOwners = std::make_unique<posix::ProcProcessOwners>();
   os.readCandidate = &posix::ReadCandidateProfile;
   // Without root, /proc hides other users' programs (hidepid) or at least

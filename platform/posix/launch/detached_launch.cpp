@@ -133,7 +133,7 @@ LaunchResult LaunchDetached(const DetachedLaunch& launch, const BeforeProgramRun
   ChildPlan plan{argv.data(), envp.data(), launch.program.c_str(),
                  launch.workingDirectory ? launch.workingDirectory->c_str() : nullptr,
                  launch.uid, launch.gid, launch.groups.data(), launch.groups.size(),
-                 devNull.Get(), launch.outputFd >= 0 ? launch.outputFd : devNull.Get(),
+                 devNull.Get(), launch.outputFd >= 0 ? launch.outputFd : devNull.Get(), launch.inheritedFd,
                  HighestDescriptor(), reportWrite.Get(), goRead.Get(), goWrite.Get(), keeperWrite.Get(),
                  launch.keeperTitle.empty() ? nullptr : &keeperName,
                  launch.tellsWatchdogPid ? &watchdogPid : nullptr};

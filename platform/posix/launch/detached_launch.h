@@ -12,6 +12,10 @@
 
 namespace platform::posix {
 
+// The descriptor on which a program finds the one descriptor the service
+// hands it (DetachedLaunch::inheritedFd).
+constexpr int kInheritedFd = 3;
+
 struct DetachedLaunch {
   // The program's arguments, the program token first.
   std::vector<std::string> argv;
@@ -30,6 +34,9 @@ struct DetachedLaunch {
   std::vector<gid_t> groups;
   // Standard output and error of the program; -1: /dev/null. Not taken over.
   int outputFd = -1;
+  // Handed to the program as descriptor kInheritedFd; -1: none. Not taken
+  // over. Every other descriptor of the service is closed at the exec.
+  int inheritedFd = -1;
   // The command line of the launch's keeper, if it gets one (KeeperTitle).
   std::string keeperTitle;
 };

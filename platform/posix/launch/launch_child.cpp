@@ -9,6 +9,7 @@
 
 #include <cerrno>
 
+#include "platform/posix/launch/detached_launch.h"
 #include "platform/posix/launch/launch_keeper.h"
 
 namespace platform::posix {
@@ -60,14 +61,34 @@ void Duplicate(const ChildPlan& plan, int from, int to) {
   }
 }
 
+// A descriptor the child still writes to before its exec, moved above
+// kInheritedFd when it sits there (close-on-exec, as it was).
+void MoveAside(ChildPlan& plan, int& fd) {
+  if (fd != kInheritedFd) return;
+  const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, kInheritedFd + 1);
+  if (moved < 0) Fail(plan, errno);
+  fd = moved;
+}
+
+// The one descriptor the program is handed, at kInheritedFd and open across
+// the exec.
+void HandOver(ChildPlan& plan) {
+  MoveAside(plan, plan.reportFd);
+  MoveAside(plan, plan.keeperReportFd);
+  Duplicate(plan, plan.inheritedFd, kInheritedFd);
+}
+
 // Standard input from /dev/null, output and error to the program's own
-// stream; every other descriptor closes at exec.
-void LeaveServiceDescriptors(const ChildPlan& plan) {
+// stream, the inherited descriptor where it is handed over; every other
+// descriptor closes at exec.
+void LeaveServiceDescriptors(ChildPlan& plan) {
   Duplicate(plan, plan.stdinFd, STDIN_FILENO);
   Duplicate(plan, plan.outputFd, STDOUT_FILENO);
   Duplicate(plan, plan.outputFd, STDERR_FILENO);
-  if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
-  for (int fd = 3; fd <= plan.maxFd; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+    for (int fd = 3; fd <= plan.maxFd; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  if (plan.inheritedFd >= 0) HandOver(plan);
 }
 
 // A login's file mode mask and soft limits, whatever the service was started
@@ -125,7 +146,7 @@ void WriteOwnPid(OwnPidEntry& entry) {
 
 }  // namespace
 
-void RunProgram(const ChildPlan& plan) {
+void RunProgram(ChildPlan plan) {
   if (AwaitGo(plan) == Go::kRunUnderKeeper) {
     const int error = SplitOffFirstProcess({plan.keeperReportFd, plan.stdinFd, plan.maxFd, plan.keeperName});
     if (error != 0) Fail(plan, error);

@@ -41,6 +41,7 @@ struct ChildPlan {
   std::size_t groupCount = 0;
   int stdinFd = -1;
   int outputFd = -1;  // standard output and error
+  int inheritedFd = -1;  // handed over as kInheritedFd; -1: none
   int maxFd = 1024;   // highest descriptor that may be open, for old kernels
   int reportFd = -1;  // close-on-exec; receives ChildReport records
   int goFd = -1;      // read end: one byte lets the program run, end of file stops it
@@ -52,7 +53,8 @@ struct ChildPlan {
 
 // Waits for the go-ahead, sets up the process and runs the program (under
 // a keeper when told so); the errno of a step that fails goes to the report
-// and the process exits 127.
-[[noreturn]] void RunProgram(const ChildPlan& plan);
+// and the process exits 127. Works on its own copy of the plan, whose report
+// descriptors may move out of the inherited descriptor's way.
+[[noreturn]] void RunProgram(ChildPlan plan);
 
 }  // namespace platform::posix

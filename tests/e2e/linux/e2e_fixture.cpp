@@ -157,7 +157,7 @@ void LinuxServiceTest::WriteConfig(const std::string& text, mode_t mode) const {
   WriteAtomically("/etc/vessik/Vessik.ini", text, mode);
 }
 
-void LinuxServiceTest::WriteSession(const std::string& sessionClass) const {
+void LinuxServiceTest::WriteSession(const std::string& sessionClass, const std::string& display) const {
   std::string uid = std::to_string(Nobody().pw_uid);
   WriteAtomically("/run/systemd/seats/seat0",
                   "IS_SEAT0=1\nCAN_MULTI_SESSION=1\nCAN_TTY=1\nCAN_GRAPHICAL=1\nACTIVE=c1\n"
@@ -165,7 +165,7 @@ void LinuxServiceTest::WriteSession(const std::string& sessionClass) const {
                   0644);
   WriteAtomically("/run/systemd/sessions/c1",
                   "UID=" + uid + "\nUSER=nobody\nACTIVE=1\nIS_DISPLAY=1\nSTATE=active\nREMOTE=0\n"
-                  "TYPE=x11\nCLASS=" + sessionClass + "\nSEAT=seat0\nVTNR=1\nDISPLAY=:0\n",
+                  "TYPE=x11\nCLASS=" + sessionClass + "\nSEAT=seat0\nVTNR=1\nDISPLAY=" + display + "\n",
                   0644);
 }
 

@@ -53,9 +53,9 @@ class LinuxServiceTest : public testing::Test {
 
   // Fixtures. The logind session "c1" of user nobody is the active session
   // of seat0, of class `sessionClass` ("user", or "greeter" for a login
-  // screen).
+  // screen), on X display `display`.
   void WriteConfig(const std::string& text, mode_t mode = 0644) const;
-  void WriteSession(const std::string& sessionClass) const;
+  void WriteSession(const std::string& sessionClass, const std::string& display = ":0") const;
   // A copy of the recorder in the fixture's program folder.
   std::string InstallRecorder(const std::string& name, mode_t mode = 0755) const;
   std::string ProgramFolder() const { return scratch_ + "/app/bin"; }

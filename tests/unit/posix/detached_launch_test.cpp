@@ -1,10 +1,13 @@
 // A launch never waits on what the console user controls: once the new
 // process is the user's, its report is awaited for about a second.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <chrono>
+#include <string>
 
 #include "platform/posix/launch/detached_launch.h"
 #include "posix/posix_test_support.h"
@@ -64,6 +67,27 @@ TEST(DetachedLaunchTest, TheProgramWaitsForTheGoAheadAndRunsAfterIt) {
   EXPECT_TRUE(posix_test::WaitForExe(result.pid, "/usr/bin/sleep"));
   ::kill(result.pid, SIGKILL);
   ::waitpid(result.pid, nullptr, 0);
+}
+
+// The one descriptor handed over is the program's descriptor 3, and no
+// other descriptor of the service reaches it: the shell lists its own.
+TEST(DetachedLaunchTest, TheInheritedDescriptorIsThreeAndNothingElseOfTheServiceIsOpen) {
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+  DetachedLaunch launch = SleepAsTheLaunchUser();
+  launch.argv = {"sh", "-c", "exec 1>&3; ls /proc/$$/fd"};
+  launch.program = "/bin/sh";
+  launch.inheritedFd = ends[1];
+  const platform::posix::LaunchResult result =
+      LaunchDetached(launch, [](pid_t) { return platform::posix::Following::ByCgroup; });
+  ::close(ends[1]);
+  ASSERT_EQ(result.error, 0);
+  std::string listed;
+  char buffer[256];
+  for (ssize_t got; (got = ::read(ends[0], buffer, sizeof buffer)) > 0;) listed.append(buffer, static_cast<std::size_t>(got));
+  ::close(ends[0]);
+  ::waitpid(result.pid, nullptr, 0);
+  EXPECT_EQ(listed, "0\n1\n2\n3\n");
 }
 
 }  // namespace
