@@ -58,20 +58,7 @@ struct Window {
   wintest::Child child;
 };
 
-// The agents this process started that run now.
-std::vector<DWORD> RunningAgents() {
-  std::vector<DWORD> agents;
-  const KernelHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-  PROCESSENTRY32 entry{};
-  entry.dwSize = sizeof entry;
-  for (BOOL more = ::Process32First(snapshot.Get(), &entry); more; more = ::Process32Next(snapshot.Get(), &entry)) {
-    if (entry.th32ParentProcessID == ::GetCurrentProcessId() &&
-        _stricmp(entry.szExeFile, platform::win32::kAgentFileName) == 0) {
-      agents.push_back(entry.th32ProcessID);
-    }
-  }
-  return agents;
-}
+using wine_pipe_client::RunningAgents;
 
 // Probes once a second for at most `seconds`, handing each report to
 // `seen` until it returns true; false when it never did.

@@ -11,12 +11,10 @@
 
 namespace wine_pipe_client {
 
-platform::win32::PipeClient ReadAsOwnAgent(HANDLE pipe) {
-  platform::win32::PipeClient client = platform::win32::ReadPipeClient(pipe);
-  if (client.pid != 0) return client;
-  const platform::win32::KernelHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-  if (!snapshot) return client;
+std::vector<DWORD> RunningAgents() {
   std::vector<DWORD> agents;
+  const platform::win32::KernelHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot) return agents;
   PROCESSENTRY32 entry{};
   entry.dwSize = sizeof entry;
   for (BOOL more = ::Process32First(snapshot.Get(), &entry); more; more = ::Process32Next(snapshot.Get(), &entry)) {
@@ -25,6 +23,13 @@ platform::win32::PipeClient ReadAsOwnAgent(HANDLE pipe) {
       agents.push_back(entry.th32ProcessID);
     }
   }
+  return agents;
+}
+
+platform::win32::PipeClient ReadAsOwnAgent(HANDLE pipe) {
+  platform::win32::PipeClient client = platform::win32::ReadPipeClient(pipe);
+  if (client.pid != 0) return client;
+  const std::vector<DWORD> agents = RunningAgents();
   if (agents.size() != 1) return client;
   DWORD session = 0;
   if (::ProcessIdToSessionId(agents.front(), &session) == FALSE) return client;

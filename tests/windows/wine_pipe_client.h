@@ -11,10 +11,15 @@
 
 #include <windows.h>
 
+#include <vector>
+
 #include "platform/win32/console/pipe_client_check.h"
 
 namespace wine_pipe_client {
 
 platform::win32::PipeClient ReadAsOwnAgent(HANDLE pipe);
+
+// The processes this process started from VessikAgent.exe that run now.
+std::vector<DWORD> RunningAgents();
 
 }  // namespace wine_pipe_client
