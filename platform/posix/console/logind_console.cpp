@@ -60,7 +60,9 @@ StartAttempt LogindConsole::Launch(const platform::ConsoleUser& consoleUser,
   launch.environment = LaunchEnvironment(user, runtimeBase_);
   int watchdogError = 0;
   std::unique_ptr<WatchdogSocket> watchdog =
-      options.hangSeconds > 0 ? WatchdogSocket::Make(watchdogSockets_, user.uid, user.gid, watchdogError) : nullptr;
+      options.hangSeconds > 0
+          ? WatchdogSocket::Make(watchdogSockets_, user.uid, user.gid, watchdogReader_, watchdogError)
+          : nullptr;
   if (watchdog) {
     AddWatchdogEnvironment(launch.environment, watchdog->Path(), options.hangSeconds);
     launch.tellsWatchdogPid = true;
@@ -147,7 +149,7 @@ std::unique_ptr<StartedProgram> LogindConsole::FindStarted(const std::string& en
   // Where it cannot be bound again, the launch is not judged by pings.
   int error = 0;
   program->KeepWatchdog(WatchdogSocket::BindAgain(watchdogSockets_, record->watchdog->name, record->watchdog->uid,
-                                                  record->watchdog->gid, error));
+                                                  record->watchdog->gid, watchdogReader_, error));
   return program;
 }
 

@@ -32,6 +32,7 @@
 #include "platform/posix/console/console_user_cache.h"
 #include "platform/posix/follow/child_reaper.h"
 #include "platform/posix/follow/launch_records.h"
+#include "platform/posix/follow/watchdog_reader.h"
 #include "platform/posix/follow/watchdog_socket.h"
 #include "platform/posix/launch/detached_launch.h"
 
@@ -100,6 +101,9 @@ class LogindConsole final : public ConsoleSession {
   std::shared_ptr<const LaunchRecords> records_;
   // Shared with the first processes it may have to take over.
   std::shared_ptr<ChildReaper> reaper_ = std::make_shared<ChildReaper>();
+  // Reads every launch's watchdog socket; shared with the sockets, which
+  // may outlive this object.
+  std::shared_ptr<WatchdogReader> watchdogReader_ = std::make_shared<WatchdogReader>();
 };
 
 }  // namespace platform::posix

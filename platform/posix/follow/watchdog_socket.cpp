@@ -10,19 +10,11 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 namespace platform::posix {
 namespace {
 
-// The largest notification read whole, as systemd reads them; a longer one
-// is dropped.
-constexpr std::size_t kMaxDatagram = 4096;
-// How many datagrams one take reads at most: a program that floods its
-// socket cannot hold up the service's check.
-constexpr int kMaxDatagramsPerTake = 256;
-// Descriptors a datagram may carry (FDSTORE=1): room to receive and close
-// them; the kernel closes any beyond.
-constexpr std::size_t kMaxPassedDescriptors = 16;
 constexpr int kNameTries = 8;
 // Random bytes in a socket's name.
 constexpr std::size_t kNameBytes = 16;
@@ -94,29 +86,10 @@ int BindIn(int socket, int folder, const std::string& name) {
   return ::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ? 0 : errno;
 }
 
-// Closes every descriptor a datagram carried; the sender's credentials, pid
-// 0 when the kernel attached none.
-ucred ReadControl(msghdr& message) {
-  ucred sender{};
-  for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr; header = CMSG_NXTHDR(&message, header)) {
-    if (header->cmsg_level != SOL_SOCKET) continue;
-    if (header->cmsg_type == SCM_CREDENTIALS && header->cmsg_len == CMSG_LEN(sizeof(ucred))) {
-      std::memcpy(&sender, CMSG_DATA(header), sizeof sender);
-    } else if (header->cmsg_type == SCM_RIGHTS) {
-      const std::size_t count = (header->cmsg_len - CMSG_LEN(0)) / sizeof(int);
-      for (std::size_t i = 0; i < count; ++i) {
-        int fd = -1;
-        std::memcpy(&fd, CMSG_DATA(header) + i * sizeof(int), sizeof fd);
-        if (fd >= 0) ::close(fd);
-      }
-    }
-  }
-  return sender;
-}
-
 }  // namespace
 
-std::unique_ptr<WatchdogSocket> WatchdogSocket::Make(const std::string& folder, uid_t uid, gid_t gid, int& error) {
+std::unique_ptr<WatchdogSocket> WatchdogSocket::Make(const std::string& folder, uid_t uid, gid_t gid,
+                                                     std::shared_ptr<WatchdogReader> reader, int& error) {
   error = 0;
   ScopedFd dir = OpenFolder(folder, error);
   ScopedFd socket = dir ? NewSocket(error) : ScopedFd();
@@ -129,11 +102,12 @@ std::unique_ptr<WatchdogSocket> WatchdogSocket::Make(const std::string& folder, 
     if (error != EADDRINUSE) break;
   }
   if (error != 0) return nullptr;
-  return GiveToUser(folder, std::move(dir), std::move(name), std::move(socket), uid, gid, error);
+  return GiveToUser(folder, std::move(dir), std::move(name), std::move(socket), uid, gid, std::move(reader), error);
 }
 
 std::unique_ptr<WatchdogSocket> WatchdogSocket::BindAgain(const std::string& folder, const std::string& name,
-                                                          uid_t uid, gid_t gid, int& error) {
+                                                          uid_t uid, gid_t gid,
+                                                          std::shared_ptr<WatchdogReader> reader, int& error) {
   error = 0;
   if (!IsWatchdogSocketName(name)) {
     error = EINVAL;
@@ -153,13 +127,15 @@ std::unique_ptr<WatchdogSocket> WatchdogSocket::BindAgain(const std::string& fol
   if (!socket) return nullptr;
   error = BindIn(socket.Get(), dir.Get(), name);
   if (error != 0) return nullptr;
-  return GiveToUser(folder, std::move(dir), name, std::move(socket), uid, gid, error);
+  return GiveToUser(folder, std::move(dir), name, std::move(socket), uid, gid, std::move(reader), error);
 }
 
 // Bound as root with the service's file mode mask: nobody else may write to
-// it until it is the user's.
+// it until it is the user's. Read from then on; where it cannot be, the
+// object goes at once, and the file with it.
 std::unique_ptr<WatchdogSocket> WatchdogSocket::GiveToUser(const std::string& folder, ScopedFd dir, std::string name,
-                                                           ScopedFd socket, uid_t uid, gid_t gid, int& error) {
+                                                           ScopedFd socket, uid_t uid, gid_t gid,
+                                                           std::shared_ptr<WatchdogReader> reader, int& error) {
   struct stat file {};
   if (::fchmodat(dir.Get(), name.c_str(), 0600, 0) != 0 ||
       ::fchownat(dir.Get(), name.c_str(), uid, gid, AT_SYMLINK_NOFOLLOW) != 0 ||
@@ -169,16 +145,22 @@ std::unique_ptr<WatchdogSocket> WatchdogSocket::GiveToUser(const std::string& fo
     return nullptr;
   }
   std::string path = folder + "/" + name;
-  return std::unique_ptr<WatchdogSocket>(
-      new WatchdogSocket(std::move(dir), std::move(name), std::move(path), std::move(socket), uid, file.st_ino));
+  std::unique_ptr<WatchdogSocket> made(new WatchdogSocket(std::move(dir), std::move(name), std::move(path),
+                                                          std::move(socket), file.st_ino, std::move(reader)));
+  made->reading_ = made->reader_->Watch(made->socket_.Get(), uid, error);
+  if (made->reading_ == 0) return nullptr;
+  return made;
 }
 
-WatchdogSocket::WatchdogSocket(ScopedFd folder, std::string name, std::string path, ScopedFd socket, uid_t uid,
-                               ino_t file)
+WatchdogSocket::WatchdogSocket(ScopedFd folder, std::string name, std::string path, ScopedFd socket, ino_t file,
+                               std::shared_ptr<WatchdogReader> reader)
     : folder_(std::move(folder)), name_(std::move(name)), path_(std::move(path)), socket_(std::move(socket)),
-      uid_(uid), file_(file) {}
+      file_(file), reader_(std::move(reader)) {}
 
+// The reader lets go of the socket before its descriptor closes (after this
+// body): its thread never reads a descriptor closed, or reused since.
 WatchdogSocket::~WatchdogSocket() {
+  reader_->Forget(reading_);
   struct stat file {};
   if (::fstatat(folder_.Get(), name_.c_str(), &file, AT_SYMLINK_NOFOLLOW) == 0 && file.st_ino == file_) {
     ::unlinkat(folder_.Get(), name_.c_str(), 0);
@@ -187,24 +169,10 @@ WatchdogSocket::~WatchdogSocket() {
 
 std::uint32_t WatchdogSocket::TakePings(const std::function<bool(pid_t)>& belongs) {
   std::uint32_t pings = 0;
-  for (int taken = 0; taken < kMaxDatagramsPerTake; ++taken) {
-    std::array<char, kMaxDatagram> text;
-    alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof(ucred)) + CMSG_SPACE(sizeof(int) * kMaxPassedDescriptors)>
-        control;
-    iovec data{text.data(), text.size()};
-    msghdr message{};
-    message.msg_iov = &data;
-    message.msg_iovlen = 1;
-    message.msg_control = control.data();
-    message.msg_controllen = control.size();
-    const ssize_t got = ::recvmsg(socket_.Get(), &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) break;  // EAGAIN: nothing more waits
-    const ucred sender = ReadControl(message);
-    if ((message.msg_flags & MSG_TRUNC) != 0 || sender.pid <= 0 || sender.uid != uid_) continue;
-    if (AsksToKeepAlive(std::string_view(text.data(), static_cast<std::size_t>(got))) && belongs(sender.pid)) {
-      ++pings;
-    }
+  for (const auto& [pid, count] : reader_->Take(reading_)) {
+    if (!belongs(pid)) continue;
+    pings = count > std::numeric_limits<std::uint32_t>::max() - pings ? std::numeric_limits<std::uint32_t>::max()
+                                                                      : pings + count;
   }
   return pings;
 }
@@ -220,16 +188,6 @@ void RemoveWatchdogSocket(const std::string& folder, const std::string& name) {
 
 bool IsWatchdogSocketName(std::string_view name) {
   return name.size() == kNameBytes * 2 && name.find_first_not_of("0123456789abcdef") == std::string_view::npos;
-}
-
-bool AsksToKeepAlive(std::string_view datagram) {
-  while (!datagram.empty()) {
-    const std::size_t end = datagram.find('\n');
-    if (datagram.substr(0, end) == "WATCHDOG=1") return true;
-    if (end == std::string_view::npos) break;
-    datagram.remove_prefix(end + 1);
-  }
-  return false;
 }
 
 }  // namespace platform::posix

@@ -29,6 +29,8 @@
 #include "platform/posix/console/logind_console.h"
 #include "platform/posix/follow/cgroup_program.h"
 #include "platform/posix/follow/child_reaper.h"
+#include "platform/posix/follow/watchdog_datagram.h"
+#include "platform/posix/follow/watchdog_reader.h"
 #include "platform/posix/follow/watchdog_socket.h"
 #include "platform/posix/launch/detached_launch.h"
 #include "posix/posix_test_support.h"
@@ -36,6 +38,7 @@
 namespace {
 
 using platform::posix::AsksToKeepAlive;
+using platform::posix::WatchdogReader;
 using platform::posix::WatchdogSocket;
 using posix_test::TempDir;
 using Clock = std::chrono::steady_clock;
@@ -132,9 +135,10 @@ TEST(WatchdogSocketTest, IsTheLaunchedUsersAloneAndGoesWithItsLaunch) {
   const RunFolder run;
   const uid_t uid = posix_test::LaunchUid();
   int error = 0;
-  auto socket = WatchdogSocket::Make(run.Sockets(), uid, GroupOf(uid), error);
+  const auto reader = std::make_shared<WatchdogReader>();
+  auto socket = WatchdogSocket::Make(run.Sockets(), uid, GroupOf(uid), reader, error);
   ASSERT_TRUE(socket) << std::strerror(error);
-  auto other = WatchdogSocket::Make(run.Sockets(), uid, GroupOf(uid), error);
+  auto other = WatchdogSocket::Make(run.Sockets(), uid, GroupOf(uid), reader, error);
   ASSERT_TRUE(other);
   EXPECT_NE(socket->Path(), other->Path());
   const std::string name = socket->Path().substr(run.Sockets().size() + 1);
@@ -163,16 +167,17 @@ TEST(WatchdogSocketTest, ASocketBoundAgainOutlivesTheOneBeforeIt) {
   const RunFolder run;
   const uid_t uid = posix_test::LaunchUid();
   int error = 0;
-  auto before = WatchdogSocket::Make(run.Sockets(), uid, GroupOf(uid), error);
+  const auto reader = std::make_shared<WatchdogReader>();
+  auto before = WatchdogSocket::Make(run.Sockets(), uid, GroupOf(uid), reader, error);
   ASSERT_TRUE(before);
-  auto again = WatchdogSocket::BindAgain(run.Sockets(), before->Name(), uid, GroupOf(uid), error);
+  auto again = WatchdogSocket::BindAgain(run.Sockets(), before->Name(), uid, GroupOf(uid), reader, error);
   ASSERT_TRUE(again) << std::strerror(error);
   EXPECT_EQ(again->Path(), before->Path());
   before.reset();
   ASSERT_TRUE(std::filesystem::exists(again->Path()));
   SendAs(uid, again->Path(), "WATCHDOG=1");
   EXPECT_EQ(again->TakePings([](pid_t) { return true; }), 1u);
-  EXPECT_FALSE(WatchdogSocket::BindAgain(run.Sockets(), "../launches", uid, GroupOf(uid), error));
+  EXPECT_FALSE(WatchdogSocket::BindAgain(run.Sockets(), "../launches", uid, GroupOf(uid), reader, error));
 }
 
 // A folder someone else could change, or a link in its place, is no place
@@ -181,24 +186,27 @@ TEST(WatchdogSocketTest, ARunFolderOthersCouldChangeIsRefused) {
   const RunFolder run;
   const uid_t uid = posix_test::LaunchUid();
   int error = 0;
+  const auto reader = std::make_shared<WatchdogReader>();
   ASSERT_EQ(::mkdir(run.File("open").c_str(), 0777), 0);
   ::chmod(run.File("open").c_str(), 0777);
-  EXPECT_FALSE(WatchdogSocket::Make(run.File("open"), uid, GroupOf(uid), error));
+  EXPECT_FALSE(WatchdogSocket::Make(run.File("open"), uid, GroupOf(uid), reader, error));
   EXPECT_EQ(error, EPERM);
   ASSERT_EQ(::mkdir(run.File("real").c_str(), 0711), 0);
   ASSERT_EQ(::symlink(run.File("real").c_str(), run.File("link").c_str()), 0);
-  EXPECT_FALSE(WatchdogSocket::Make(run.File("link"), uid, GroupOf(uid), error));
+  EXPECT_FALSE(WatchdogSocket::Make(run.File("link"), uid, GroupOf(uid), reader, error));
   EXPECT_TRUE(std::filesystem::is_empty(run.File("real")));
 }
 
 // A datagram from a process `belongs` turns down counts for nothing, and so
-// does one from another user; descriptors passed along are closed.
+// do one from another user and one longer than the protocol allows;
+// descriptors passed along are closed.
 TEST(WatchdogSocketTest, CountsOnlyPingsOfTheLaunchAsTheLaunchedUser) {
   if (!posix_test::IsRoot()) GTEST_SKIP() << "needs root to send as another user";
   const RunFolder run;
   const uid_t uid = posix_test::LaunchUid();
   int error = 0;
-  auto socket = WatchdogSocket::Make(run.Sockets(), uid, GroupOf(uid), error);
+  const auto reader = std::make_shared<WatchdogReader>();
+  auto socket = WatchdogSocket::Make(run.Sockets(), uid, GroupOf(uid), reader, error);
   ASSERT_TRUE(socket);
   std::vector<pid_t> asked;
   const auto everyone = [&](pid_t pid) {
@@ -216,6 +224,10 @@ TEST(WatchdogSocketTest, CountsOnlyPingsOfTheLaunchAsTheLaunchedUser) {
   EXPECT_EQ(socket->TakePings(nobody), 0u);
   SendAs(0, socket->Path(), "WATCHDOG=1");
   EXPECT_EQ(socket->TakePings(everyone), 0u) << "root is not the launched user";
+  std::string oversized = "WATCHDOG=1\n";
+  oversized.append(5000, 'x');
+  SendAs(uid, socket->Path(), oversized);
+  EXPECT_EQ(socket->TakePings(everyone), 0u) << "a datagram longer than the protocol's is dropped";
   const std::size_t open = OpenDescriptors();
   SendAs(uid, socket->Path(), "WATCHDOG=1", true);
   EXPECT_EQ(socket->TakePings(everyone), 1u);
@@ -409,6 +421,33 @@ INSTANTIATE_TEST_SUITE_P(
                     PingCase{"TheLaunchAmongOthers", "%p datagram 2 20 %r", false, 2, 2, 2}),
     [](const testing::TestParamInfo<PingCase>& c) { return std::string(c.param.name); });
 
+// True once the pinger's report says it has sent all its pings; false when
+// that never comes within a generous while.
+bool SentAll(const std::string& report, long pings) {
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  while (Clock::now() < deadline) {
+    if (Report(report)["sent"] == std::to_string(pings)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+// A program that pings far more often than checks come never waits in
+// sd_notify for the next one (the socket's queue holds a handful of
+// datagrams, and sd_notify's send waits while it is full): nothing takes the
+// pings until it has sent them all, and then every one counts.
+TEST(WatchdogLaunchTest, AProgramPingingAtFullSpeedNeverWaitsForACheck) {
+  if (!posix_test::IsRoot()) GTEST_SKIP() << "needs root to launch as another user";
+  Console c;
+  ASSERT_TRUE(c.user);
+  const std::string report = c.out.File("report");
+  auto program = c.Launch(c.pinger + " sd_notify 200 0 " + report, kHangSeconds, c.pinger);
+  ASSERT_TRUE(program);
+  EXPECT_TRUE(SentAll(report, 200)) << "the pinger was held up in sd_notify";
+  EXPECT_EQ(program->TakeWatchdogPings(), 200u);
+  EndLaunch(*program);
+}
+
 // In a cgroup of its own the program runs as the launch's first process
 // itself: its pid is the watchdog's, and its pings count while its cgroup
 // holds it.
@@ -421,7 +460,8 @@ TEST(WatchdogLaunchTest, InACgroupTheFirstProcessIsTheWatchdogsPid) {
   posix_test::CopyFile(VESSIK_WATCHDOG_PINGER, pinger, 0755);
   const uid_t uid = posix_test::LaunchUid();
   int error = 0;
-  auto socket = WatchdogSocket::Make(run.Sockets(), uid, GroupOf(uid), error);
+  const auto reader = std::make_shared<WatchdogReader>();
+  auto socket = WatchdogSocket::Make(run.Sockets(), uid, GroupOf(uid), reader, error);
   ASSERT_TRUE(socket);
   platform::posix::DetachedLaunch launch;
   const std::string report = out.File("report");

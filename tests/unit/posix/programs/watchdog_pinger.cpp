@@ -2,12 +2,14 @@
 // writes what it was told (its watchdog environment and pid) to a report
 // file, then sends keep-alive pings to $NOTIFY_SOCKET, either through
 // libsystemd's sd_notify, as programs built for systemd do, or as a datagram
-// of its own; then it goes on running without a word. "ready" sends
-// notifications that are no pings instead.
+// of its own; then it writes its report again with the line "sent=<pings>"
+// and goes on running without a word. "ready" sends notifications that are
+// no pings instead.
 //
 //   vessik_watchdog_pinger <sd_notify|datagram|ready> <pings> <interval-ms> [<report>]
 //
-// <pings> -1 pings for as long as it runs. A <report> path that ends in '-'
+// <pings> -1 pings for as long as it runs. <interval-ms> 0 pings as fast as
+// sd_notify returns. A <report> path that ends in '-'
 // gets the pid added: a report of its own for each run.
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -29,7 +31,8 @@ const char* Env(const char* name) {
 
 // Written beside the report and moved over it, so that a reader never sees
 // half of it.
-void WriteReport(const std::string& path) {
+// `sent`: how many it has sent, once it has sent them all; -1 before.
+void WriteReport(const std::string& path, long sent) {
   const std::string temporary = path + ".tmp";
   std::FILE* out = std::fopen(temporary.c_str(), "w");
   if (!out) return;
@@ -38,6 +41,7 @@ void WriteReport(const std::string& path) {
   std::fprintf(out, "NOTIFY_SOCKET=%s\nWATCHDOG_USEC=%s\nWATCHDOG_PID=%s\npid=%d\nenabled=%d %llu\n",
                Env("NOTIFY_SOCKET"), Env("WATCHDOG_USEC"), Env("WATCHDOG_PID"), static_cast<int>(::getpid()),
                enabled, static_cast<unsigned long long>(usec));
+  if (sent >= 0) std::fprintf(out, "sent=%ld\n", sent);
   std::fclose(out);
   std::rename(temporary.c_str(), path.c_str());
 }
@@ -62,13 +66,11 @@ int main(int argc, char** argv) {
   const std::string how = argv[1];
   const long pings = std::strtol(argv[2], nullptr, 10);
   const long interval = std::strtol(argv[3], nullptr, 10);
-  if (argc > 4) {
-    std::string report = argv[4];
-    if (report.ends_with('-')) report += std::to_string(::getpid());
-    WriteReport(report);
-  }
+  std::string report = argc > 4 ? argv[4] : "";
+  if (report.ends_with('-')) report += std::to_string(::getpid());
+  if (!report.empty()) WriteReport(report, -1);
   for (long sent = 0; pings < 0 || sent < pings; ++sent) {
-    if (sent > 0) ::usleep(static_cast<useconds_t>(interval * 1000));
+    if (sent > 0 && interval > 0) ::usleep(static_cast<useconds_t>(interval * 1000));
     if (how == "sd_notify") {
       sd_notify(0, "WATCHDOG=1");
     } else if (how == "datagram") {
@@ -77,5 +79,6 @@ int main(int argc, char** argv) {
       SendDatagram("READY=1\nSTATUS=WATCHDOG=1\n");
     }
   }
+  if (!report.empty() && pings >= 0) WriteReport(report, pings);
   for (;;) ::pause();
 }
