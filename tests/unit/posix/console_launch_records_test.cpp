@@ -24,19 +24,6 @@ using platform::posix::LogindConsole;
 using posix_test::TempDir;
 using posix_test::EndsWithin;
 
-// A console user as logind would give it for an X11 session.
-std::unique_ptr<ConsoleUser> NewToken() {
-  auto user = std::make_unique<ConsoleUser>();
-  user->uid = posix_test::LaunchUid();
-  if (!platform::posix::ReadAccount(*user)) return nullptr;
-  user->sessionId = "c7";
-  user->sessionType = "x11";
-  user->sessionClass = "user";
-  user->seat = "seat0";
-  user->display = ":0";
-  return user;
-}
-
 // No runtime folders or cgroups, and launch records in `records`.
 platform::posix::ConsolePlaces PlacesWith(const TempDir& records) {
   return {"/nonexistent-runtime", "/nonexistent-cgroup", "/proc", "/run/systemd/system", records.File("launches")};
@@ -55,7 +42,7 @@ TEST(LogindConsoleTest, ALaunchIsRecordedUntilItEndsAndARestartedServiceTakesItO
   fakes::FakeEventLog log;
   const TempDir records;
   LogindConsole console(log, "vessik", PlacesWith(records));
-  std::unique_ptr<ConsoleUser> user(NewToken());
+  std::unique_ptr<ConsoleUser> user = posix_test::X11SessionToken();
   ASSERT_TRUE(user);
   platform::StartAttempt attempt =
       console.Launch(*user, posix_test::LinuxLaunch("/bin/sleep 3", std::nullopt, "Panel", "/bin/sleep"));
@@ -89,7 +76,7 @@ TEST(LogindConsoleTest, ALauncherThatFailsEndsItsLaunchAtOnce) {
   fakes::FakeEventLog log;
   const TempDir records;
   LogindConsole console(log, "vessik", PlacesWith(records));
-  std::unique_ptr<ConsoleUser> user(NewToken());
+  std::unique_ptr<ConsoleUser> user = posix_test::X11SessionToken();
   ASSERT_TRUE(user);
   const std::string line = "/bin/sh -c 'sleep 30 & echo $! > " + out.File("l.tmp") + "; mv " + out.File("l.tmp") +
                            " " + out.File("left") + "; exit 1'";

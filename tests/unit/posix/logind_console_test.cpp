@@ -31,19 +31,6 @@ using platform::posix::ConsoleUser;
 using platform::posix::LogindConsole;
 using posix_test::TempDir;
 
-// A token as logind would give it for an X11 session of the launch user.
-ConsoleUser* NewToken() {
-  auto* user = new ConsoleUser;
-  user->uid = posix_test::LaunchUid();
-  if (!platform::posix::ReadAccount(*user)) return nullptr;
-  user->sessionId = "c7";
-  user->sessionType = "x11";
-  user->sessionClass = "user";
-  user->seat = "seat0";
-  user->display = ":0";
-  return user;
-}
-
 // The program file as the check resolves it: the first word, found as the
 // launch would find it; empty when it cannot be resolved.
 std::string ProgramFile(const std::string& commandLine) {
@@ -67,7 +54,7 @@ platform::StartAttempt Attempt(const std::string& commandLine,
   fakes::FakeEventLog log;
   const TempDir records;
   LogindConsole console(log, "vessik", PlacesWith(records));
-  std::unique_ptr<ConsoleUser> user(NewToken());
+  std::unique_ptr<ConsoleUser> user = posix_test::X11SessionToken();
   if (!user) return {};
   platform::StartAttempt attempt =
       console.Launch(*user, posix_test::LinuxLaunch(commandLine, workingDirectory, "Test", programFile));
@@ -161,7 +148,7 @@ TEST(LogindConsoleTest, ProgramRunsAsTheUserInItsOwnSessionWithAFreshStart) {
   ASSERT_TRUE(posix_test::WaitForFile(out.File("r")));
   std::vector<std::string> r = Lines(posix_test::ReadFile(out.File("r")));
   ASSERT_GE(r.size(), 13u);
-  std::unique_ptr<ConsoleUser> user(NewToken());
+  std::unique_ptr<ConsoleUser> user = posix_test::X11SessionToken();
   EXPECT_EQ(r[0], std::to_string(user->uid));
   EXPECT_EQ(r[1], std::to_string(user->gid));
   std::set<std::string> groups;
@@ -198,7 +185,7 @@ TEST(LogindConsoleTest, EnvironmentIsBuiltFromScratch) {
   for (const std::string& line : Lines(posix_test::ReadFile(out.File("e")))) {
     if (line.rfind("PWD=", 0) != 0 && line.rfind("OLDPWD=", 0) != 0) env.insert(line);
   }
-  std::unique_ptr<ConsoleUser> user(NewToken());
+  std::unique_ptr<ConsoleUser> user = posix_test::X11SessionToken();
   EXPECT_EQ(env, (std::set<std::string>{
                      "HOME=" + user->home, "USER=" + user->userName, "LOGNAME=" + user->userName,
                      "SHELL=" + user->shell, "PATH=/usr/local/bin:/usr/bin:/bin",
@@ -233,7 +220,7 @@ TEST(LogindConsoleTest, LeavesNoZombieBehind) {
   fakes::FakeEventLog log;
   const TempDir records;
   LogindConsole console(log, "vessik", PlacesWith(records));
-  std::unique_ptr<ConsoleUser> user(NewToken());
+  std::unique_ptr<ConsoleUser> user = posix_test::X11SessionToken();
   ASSERT_TRUE(user);
   const std::string line = "/bin/sh -c 'echo $PPID > " + out.File("pp.tmp") + "; mv " + out.File("pp.tmp") +
                            " " + out.File("pp") + "; sleep 1'";

@@ -180,6 +180,18 @@ uid_t LaunchUid() {
   return nobody ? nobody->pw_uid : 65534;
 }
 
+std::unique_ptr<platform::posix::ConsoleUser> X11SessionToken() {
+  auto user = std::make_unique<platform::posix::ConsoleUser>();
+  user->uid = LaunchUid();
+  if (!platform::posix::ReadAccount(*user)) return nullptr;
+  user->sessionId = "c7";
+  user->sessionType = "x11";
+  user->sessionClass = "user";
+  user->seat = "seat0";
+  user->display = ":0";
+  return user;
+}
+
 platform::LaunchOptions LinuxLaunch(const std::string& commandLine, std::optional<std::string> workingDirectory,
                                     const std::string& entryName, const std::string& programFile) {
   return {commandLine, std::move(workingDirectory), entryName, "", programFile,

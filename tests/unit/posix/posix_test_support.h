@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/console_session.h"
+#include "platform/posix/console/console_user.h"
 #include "platform/profile.h"
 
 namespace posix_test {
@@ -115,6 +116,10 @@ bool EndsWithin(platform::StartedProgram& program, std::chrono::seconds bound);
 
 // The uid tests launch programs as: nobody when root, else ourselves.
 uid_t LaunchUid();
+
+// A token as logind would give it for an X11 session ("c7", display :0) of
+// the LaunchUid user on seat0; null when the account cannot be read.
+std::unique_ptr<platform::posix::ConsoleUser> X11SessionToken();
 
 // Launch options as the watch list makes them for a POSIX command line: the
 // line's shell-style words, split once.

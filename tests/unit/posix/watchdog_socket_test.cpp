@@ -234,19 +234,6 @@ TEST(WatchdogSocketTest, CountsOnlyPingsOfTheLaunchAsTheLaunchedUser) {
   EXPECT_EQ(OpenDescriptors(), open);
 }
 
-// A token as logind would give it for an X11 session of the launch user.
-std::unique_ptr<platform::posix::ConsoleUser> NewToken() {
-  auto user = std::make_unique<platform::posix::ConsoleUser>();
-  user->uid = posix_test::LaunchUid();
-  if (!platform::posix::ReadAccount(*user)) return nullptr;
-  user->sessionId = "c7";
-  user->sessionType = "x11";
-  user->sessionClass = "user";
-  user->seat = "seat0";
-  user->display = ":0";
-  return user;
-}
-
 // The console binding with launches followed by their keepers, its records
 // and sockets in folders of the test's, and a copy of the pinger the
 // launched user may run.
@@ -261,7 +248,7 @@ struct Console {
   fakes::FakeEventLog log;
   std::string pinger = run.File("pinger");
   platform::posix::LogindConsole console{log, "vessik", PlacesIn(run)};
-  std::unique_ptr<platform::posix::ConsoleUser> user = NewToken();
+  std::unique_ptr<platform::posix::ConsoleUser> user = posix_test::X11SessionToken();
 
   Console() { posix_test::CopyFile(VESSIK_WATCHDOG_PINGER, pinger, 0755); }
   // A test that failed half-way leaves no pinger running: each is killed by
