@@ -33,7 +33,7 @@ std::unique_ptr<X11AgentProcess> X11AgentProcess::Start(const AgentLaunch& launc
   detached.program = launch.program;
   detached.argv = {kAgentFileName};
   detached.environment = launch.environment;
-  detached.workingDirectory = "/";
+  detached.workingDirectory = std::string(1, '/');
   detached.uid = launch.uid;
   detached.gid = launch.gid;
   detached.groups = launch.groups;
