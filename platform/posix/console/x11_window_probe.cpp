@@ -10,14 +10,10 @@
 #include "platform/posix/console/agent_messages.h"
 #include "platform/posix/console/console_user_cache.h"
 #include "platform/posix/console/launch_environment.h"
+#include "platform/posix/processes/program_search.h"
 
 namespace platform::posix {
 namespace {
-
-bool IsExecutableFile(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0111) != 0;
-}
 
 // Loaded and let go at once: only whether it can be loaded counts here.
 bool XcbLoads() {

@@ -13,10 +13,6 @@
 namespace platform::posix {
 namespace {
 
-bool IsExecutableFile(const std::string& path, struct stat& info) {
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0111) != 0;
-}
-
 std::string RealPath(const std::string& path) {
   std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
   return real ? std::string(real.get()) : std::string();

@@ -15,4 +15,13 @@ std::vector<std::string> ExecCandidates(const std::string& token, const std::str
   }
 }
 
+bool IsExecutableFile(const std::string& path, struct stat& info) {
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0111) != 0;
+}
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat info {};
+  return IsExecutableFile(path, info);
+}
+
 }  // namespace platform::posix

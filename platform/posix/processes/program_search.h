@@ -3,6 +3,8 @@
 // would run.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -11,5 +13,10 @@ namespace platform::posix {
 // The candidates for a program token: itself when it holds a '/', else the
 // token in each folder of `searchPath` (folders separated by ':').
 std::vector<std::string> ExecCandidates(const std::string& token, const std::string& searchPath);
+
+// Whether `path` is, through links, a regular file someone may execute;
+// `info` receives what stat found.
+bool IsExecutableFile(const std::string& path, struct stat& info);
+bool IsExecutableFile(const std::string& path);
 
 }  // namespace platform::posix
