@@ -194,6 +194,12 @@ TEST_P(LaunchEndingTest, EndsEveryProcessOfTheLaunchAndNothingElse) {
     EXPECT_TRUE(platform::posix::ProcessesBeneath(cgroup.Folder()).empty());
   } else {
     EXPECT_TRUE(posix_test::EndsWithin(*launch.followed, std::chrono::seconds(10)));
+    // The keeper reports its first process's end and then exits: on a busy
+    // machine the exit may come a moment after the report.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!posix_test::Ended(launch.keeper) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     EXPECT_TRUE(posix_test::Ended(launch.keeper)) << "the keeper goes with its launch";
   }
   EXPECT_FALSE(posix_test::Ended(sameUser.Pid())) << "a process of the same user outside the launch";
