@@ -40,6 +40,15 @@ void StatusPublisher::Start(const std::string& metricsPath, const std::string& c
     logError_(texts::MetricsFolderChangeableByUsers(metricsPath, why), platform::kMetricsFileMessageId);
     return;
   }
+  // A path named by a slip (a system file, another program's output) is
+  // never written over: only a file this service wrote, or none.
+  const platform::FileAtPath there = files_->Peek(metricsPath, supervision::kMetricsTextStart.size());
+  const bool own = there.kind == platform::FileAtPath::Kind::Nothing ||
+                   (there.kind == platform::FileAtPath::Kind::File && supervision::BeginsAsMetricsText(there.head));
+  if (!own) {
+    logError_(texts::MetricsFileNotTheServices(metricsPath), platform::kMetricsFileMessageId);
+    return;
+  }
   metrics_.path = metricsPath;
 }
 

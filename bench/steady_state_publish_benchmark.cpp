@@ -63,6 +63,9 @@ class ScratchFiles final : public platform::PublishedFiles {
     ++writes;
     return real_.Replace(path, content);
   }
+  platform::FileAtPath Peek(const std::string& path, std::size_t headBytes) override {
+    return real_.Peek(path, headBytes);
+  }
   bool InFolderOf(const std::string& path, const std::string& file) override { return real_.InFolderOf(path, file); }
   std::uint32_t PublisherPid() override { return real_.PublisherPid(); }
 

@@ -4,6 +4,7 @@
 // Implemented once per OS.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -12,6 +13,17 @@ namespace platform {
 // What the service did to a published file or its folder when it failed
 // (texts/ words it).
 enum class FileAction { Created, Examined, Resolved, Written, RenamedOver, MovedOver };
+
+// What stands at a path now, for a writer that replaces only what it wrote.
+struct FileAtPath {
+  enum class Kind {
+    Nothing,  // nothing is there: a new file may be created
+    File,     // a regular file; `head` holds its first bytes
+    Other,    // a folder, a link, a device, or what cannot be read
+  };
+  Kind kind = Kind::Nothing;
+  std::string head;
+};
 
 class PublishedFiles {
  public:
@@ -33,6 +45,9 @@ class PublishedFiles {
   // content or the new, never a mix. A link at `path` is replaced, never
   // followed. Returns empty, or the OS's text of what failed.
   virtual std::string Replace(const std::string& path, const std::string& content) = 0;
+  // What is at `path`, a link never followed; for a regular file its first
+  // `headBytes` bytes at most. Never waits on a reader of a pipe.
+  virtual FileAtPath Peek(const std::string& path, std::size_t headBytes) = 0;
   // Whether `path` lies in the folder that holds `file`, or in a folder
   // below it (`file` itself included), as the OS resolves both paths (links
   // followed; on Windows, letter case and either separator). False when

@@ -126,4 +126,8 @@ std::string MetricsText(const ServiceFacts& service, const tRList& entries, cons
   return out;
 }
 
+bool BeginsAsMetricsText(std::string_view head) {
+  return head.empty() || head.starts_with(kMetricsTextStart);
+}
+
 }  // namespace supervision

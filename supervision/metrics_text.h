@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/ansi_code_page.h"
 #include "service_facts.h"
@@ -21,6 +22,14 @@ namespace supervision {
 // UTF-8 already. Equal views give equal texts.
 std::string MetricsText(const ServiceFacts& service, const tRList& entries,
                         const platform::AnsiCodePage* codePage = nullptr);
+
+// What every metrics text begins with: how the service knows a file it may
+// replace as one it wrote.
+inline constexpr std::string_view kMetricsTextStart = "# HELP vessik_";
+
+// True when `head`, the first bytes of a file, is empty or begins as a
+// metrics text of this service does.
+bool BeginsAsMetricsText(std::string_view head);
 
 // `value` as a label value between double quotes, always valid UTF-8:
 // backslash, double quote and line feed escaped as the format requires, and

@@ -100,6 +100,12 @@ std::string MetricsFileAmongServiceFiles(const std::string& metricsPath, const s
          "the exporter's textfile collector reads";
 }
 
+std::string MetricsFileNotTheServices(const std::string& metricsPath) {
+  return "The metrics file \"" + metricsPath + "\" is not written: something the service did not write is there "
+         "(it is not a file that begins as the service's metrics do), and it is never replaced. Name a new file, or "
+         "remove what is there if it is not needed";
+}
+
 std::string MetricsFolderChangeableByUsers(const std::string& metricsPath, const std::string& why) {
   return "The metrics file \"" + metricsPath + "\" is not written: its folder can be changed by ordinary users: " +
          why;

@@ -91,6 +91,9 @@ std::string FileNotWritten(const std::string& path, const std::string& problem);
 // The metrics file would lie beside or below `serviceFile` (the
 // configuration or the status file): it is not written.
 std::string MetricsFileAmongServiceFiles(const std::string& metricsPath, const std::string& serviceFile);
+// Something the service did not write is at the metrics path: it is not
+// replaced.
+std::string MetricsFileNotTheServices(const std::string& metricsPath);
 
 // A status or metrics file, or its folder, on which `action` failed;
 // `osError` is the OS's words for the error or ErrorNumber's.

@@ -47,6 +47,10 @@ TEST(ServiceTextsTest, ReadAsTheOperatorSeesThem) {
       {"status file", texts::StatusFileNotWritten("WHY"), "The status file is not written: WHY"},
       {"metrics folder", texts::MetricsFolderChangeableByUsers("/srv/m.prom", "WHY"),
        "The metrics file \"/srv/m.prom\" is not written: its folder can be changed by ordinary users: WHY"},
+      {"metrics file not the service's", texts::MetricsFileNotTheServices("/etc/passwd"),
+       "The metrics file \"/etc/passwd\" is not written: something the service did not write is there (it is not "
+       "a file that begins as the service's metrics do), and it is never replaced. Name a new file, or remove what "
+       "is there if it is not needed"},
       {"file not written", texts::FileNotWritten("/run/vessik/status.json", "WHY"),
        "\"/run/vessik/status.json\" could not be written: WHY"},
       {"text read part way", texts::UnreadableText({TextFault::NotReadToEnd, SavedForm::Utf16, "UTF-8"}),

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/status_publisher.h"
+#include "texts/service_texts.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ class FakePublishedFiles : public platform::PublishedFiles {
   std::string replaceProblem;  // what Replace returns
   std::vector<std::string> writes;  // paths, in order
   std::map<std::string, std::string> content;
+  std::map<std::string, platform::FileAtPath> foreign;  // what stands at a path the fake did not write
 
   std::string StatusPath() override { return "/run/vessik/status.json"; }
   std::string PrepareStatusFolder() override { return folderProblem; }
@@ -26,6 +28,12 @@ class FakePublishedFiles : public platform::PublishedFiles {
     writes.push_back(path);
     if (replaceProblem.empty()) content[path] = text;
     return replaceProblem;
+  }
+  platform::FileAtPath Peek(const std::string& path, std::size_t headBytes) override {
+    if (const auto other = foreign.find(path); other != foreign.end()) return other->second;
+    const auto written = content.find(path);
+    if (written == content.end()) return {};
+    return {platform::FileAtPath::Kind::File, written->second.substr(0, headBytes)};
   }
   // As the Linux binding, without links: the folders by their text.
   bool InFolderOf(const std::string& path, const std::string& file) override {
@@ -162,6 +170,38 @@ TEST_F(PublisherFixture, MetricsPathAmongTheServicesOwnFilesIsRefused) {
                            "\", among the service's own files, where writing it could replace one of them. Name a file "
                            "in the folder the exporter's textfile collector reads")
         << c.path;
+  }
+}
+
+// Only a file the service wrote, or none, is replaced: a slip that names a
+// system file or another program's output destroys nothing.
+TEST_F(PublisherFixture, MetricsPathHoldingWhatTheServiceDidNotWriteIsRefused) {
+  using Kind = platform::FileAtPath::Kind;
+  const struct {
+    const char* what;
+    platform::FileAtPath there;
+    bool written;
+  } cases[] = {
+      {"a system file", {Kind::File, "root:x:0:0:root:/r"}, false},
+      {"another exporter's metrics", {Kind::File, "# HELP node_cpu_seco"}, false},
+      {"a folder, a link or a device", {Kind::Other, ""}, false},
+      {"the start of ours, cut short", {Kind::File, "# HELP vess"}, false},
+      {"the service's own metrics", {Kind::File, "# HELP vessik_up Whe"}, true},
+      {"an empty file", {Kind::File, ""}, true},
+      {"nothing", {Kind::Nothing, ""}, true},
+  };
+  for (const auto& c : cases) {
+    FakePublishedFiles own;
+    own.foreign["/srv/metrics.prom"] = c.there;
+    std::vector<std::string> said;
+    StatusPublisher fresh(&own, [&](const std::string& text, const char*) { said.push_back(text); });
+    fresh.Start("/srv/metrics.prom");
+    fresh.Publish(service, list);
+    EXPECT_EQ(own.content.count("/srv/metrics.prom"), c.written ? 1u : 0u) << c.what;
+    EXPECT_EQ(said.size(), c.written ? 0u : 1u) << c.what;
+    if (!c.written && !said.empty()) {
+      EXPECT_EQ(said[0], texts::MetricsFileNotTheServices("/srv/metrics.prom"));
+    }
   }
 }
 

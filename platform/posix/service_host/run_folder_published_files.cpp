@@ -117,6 +117,31 @@ std::string PosixPublishedFiles::Replace(const std::string& path, const std::str
   return std::string();
 }
 
+FileAtPath PosixPublishedFiles::Peek(const std::string& path, std::size_t headBytes) {
+  const FileAtPath other{FileAtPath::Kind::Other, {}};
+  if (path.empty() || path[0] != '/') return other;
+  const PublishingFolder folder = OpenPublishingFolder(path, firstLoginUid_);
+  if (folder.refused || !folder.fd) return other;
+  const std::string name = path.substr(path.find_last_of('/') + 1);
+  // O_NONBLOCK: a FIFO in the file's place must not hold the service up.
+  const ScopedFd fd(
+      ::openat(folder.fd.Get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd) return errno == ENOENT ? FileAtPath{} : other;
+  struct stat st {};
+  if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return other;
+  FileAtPath found{FileAtPath::Kind::File, std::string(headBytes, '\0')};
+  std::size_t got = 0;
+  while (got < headBytes) {
+    const ssize_t n = ::read(fd.Get(), found.head.data() + got, headBytes - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return other;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  found.head.resize(got);
+  return found;
+}
+
 bool PosixPublishedFiles::InFolderOf(const std::string& path, const std::string& file) {
   const std::optional<std::string> folder = RealFolderOf(file);
   const std::optional<std::string> pathFolder = RealFolderOf(path);

@@ -32,6 +32,30 @@ std::string WinPublishedFiles::Replace(const std::string& path, const std::strin
   return ReplaceFileContent(path, content);
 }
 
+FileAtPath WinPublishedFiles::Peek(const std::string& path, std::size_t headBytes) {
+  const FileAtPath other{FileAtPath::Kind::Other, {}};
+  // The link itself, never its target; a folder does not open without
+  // backup semantics.
+  const KernelHandle file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!file) {
+    const DWORD error = ::GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FileAtPath{} : other;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileType(file.Get()) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file.Get(), &info) ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+    return other;
+  }
+  FileAtPath found{FileAtPath::Kind::File, std::string(headBytes, '\0')};
+  DWORD got = 0;
+  if (headBytes > 0 && !::ReadFile(file.Get(), found.head.data(), static_cast<DWORD>(headBytes), &got, nullptr)) {
+    return other;
+  }
+  found.head.resize(got);
+  return found;
+}
+
 namespace {
 
 // The full path of the folder that holds `path`, or empty.

@@ -18,6 +18,7 @@ class WinPublishedFiles final : public PublishedFiles {
   std::string PrepareStatusFolder() override;
   std::string FolderChangeableByUsers(const std::string& filePath) override;
   std::string Replace(const std::string& path, const std::string& content) override;
+  FileAtPath Peek(const std::string& path, std::size_t headBytes) override;
   bool InFolderOf(const std::string& path, const std::string& file) override;
   std::uint32_t PublisherPid() override;
 

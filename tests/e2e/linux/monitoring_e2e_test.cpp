@@ -213,6 +213,30 @@ TEST_F(Monitoring, MetricsInAFolderOthersCanWriteAreRefused) {
   EXPECT_NE(::stat("/etc/vessik-open/vessik.prom", &st), 0);
 }
 
+// A metrics path that names a file the service did not write (a slip in
+// the configuration) leaves that file as it was, and the journal says why.
+TEST_F(Monitoring, AFileTheServiceDidNotWriteIsNeverReplaced) {
+  CaptureSyslog();
+  const std::string recorder = InstallRecorder("vessik-recorder");
+  const std::string folder = "/etc/vessik-accounts-" + std::to_string(::getpid());
+  ::mkdir(folder.c_str(), 0755);
+  const std::string accounts = folder + "/passwd";
+  const std::string kept = "root:x:0:0:root:/root:/bin/bash\n";
+  std::ofstream(accounts) << kept;
+  WriteConfig("[OPTIONS]\nStartDelay=0\nMetricsFile=" + accounts + "\n[Recorder]\nexe=" + recorder + "\n");
+  StartService();
+  std::string entry;
+  for (int i = 0; i < 3 && !Contains(entry, "The metrics file"); ++i) entry = NextSyslog(Seconds(30));
+  EXPECT_TRUE(Contains(entry, "The metrics file \"" + accounts + "\" is not written: something the service did not "
+                              "write is there"))
+      << entry;
+  ASSERT_TRUE(WaitForText(kStatusPath, "\"name\":\"Recorder\"", Ticks(6)));
+  std::this_thread::sleep_for(Ticks(2));
+  EXPECT_EQ(ReadAll(accounts), kept);
+  ::unlink(accounts.c_str());
+  ::rmdir(folder.c_str());
+}
+
 // Where the metrics file may stand, with the real service: a folder of a
 // system account, also two deep as Debian's node exporter package lays out
 // /var/lib/prometheus/node-exporter for its account, and root's folder in

@@ -126,6 +126,32 @@ TEST(PublishingFolderTest, NeitherALinkNorATakenTemporaryNameMisleadsTheWrite) {
   EXPECT_TRUE(S_ISREG(st.st_mode));
 }
 
+// What stands at a published file's name: a regular file's first bytes;
+// a link, a folder or a FIFO as something else, neither followed nor waited on.
+TEST(PublishingFolderTest, PeekTellsWhatStandsAtAPath) {
+  using Kind = platform::FileAtPath::Kind;
+  TempDir dir;
+  const std::string target = dir.Write("elsewhere", "# HELP vessik_up 1\n");
+  ASSERT_EQ(::symlink(target.c_str(), dir.File("link").c_str()), 0);
+  ASSERT_EQ(::mkdir(dir.File("folder").c_str(), 0755), 0);
+  ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0644), 0);
+  dir.Write("empty", "");
+  const struct {
+    const char* name;
+    Kind kind;
+    const char* head;
+  } cases[] = {
+      {"elsewhere", Kind::File, "# HELP"}, {"empty", Kind::File, ""},   {"missing", Kind::Nothing, ""},
+      {"link", Kind::Other, ""},           {"folder", Kind::Other, ""}, {"fifo", Kind::Other, ""},
+  };
+  platform::posix::PosixPublishedFiles files(kFirstLoginUid);
+  for (const auto& c : cases) {
+    const platform::FileAtPath there = files.Peek(dir.File(c.name), 6);
+    EXPECT_EQ(there.kind, c.kind) << c.name;
+    EXPECT_EQ(there.head, c.head) << c.name;
+  }
+}
+
 TEST(LoginAccountsTest, FirstLoginUidAsLoginDefsSaysIt) {
   TempDir dir;
   const struct {
