@@ -33,6 +33,7 @@
 #include "platform/posix/follow/watchdog_reader.h"
 #include "platform/posix/follow/watchdog_socket.h"
 #include "platform/posix/base/descriptor_closer.h"
+#include "platform/posix/base/passed_descriptors.h"
 #include "posix/lingering_socket.h"
 #include "posix/posix_test_support.h"
 
