@@ -194,15 +194,19 @@ void TSVessik::ServiceAfterInstall(framework::TService*) {
 // Only a supervision tick can change the entries' view; the console is
 // asked on the first one and after a tick that tried a launch, never on a
 // quiet one. Every tick, a step of the start delay too, moves the heartbeat,
-// which the publisher writes out once a minute.
+// which the publisher writes out once a minute. Every tick handled, paused
+// or not, tells the service manager the service is alive once it is done:
+// one whose ticks stop is restarted, whatever holds them.
 void TSVessik::Timer1Timer() {
-  if (!FWatchList) return;
-  const bool supervising = FCountdown == 0;
-  const std::uint64_t attempts = LaunchAttempts(*FWatchList);
-  supervision::SupervisionTick(FCountdown, *FWatchList, tickBindings_);
-  if (supervising && (!facts_.consoleUserKnown || LaunchAttempts(*FWatchList) != attempts)) RefreshConsole();
-  facts_.lastCheckAt = supervision::SystemSeconds();
-  publisher_.Publish(facts_, *FWatchList);
+  if (FWatchList) {
+    const bool supervising = FCountdown == 0;
+    const std::uint64_t attempts = LaunchAttempts(*FWatchList);
+    supervision::SupervisionTick(FCountdown, *FWatchList, tickBindings_);
+    if (supervising && (!facts_.consoleUserKnown || LaunchAttempts(*FWatchList) != attempts)) RefreshConsole();
+    facts_.lastCheckAt = supervision::SystemSeconds();
+    publisher_.Publish(facts_, *FWatchList);
+  }
+  os_.host->ReportAlive();
 }
 
 void TSVessik::RefreshConsole() {

@@ -100,6 +100,11 @@ class ServiceHost {
                                                 ControlCallback callback) = 0;
   // Returns 0 or the OS error code.
   virtual std::uint32_t ReportStatus(const ServiceStatusReport& report) = 0;
+  // Tells the manager the service still checks, once per tick handled, so
+  // that a manager which watches for that (systemd's WatchdogSec=) restarts
+  // a service whose checks stopped. Never waits; a manager without such a
+  // watch (Windows) is told nothing.
+  virtual void ReportAlive() {}
 
   // Opens the manager, runs `beforeRegistering` (when set), then registers.
   // A registration the manager took only in part is removed again.

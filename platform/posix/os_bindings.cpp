@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include "platform/posix/base/descriptor_closer.h"
 #include "platform/posix/base/pc_speaker_sound.h"
 #include "platform/posix/console/launch_environment.h"
 #include "platform/posix/console/agent_messages.h"
@@ -33,11 +34,11 @@ std::string AgentBeside(const std::string& executable) {
 
 // What the service and a looking tool share; only the service takes over
 // what it finds of its launches.
-void AddSharedBindings(OsBindings& os, posix::Finding finding) {
+void AddSharedBindings(OsBindings& os, posix::Finding finding, std::shared_ptr<posix::DescriptorCloser> closer) {
   os.processes = std::make_unique<posix::ProcProcessTable>();
   os.eventLog = std::make_unique<posix::SyslogEventLog>();
   os.console = std::make_unique<posix::LogindConsole>(*os.eventLog, os.executableFileName, posix::ConsolePlaces{},
-                                                      finding);
+                                                      finding, std::move(closer));
   os.programFiles = std::make_unique<posix::ProcProgramFiles>(posix::kLaunchPath);
   os.commandLineStyle = CommandLineStyle::Posix;
   os.publishedFiles = std::make_unique<posix::PosixPublishedFiles>(posix::FirstLoginUid());
@@ -54,10 +55,14 @@ OsBindings CreateOsBindings() {
   auto host = std::make_unique<posix::SystemdHost>();
   os.executableFileName = FileNameAfter(host->ExecutablePath(), "/");
   os.host = std::move(host);
-  AddSharedBindings(os, posix::Finding::TakesOver);
+  // One closer for what users pass to the service, so that its bound counts
+  // each user's descriptors on every channel.
+  const auto closer = std::make_shared<posix::DescriptorCloser>();
+  AddSharedBindings(os, posix::Finding::TakesOver, closer);
   os.sound = std::make_unique<posix::PcSpeakerSound>(posix::FindPcSpeaker());
-  os.windowProbe = std::make_unique<posix::X11WindowProbe>(
-      AgentBeside(os.host->ExecutablePath()), posix::ConsolePlaces().runtimeBase, posix::LogindProbeSources());
+  os.windowProbe = std::make_unique<posix::X11WindowProbe>(AgentBeside(os.host->ExecutablePath()),
+                                                           posix::ConsolePlaces().runtimeBase,
+                                                           posix::LogindProbeSources(), closer);
   return os;
 }
 
@@ -65,7 +70,7 @@ OsBindings CreateLookingOsBindings() {
   OsBindings os;
   const std::string executable = posix::OwnExecutablePath();
   os.executableFileName = FileNameAfter(executable, "/");
-  AddSharedBindings(os, posix::Finding::LooksOnly);
+  AddSharedBindings(os, posix::Finding::LooksOnly, std::make_shared<posix::DescriptorCloser>());
   // A tool that looks only describes how windows would be judged: with
   // nobody ever at the console for its checks, it never starts an agent.
   posix::X11ProbeSources describing = posix::LogindProbeSources();

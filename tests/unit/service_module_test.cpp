@@ -119,6 +119,18 @@ TEST_F(ServiceFixture, WithoutHangSecondsNoAgentIsAsked) {
   EXPECT_EQ(os.windowProbe->probes, 0);
 }
 
+// Each tick handled tells the manager the service is alive, the start
+// delay's steps too.
+TEST_F(ServiceFixture, EveryTickReportsTheServiceAlive) {
+  os.bindings.openProfile = OpenerFor({{"OPTIONS", {{"StartDelay", "1000"}}}, {"Panel", {{"exe", "C:\\p.exe"}}}});
+  Serve();
+  ASSERT_TRUE(os.host->WaitForState(ServiceState::Running));
+  EXPECT_TRUE(Eventually([&] { return os.host->aliveReports > 3; }));
+  EXPECT_EQ(os.console->LaunchCount(), 0u) << "still in its start delay";
+  os.host->Control(platform::kControlStop);
+  Join();
+}
+
 TEST_F(ServiceFixture, PausedSilencesBeepsWhileSupervisionGoesOn) {
   Serve();
   ASSERT_TRUE(os.host->WaitForState(ServiceState::Running));
@@ -128,6 +140,9 @@ TEST_F(ServiceFixture, PausedSilencesBeepsWhileSupervisionGoesOn) {
   const std::size_t launches = os.console->LaunchCount();
   ASSERT_TRUE(Eventually([&] { return os.console->LaunchCount() > launches + 1; }));
   EXPECT_EQ(os.sound->shortBeeps, beeps);
+  // Its checks go on, and so does what tells the manager they do.
+  const int alive = os.host->aliveReports;
+  EXPECT_TRUE(Eventually([&] { return os.host->aliveReports > alive + 2; }));
 
   // An interrogate while paused wakes the loop; the state stays paused.
   const std::size_t before = os.host->Reports().size();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,7 +26,7 @@ using x11_test::XServer;
 std::unique_ptr<X11AgentProcess> StartAgent(const XServer& x, std::shared_ptr<platform::posix::ChildReaper> reaper) {
   const x11_test::AgentUser user = x11_test::TheAgentUser();
   return X11AgentProcess::Start({VESSIK_AGENT, {"DISPLAY=" + x.Display()}, user.uid, user.gid, {user.gid}},
-                                std::move(reaper));
+                                std::move(reaper), std::make_shared<platform::posix::DescriptorCloser>());
 }
 
 TEST(AgentX11Test, AWindowThatStopsHandlingEventsIsReportedNotAnsweringAndOnlyPingableWindowsAskedAboutAreReported) {
@@ -67,6 +68,11 @@ TEST(AgentX11Test, AWindowThatStopsHandlingEventsIsReportedNotAnsweringAndOnlyPi
     }
   }
   EXPECT_GT(answers, 0) << "the agent answers questions";
+  // It refused a debugger: its /proc entries are root's, not its user's;
+  // the service, as root, reads what it needs, and talks over the channel.
+  struct stat entry {};
+  ASSERT_EQ(::stat(("/proc/" + std::to_string(agent->Pid())).c_str(), &entry), 0);
+  EXPECT_EQ(entry.st_uid, 0u) << "the console user could attach to the agent";
   EXPECT_GE(answering, 10) << "answering while it handles events (ten seconds of questions)";
   EXPECT_GE(notAnswering, 4) << "not answering once it stopped";
   EXPECT_FALSE(answeringAfterNotAnswering);

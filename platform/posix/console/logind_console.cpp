@@ -33,13 +33,15 @@ bool IsFolder(const std::string& path) {
 
 }  // namespace
 
-LogindConsole::LogindConsole(EventLog& log, std::string logSource, ConsolePlaces places, Finding finding)
+LogindConsole::LogindConsole(EventLog& log, std::string logSource, ConsolePlaces places, Finding finding,
+                             std::shared_ptr<DescriptorCloser> closer)
     : log_(log), logSource_(std::move(logSource)), runtimeBase_(std::move(places.runtimeBase)),
       cgroupRoot_(places.cgroupRoot), procRoot_(places.procRoot), watchdogSockets_(std::move(places.watchdogSockets)),
       finding_(finding),
       systemdRuns_(IsFolder(places.systemdRuntime)), scopes_(places.cgroupRoot, places.procRoot),
       cgroups_(places.cgroupRoot, places.procRoot),
-      records_(std::make_shared<LaunchRecords>(places.launchRecords)) {}
+      records_(std::make_shared<LaunchRecords>(places.launchRecords)),
+      watchdogReader_(std::make_shared<WatchdogReader>(std::move(closer))) {}
 
 std::unique_ptr<platform::ConsoleUser> LogindConsole::QueryConsoleUser() { return console_.Query(); }
 

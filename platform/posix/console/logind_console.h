@@ -28,6 +28,7 @@
 #include "platform/console_session.h"
 #include "platform/event_log.h"
 #include "platform/posix/cgroups/launch_cgroups.h"
+#include "platform/posix/base/descriptor_closer.h"
 #include "platform/posix/cgroups/launch_scopes.h"
 #include "platform/posix/console/console_user_cache.h"
 #include "platform/posix/follow/child_reaper.h"
@@ -56,8 +57,12 @@ enum class Finding { LooksOnly, TakesOver };
 class LogindConsole final : public ConsoleSession {
  public:
   // `log` and `logSource`: where the one entry about missing scopes goes.
+  // `closer`: where the descriptors users pass to the launches' watchdog
+  // sockets are closed (shared with the window probe's agent channel, so
+  // one bound counts each user's).
   LogindConsole(EventLog& log, std::string logSource, ConsolePlaces places = {},
-                Finding finding = Finding::LooksOnly);
+                Finding finding = Finding::LooksOnly,
+                std::shared_ptr<DescriptorCloser> closer = std::make_shared<DescriptorCloser>());
 
   // A ConsoleUser (console_user.h) or nullptr.
   std::unique_ptr<platform::ConsoleUser> QueryConsoleUser() override;
@@ -103,7 +108,7 @@ class LogindConsole final : public ConsoleSession {
   std::shared_ptr<ChildReaper> reaper_ = std::make_shared<ChildReaper>();
   // Reads every launch's watchdog socket; shared with the sockets, which
   // may outlive this object.
-  std::shared_ptr<WatchdogReader> watchdogReader_ = std::make_shared<WatchdogReader>();
+  std::shared_ptr<WatchdogReader> watchdogReader_;
 };
 
 }  // namespace platform::posix

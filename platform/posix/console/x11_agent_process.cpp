@@ -23,9 +23,10 @@ constexpr int kPacketsPerTake = 64;
 }  // namespace
 
 std::unique_ptr<X11AgentProcess> X11AgentProcess::Start(const AgentLaunch& launch,
-                                                        std::shared_ptr<ChildReaper> reaper) {
+                                                        std::shared_ptr<ChildReaper> reaper,
+                                                        std::shared_ptr<DescriptorCloser> closer) {
   ScopedFd agentEnd;
-  AgentChannel channel = AgentChannel::Open(agentEnd);
+  AgentChannel channel = AgentChannel::Open(agentEnd, launch.uid, std::move(closer));
   if (!channel.IsOpen()) return nullptr;
   SdBus journal;
   const ScopedFd output(journal.OpenJournalStream(kAgentFileName));

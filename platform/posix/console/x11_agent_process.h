@@ -29,8 +29,10 @@ struct AgentLaunch {
 
 class X11AgentProcess {
  public:
-  // The running agent, or nullptr when it could not be started.
-  static std::unique_ptr<X11AgentProcess> Start(const AgentLaunch& launch, std::shared_ptr<ChildReaper> reaper);
+  // The running agent, or nullptr when it could not be started. What the
+  // agent's user passes along on the channel goes to `closer`.
+  static std::unique_ptr<X11AgentProcess> Start(const AgentLaunch& launch, std::shared_ptr<ChildReaper> reaper,
+                                                std::shared_ptr<DescriptorCloser> closer);
   ~X11AgentProcess();
   X11AgentProcess(const X11AgentProcess&) = delete;
   X11AgentProcess& operator=(const X11AgentProcess&) = delete;

@@ -58,8 +58,10 @@ X11ProbeSources LogindProbeSources() {
   return sources;
 }
 
-X11WindowProbe::X11WindowProbe(std::string agentPath, std::string runtimeBase, X11ProbeSources sources)
-    : agentPath_(std::move(agentPath)), runtimeBase_(std::move(runtimeBase)), sources_(std::move(sources)) {}
+X11WindowProbe::X11WindowProbe(std::string agentPath, std::string runtimeBase, X11ProbeSources sources,
+                               std::shared_ptr<DescriptorCloser> closer)
+    : agentPath_(std::move(agentPath)), runtimeBase_(std::move(runtimeBase)), sources_(std::move(sources)),
+      closer_(std::move(closer)) {}
 
 X11WindowProbe::~X11WindowProbe() { EndAgent(); }
 
@@ -105,7 +107,7 @@ WindowReport X11WindowProbe::TakeReport(std::chrono::steady_clock::time_point no
 void X11WindowProbe::StartAgent(const ConsoleUser& user, AgentKey key, std::chrono::steady_clock::time_point now) {
   if (!IsExecutableFile(agentPath_)) return;
   AgentLaunch launch{agentPath_, key.environment, user.uid, user.gid, user.groups};
-  agent_ = X11AgentProcess::Start(launch, reaper_);
+  agent_ = X11AgentProcess::Start(launch, reaper_, closer_);
   if (!agent_) {
     pacing_.Ended(now);
     return;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/base/descriptor_closer.h"
 #include "platform/posix/console/agent_pacing.h"
 #include "platform/posix/console/console_user.h"
 #include "platform/posix/console/x11_agent_process.h"
@@ -57,8 +58,10 @@ class X11WindowProbe final : public WindowProbe {
   static constexpr std::chrono::seconds kSilence{60};
 
   // `agentPath`: vessik-agent's file; `runtimeBase`: the users' runtime
-  // folders (launch_environment.h).
-  X11WindowProbe(std::string agentPath, std::string runtimeBase, X11ProbeSources sources);
+  // folders (launch_environment.h); `closer`: where descriptors the agent's
+  // user passes on the channel are closed.
+  X11WindowProbe(std::string agentPath, std::string runtimeBase, X11ProbeSources sources,
+                 std::shared_ptr<DescriptorCloser> closer = std::make_shared<DescriptorCloser>());
   ~X11WindowProbe() override;
 
   WindowReport Probe(const std::vector<std::uint32_t>& pids) override;
@@ -86,6 +89,7 @@ class X11WindowProbe final : public WindowProbe {
   std::string runtimeBase_;
   X11ProbeSources sources_;
   std::shared_ptr<ChildReaper> reaper_ = std::make_shared<ChildReaper>();
+  std::shared_ptr<DescriptorCloser> closer_;
   std::unique_ptr<X11AgentProcess> agent_;
   AgentKey key_;
   AgentPacing pacing_;

@@ -1,11 +1,11 @@
 #include "platform/posix/follow/watchdog_datagram.h"
 
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <array>
 #include <cerrno>
-#include <cstring>
+
+#include "platform/posix/base/passed_descriptors.h"
 
 namespace platform::posix {
 namespace {
@@ -13,36 +13,12 @@ namespace {
 // The largest notification read whole, as systemd reads them; a longer one
 // is dropped.
 constexpr std::size_t kMaxDatagram = 4096;
-// Descriptors a datagram may carry (FDSTORE=1): room to receive and close
-// them; the kernel closes any beyond.
-constexpr std::size_t kMaxPassedDescriptors = 16;
-
-// Closes every descriptor a datagram carried; the sender's credentials, pid
-// 0 when the kernel attached none.
-ucred ReadControl(msghdr& message) {
-  ucred sender{};
-  for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr; header = CMSG_NXTHDR(&message, header)) {
-    if (header->cmsg_level != SOL_SOCKET) continue;
-    if (header->cmsg_type == SCM_CREDENTIALS && header->cmsg_len == CMSG_LEN(sizeof(ucred))) {
-      std::memcpy(&sender, CMSG_DATA(header), sizeof sender);
-    } else if (header->cmsg_type == SCM_RIGHTS) {
-      const std::size_t count = (header->cmsg_len - CMSG_LEN(0)) / sizeof(int);
-      for (std::size_t i = 0; i < count; ++i) {
-        int fd = -1;
-        std::memcpy(&fd, CMSG_DATA(header) + i * sizeof(int), sizeof fd);
-        if (fd >= 0) ::close(fd);
-      }
-    }
-  }
-  return sender;
-}
 
 }  // namespace
 
-WatchdogDatagram ReadWatchdogDatagram(int socket) {
+WatchdogDatagram ReadWatchdogDatagram(int socket, DescriptorCloser& closer, uid_t owner) {
   std::array<char, kMaxDatagram> text;
-  alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof(ucred)) + CMSG_SPACE(sizeof(int) * kMaxPassedDescriptors)>
-      control;
+  alignas(cmsghdr) std::array<char, kReceiveControlSpace> control;
   iovec data{text.data(), text.size()};
   msghdr message{};
   message.msg_iov = &data;
@@ -54,9 +30,11 @@ WatchdogDatagram ReadWatchdogDatagram(int socket) {
     got = ::recvmsg(socket, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
   } while (got < 0 && errno == EINTR);
   if (got < 0) return {};  // EAGAIN: nothing more waits
-  const ucred sender = ReadControl(message);
-  WatchdogDatagram datagram{true, false, sender.pid, sender.uid};
-  datagram.ping = (message.msg_flags & MSG_TRUNC) == 0 && sender.pid > 0 &&
+  const ReceivedControl received = TakeControl(message, closer, owner);
+  WatchdogDatagram datagram{true, false, received.sender.pid, received.sender.uid, received.descriptors};
+  // A datagram that came with descriptors is a stranger's, whatever it says.
+  datagram.ping = (message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) == 0 && received.descriptors == 0 &&
+                  received.hasSender && received.sender.pid > 0 &&
                   AsksToKeepAlive(std::string_view(text.data(), static_cast<std::size_t>(got)));
   return datagram;
 }

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/posix/base/passed_descriptors.h"
+
 namespace platform::posix {
 namespace {
 
@@ -63,12 +65,17 @@ std::string RandomName() {
 }
 
 // A datagram socket whose every datagram comes with its sender's
-// credentials; never waits.
+// credentials and, where the kernel can refuse them, none with descriptors
+// (elsewhere the reader hands those to its closer); never waits.
 ScopedFd NewSocket(int& error) {
   ScopedFd socket(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   const int on = 1;
   if (!socket || ::setsockopt(socket.Get(), SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0) {
     error = errno;
+    return {};
+  }
+  if (const int refused = RefusePassedDescriptors(socket.Get()); refused != 0 && refused != ENOPROTOOPT) {
+    error = refused;
     return {};
   }
   return socket;
@@ -157,10 +164,11 @@ WatchdogSocket::WatchdogSocket(ScopedFd folder, std::string name, std::string pa
     : folder_(std::move(folder)), name_(std::move(name)), path_(std::move(path)), socket_(std::move(socket)),
       file_(file), reader_(std::move(reader)) {}
 
-// The reader lets go of the socket before its descriptor closes (after this
-// body): its thread never reads a descriptor closed, or reused since.
+// The reader lets go of the socket before its descriptor closes, on the
+// reader's closer: its thread never reads a descriptor closed, or reused
+// since, and descriptors still queued on it close where they harm nothing.
 WatchdogSocket::~WatchdogSocket() {
-  reader_->Forget(reading_);
+  reader_->Forget(reading_, std::move(socket_));
   struct stat file {};
   if (::fstatat(folder_.Get(), name_.c_str(), &file, AT_SYMLINK_NOFOLLOW) == 0 && file.st_ino == file_) {
     ::unlinkat(folder_.Get(), name_.c_str(), 0);

@@ -3,7 +3,8 @@
 // finds by $NOTIFY_SOCKET. It lies in a folder only the service may change,
 // and only the launched user (and root) may write to it. A keep-alive ping
 // ("WATCHDOG=1") counts only when the credentials the kernel attaches to its
-// datagram name a process of the launch running as that user. The service's
+// datagram name a process of the launch running as that user. Descriptors
+// sent along are refused by the kernel where it can (passed_descriptors.h). The service's
 // watchdog reader (watchdog_reader.h) reads the socket as datagrams come, so
 // a program's sends need not wait for the next check. The socket file goes
 // with this object.
@@ -52,7 +53,7 @@ class WatchdogSocket {
   // sent by the launched user from a process `belongs` accepts (asked once
   // per sender), those still waiting read first (a bounded number); never
   // waits. Everything else is read and dropped; descriptors passed along
-  // are closed.
+  // go to the reader's closer.
   std::uint32_t TakePings(const std::function<bool(pid_t)>& belongs);
 
  private:

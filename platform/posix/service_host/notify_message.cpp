@@ -1,5 +1,9 @@
 #include "platform/posix/service_host/notify_message.h"
 
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+
 #include "platform/control_requests.h"
 
 namespace platform::posix {
@@ -15,6 +19,27 @@ const char* StateName(ServiceState state) {
     case ServiceState::Paused: return "paused";
   }
   return "unknown";
+}
+
+namespace {
+
+// A whole decimal number and nothing else.
+template <typename Number>
+bool ParsedWhole(const char* text, Number& number) {
+  if (text == nullptr) return false;
+  const char* end = text + std::strlen(text);
+  const auto [last, error] = std::from_chars(text, end, number);
+  return error == std::errc() && last == end && last != text;
+}
+
+}  // namespace
+
+bool KeepAliveWanted(const char* watchdogUsec, const char* watchdogPid, pid_t self) {
+  std::uint64_t usec = 0;
+  if (!ParsedWhole(watchdogUsec, usec) || usec == 0) return false;
+  if (watchdogPid == nullptr) return true;
+  pid_t pid = 0;
+  return ParsedWhole(watchdogPid, pid) && pid == self;
 }
 
 std::string NotifyMessage(ServiceState state, bool& readySent) {

@@ -12,7 +12,7 @@
 
 namespace platform::posix {
 
-int SendNotify(const std::string& message) {
+int SendNotify(const std::string& message, NotifyWait wait) {
   const char* path = std::getenv("NOTIFY_SOCKET");
   if (!path || !*path) return 0;
   sockaddr_un address{};
@@ -25,7 +25,8 @@ int SendNotify(const std::string& message) {
   ScopedFd fd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
   if (!fd) return errno;
   auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + length);
-  if (::sendto(fd.Get(), message.data(), message.size(), MSG_NOSIGNAL,
+  const int flags = MSG_NOSIGNAL | (wait == NotifyWait::Never ? MSG_DONTWAIT : 0);
+  if (::sendto(fd.Get(), message.data(), message.size(), flags,
                reinterpret_cast<const sockaddr*>(&address), size) < 0) {
     return errno;
   }

@@ -7,8 +7,12 @@
 
 namespace platform::posix {
 
+// Whether a send waits while systemd's queue is full.
+enum class NotifyWait { WhileFull, Never };
+
 // Sends `message`; 0 when sent or when not started by systemd (no
-// NOTIFY_SOCKET), else the errno of the failure.
-int SendNotify(const std::string& message);
+// NOTIFY_SOCKET), else the errno of the failure (EAGAIN: the queue was full
+// and `wait` said not to wait).
+int SendNotify(const std::string& message, NotifyWait wait = NotifyWait::WhileFull);
 
 }  // namespace platform::posix

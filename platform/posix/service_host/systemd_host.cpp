@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <string_view>
@@ -107,6 +108,11 @@ std::uint32_t SystemdHost::ReportStatus(const ServiceStatusReport& report) {
   if (error != 0) return static_cast<std::uint32_t>(error);
   readySent_ = readySent;
   return 0;
+}
+
+void SystemdHost::ReportAlive() {
+  if (!KeepAliveWanted(std::getenv("WATCHDOG_USEC"), std::getenv("WATCHDOG_PID"), ::getpid())) return;
+  SendNotify(kKeepAliveMessage, NotifyWait::Never);
 }
 
 std::string SystemdHost::UnitPath(const std::string& name) const {

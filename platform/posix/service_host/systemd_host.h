@@ -36,6 +36,9 @@ class SystemdHost final : public ServiceHost {
   std::uint32_t RegisterControlCallback(const std::string& name, ControlCallback callback) override;
   // Not under systemd (no NOTIFY_SOCKET) the report is skipped and succeeds.
   std::uint32_t ReportStatus(const ServiceStatusReport& report) override;
+  // "WATCHDOG=1", when systemd watches the service (the unit's WatchdogSec=
+  // sets $WATCHDOG_USEC); skipped when its queue is full.
+  void ReportAlive() override;
 
   // Writes <name>.service (an existing one is the error EEXIST) and enables
   // it. A folder the caller may not write is ManagerUnavailable; a program

@@ -43,6 +43,12 @@ std::string UnitFileText(const ServiceRegistration& registration) {
          // and SIGTERM do not restart it.
          "Restart=on-failure\n"
          "RestartSec=5s\n"
+         // Each tick the service handles says it is alive: one whose checks
+         // stop, whatever holds them, is restarted. A check's worst case is
+         // some seconds per launch it tries (the bus call 5 s, the placement
+         // 2 s, the program's start 1 s), so two minutes leave room for a
+         // tick that starts several programs at once.
+         "WatchdogSec=120s\n"
          "\n"
          "[Install]\n"
          "WantedBy=multi-user.target\n";

@@ -6,6 +6,9 @@
 // although a process outside its launch goes on sending pings to its socket.
 // A restarted service takes a launch over with its watchdog socket: the
 // program's pings count again, and when they stop it is ended as before.
+// A process of the launched user that keeps passing a descriptor whose
+// close never returns to a launch's socket holds up no check, and the
+// service still stops on SIGTERM.
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
@@ -25,6 +28,7 @@
 #include <thread>
 
 #include "e2e_fixture.h"
+#include "posix/lingering_socket.h"
 
 namespace e2e {
 namespace {
@@ -81,6 +85,22 @@ void PingFromOutside(const std::string& path) {
                 : 1);
   }
   ::waitpid(sender, nullptr, 0);
+}
+
+// A process as nobody (the launched user) that passes `passed` with
+// "WATCHDOG=1" to the socket at `path` over and over, until it is killed.
+pid_t PassOnAndOn(const std::string& path, int passed) {
+  const passwd* nobody = ::getpwnam("nobody");
+  const pid_t sender = ::fork();
+  if (sender == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) ::_exit(126);
+    const int fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
+    for (;;) {
+      posix_test::SendWithDescriptors(fd, path, "WATCHDOG=1", passed, 1);
+      ::usleep(50000);
+    }
+  }
+  return sender;
 }
 
 class Hangs : public LinuxServiceTest, public testing::WithParamInterface<Tracking> {
@@ -220,6 +240,43 @@ TEST_P(Hangs, ARestartedServiceGoesOnJudgingTheWatchdog) {
       },
       Ticks(20 + 10 + 6)));
   ExpectEndedOnceAndStartedAgain("Pinger", first);
+}
+
+TEST_P(Hangs, ADescriptorPassedToAWatchdogSocketHoldsUpNoCheck) {
+  if (GetParam() == Tracking::Keeper) HideCgroups();
+  CaptureSyslog();
+  WriteConfig("[OPTIONS]\nStartDelay=0\n" + Entry("Goes", "datagram -1 1000") + Entry("Once", "sd_notify 1 0"));
+  StartService();
+  if (GetParam() == Tracking::Cgroups && !ServiceHasCgroup()) GTEST_SKIP() << "no writable unified cgroup hierarchy here";
+  ASSERT_TRUE(WaitUntil([&] { return Runs("Goes").size() == 1 && Runs("Once").size() == 1; }, Ticks(18)));
+  const auto goes = Runs("Goes").front(), once = Runs("Once").front();
+
+  // The sender holds the lingering end alone: wherever the service takes
+  // it, its close there is the last.
+  posix_test::LingeringSocket lingering;
+  ASSERT_TRUE(lingering.Made());
+  pid_t sender = -1;
+  {
+    const platform::posix::ScopedFd end = lingering.TakeEnd();
+    sender = PassOnAndOn(goes.at("NOTIFY_SOCKET"), end.Get());
+  }
+
+  // The checks go on: the one that pinged once is ended and started again,
+  // the one that goes on pinging runs on.
+  const bool endedAgain = WaitUntil(
+      [&] {
+        CollectLog();
+        return Runs("Once").size() == 2;
+      },
+      Ticks(10 + 10));
+  EXPECT_TRUE(endedAgain);
+  if (endedAgain) ExpectEndedOnceAndStartedAgain("Once", once);
+  EXPECT_EQ(Runs("Goes").size(), 1u);
+  EXPECT_TRUE(Running(std::stoi(goes.at("pid"))));
+  Signal(SIGTERM);
+  EXPECT_EQ(WaitForExit(Seconds(60)), 0) << "the service did not stop";
+  ::kill(sender, SIGKILL);
+  ::waitpid(sender, nullptr, 0);
 }
 
 std::string TrackingName(const testing::TestParamInfo<Tracking>& tracking) {

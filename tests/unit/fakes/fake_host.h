@@ -3,6 +3,7 @@
 // through the callback the service registered.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -24,6 +25,7 @@ class FakeHost : public platform::ServiceHost {
   std::vector<platform::ServiceRegistration> uninstalled;
   std::vector<std::string> messages;  // "title|text"
   std::vector<std::string> unhandled;
+  std::atomic<int> aliveReports{0};  // ReportAlive calls
 
   std::uint32_t RunDispatcher(const std::string&, std::function<void()> serviceMain) override {
     if (dispatcherError != 0) return dispatcherError;
@@ -42,6 +44,7 @@ class FakeHost : public platform::ServiceHost {
     changed_.notify_all();
     return 0;
   }
+  void ReportAlive() override { ++aliveReports; }
   platform::HostResult Install(const platform::ServiceRegistration& r,
                                const platform::InstallStep& beforeRegistering) override {
     if (installResult.kind == platform::HostResult::Kind::ManagerUnavailable) return installResult;

@@ -94,6 +94,30 @@ TEST(UnitFileTest, SystemdRunsTheProgramTheUnitNames) {
   }
 }
 
+// systemd restarts a service whose ticks stop: the unit watches for the
+// keep-alive each tick sends.
+TEST(UnitFileTest, SystemdWatchesTheServicesTicks) {
+  const std::string text = platform::posix::UnitFileText(Registration("/usr/sbin/vessik"));
+  EXPECT_NE(text.find("\nWatchdogSec=120s\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nRestart=on-failure\n"), std::string::npos) << text;
+}
+
+// Whether systemd watches this process, as sd_watchdog_enabled(3) reads it.
+TEST(NotifyMessageTest, KeepAliveWantedOnlyWhenSystemdWatchesThisProcess) {
+  struct Case {
+    const char* usec;
+    const char* pid;
+    bool wanted;
+  };
+  for (const Case& c : {Case{"120000000", nullptr, true}, Case{"120000000", "4242", true},
+                        Case{"120000000", "4243", false}, Case{nullptr, nullptr, false}, Case{"0", nullptr, false},
+                        Case{"", nullptr, false}, Case{"12x", nullptr, false}, Case{"-5", nullptr, false},
+                        Case{"120000000", "", false}, Case{"120000000", "4242 ", false}}) {
+    EXPECT_EQ(platform::posix::KeepAliveWanted(c.usec, c.pid, 4242), c.wanted)
+        << (c.usec ? c.usec : "(unset)") << " " << (c.pid ? c.pid : "(unset)");
+  }
+}
+
 TEST(UnitFileTest, PathIsQuotedForSystemd) {
   using platform::posix::QuoteForExecStart;
   EXPECT_EQ(QuoteForExecStart("/opt/my app/vessik"), "\"/opt/my app/vessik\"");
@@ -285,6 +309,20 @@ TEST(SystemdHostTest, StatusReportsReachTheNotifySocket) {
   EXPECT_EQ(socket.Receive(), "STATUS=running\nREADY=1");
   EXPECT_EQ(host.ReportStatus(report), 0u);
   EXPECT_EQ(socket.Receive(), "STATUS=running");
+}
+
+// A keep-alive goes out only while systemd watches the service.
+TEST(SystemdHostTest, KeepAlivesReachTheNotifySocketWhenSystemdWatches) {
+  MaskGuard mask;
+  NotifySocket socket;
+  SystemdHost host;
+  ::unsetenv("WATCHDOG_USEC");
+  host.ReportAlive();
+  EXPECT_EQ(socket.Receive(), "");
+  ::setenv("WATCHDOG_USEC", "120000000", 1);
+  host.ReportAlive();
+  EXPECT_EQ(socket.Receive(), "WATCHDOG=1");
+  ::unsetenv("WATCHDOG_USEC");
 }
 
 TEST(SystemdHostTest, WithoutSystemdReportsAreSkipped) {

@@ -33,6 +33,7 @@
 #include "platform/posix/follow/watchdog_reader.h"
 #include "platform/posix/follow/watchdog_socket.h"
 #include "platform/posix/launch/detached_launch.h"
+#include "posix/lingering_socket.h"
 #include "posix/posix_test_support.h"
 
 namespace {
@@ -86,8 +87,9 @@ gid_t GroupOf(uid_t uid) {
 
 // Sends `text` to the socket at `path` from a process of its own, as `uid`,
 // with a descriptor passed along when `passDescriptor`; done once the
-// datagram is queued.
-void SendAs(uid_t uid, const std::string& path, const std::string& text, bool passDescriptor = false) {
+// datagram is queued, or the send refused: whether it was sent (a send
+// without descriptors is expected to go).
+bool SendAs(uid_t uid, const std::string& path, const std::string& text, bool passDescriptor = false) {
   const pid_t sender = ::fork();
   if (sender == 0) {
     if (::getuid() != uid &&
@@ -119,7 +121,11 @@ void SendAs(uid_t uid, const std::string& path, const std::string& text, bool pa
   }
   int status = 0;
   ::waitpid(sender, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "sent to " << path;
+  const bool sent = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (!passDescriptor) {
+    EXPECT_TRUE(sent) << "sent to " << path;
+  }
+  return sent;
 }
 
 std::size_t OpenDescriptors() {
@@ -228,9 +234,15 @@ TEST(WatchdogSocketTest, CountsOnlyPingsOfTheLaunchAsTheLaunchedUser) {
   oversized.append(5000, 'x');
   SendAs(uid, socket->Path(), oversized);
   EXPECT_EQ(socket->TakePings(everyone), 0u) << "a datagram longer than the protocol's is dropped";
+  // A datagram with a descriptor is refused where the kernel can; elsewhere
+  // it is no ping, and the descriptor does not stay with the service.
   const std::size_t open = OpenDescriptors();
-  SendAs(uid, socket->Path(), "WATCHDOG=1", true);
-  EXPECT_EQ(socket->TakePings(everyone), 1u);
+  EXPECT_EQ(SendAs(uid, socket->Path(), "WATCHDOG=1", true), !posix_test::KernelRefusesPassedDescriptors());
+  EXPECT_EQ(socket->TakePings(everyone), 0u);
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  while (OpenDescriptors() != open && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   EXPECT_EQ(OpenDescriptors(), open);
 }
 
@@ -431,7 +443,13 @@ TEST(WatchdogLaunchTest, AProgramPingingAtFullSpeedNeverWaitsForACheck) {
   auto program = c.Launch(c.pinger + " sd_notify 200 0 " + report, kHangSeconds, c.pinger);
   ASSERT_TRUE(program);
   EXPECT_TRUE(SentAll(report, 200)) << "the pinger was held up in sd_notify";
-  EXPECT_EQ(program->TakeWatchdogPings(), 200u);
+  // Read at the socket's pace, the last of them a take or two later.
+  std::uint32_t pings = 0;
+  for (const auto deadline = Clock::now() + std::chrono::seconds(30); pings < 200 && Clock::now() < deadline;) {
+    pings += program->TakeWatchdogPings();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(pings, 200u);
   EndLaunch(*program);
 }
 
