@@ -61,7 +61,9 @@ class X11WindowProbe final : public WindowProbe {
   X11WindowProbe(std::string agentPath, std::string runtimeBase, X11ProbeSources sources);
   ~X11WindowProbe() override;
 
-  WindowReport Probe(const std::vector<std::uint32_t>& pids) override;
+  // Asks the agent about the launches of the console user in its session
+  // (the agent's user); nothing where the console session is no X11 one.
+  WindowReport Probe(const ProcessesOf& processesOf) override;
   void Stop() override;
   WindowTesting Describe() override;
 
