@@ -60,12 +60,21 @@ struct Window {
 
 using wine_pipe_client::RunningAgents;
 
+// The processes `pids`, whoever the agent runs as; `askedAs`, when given,
+// learns whom it runs as.
+platform::ProcessesOf Asking(std::vector<std::uint32_t> pids, platform::SessionUser* askedAs = nullptr) {
+  return [pids = std::move(pids), askedAs](const platform::SessionUser& agentUser) {
+    if (askedAs != nullptr) *askedAs = agentUser;
+    return pids;
+  };
+}
+
 // Probes once a second for at most `seconds`, handing each report to
 // `seen` until it returns true; false when it never did.
 bool ProbeUntil(HungAppWindowProbe& probe, const std::vector<std::uint32_t>& pids, int seconds,
-                const std::function<bool(const WindowReport&)>& seen) {
+                const std::function<bool(const WindowReport&)>& seen, platform::SessionUser* askedAs = nullptr) {
   for (int i = 0; i < seconds; ++i) {
-    if (seen(probe.Probe(pids))) return true;
+    if (seen(probe.Probe(Asking(pids, askedAs)))) return true;
     ::Sleep(1000);
   }
   return false;
@@ -109,6 +118,7 @@ void HangingWindowTurnsHungIdleWindowAnswers(wintest::T& t) {
   Heard idleHeard, hangingHeard;
   int reports = 0;
   bool strangers = false;
+  platform::SessionUser askedAs;
   const bool turnedHung = ProbeUntil(probe, {idle.Pid(), hanging.Pid()}, 90, [&](const WindowReport& report) {
     if (!report.heard) return false;
     ++reports;
@@ -119,7 +129,7 @@ void HangingWindowTurnsHungIdleWindowAnswers(wintest::T& t) {
     Count(report, hanging.Pid(), hangingHeard);
     // Some more checks once it is hung: it stays so, the idle one answers.
     return hangingHeard.hung >= 3;
-  });
+  }, &askedAs);
   std::printf("  %d reports; hanging: %d answering, %d hung; idle: %d answering, %d hung\n", reports,
               hangingHeard.answering, hangingHeard.hung, idleHeard.answering, idleHeard.hung);
   CHECK(turnedHung);
@@ -128,6 +138,9 @@ void HangingWindowTurnsHungIdleWindowAnswers(wintest::T& t) {
   CHECK(idleHeard.answering > 0);
   CHECK_EQ(idleHeard.hung, 0);
   CHECK(!strangers);
+  // The agent is asked as the console user, by SID, in the console session.
+  CHECK(askedAs.user.rfind("S-1-5-", 0) == 0);
+  CHECK_EQ(askedAs.session, std::to_string(::WTSGetActiveConsoleSessionId()));
 }
 
 // A window station of the test's own, with its desktop, as a service's is:
@@ -246,7 +259,14 @@ void DescribeAndALookingProbeStartNothing(wintest::T& t) {
   const platform::WindowTesting testing = probe.Describe();
   CHECK(testing.test == platform::WindowTest::HungAppWindow);
   CHECK(!testing.watchdog);
-  for (int i = 0; i < 3; ++i) CHECK(!probe.Probe({::GetCurrentProcessId()}).heard);
+  bool listed = false;
+  for (int i = 0; i < 3; ++i) {
+    CHECK(!probe.Probe([&listed](const platform::SessionUser&) {
+                   listed = true;
+                   return std::vector<std::uint32_t>{::GetCurrentProcessId()};
+                 }).heard);
+  }
+  CHECK(!listed);
   CHECK(RunningAgents().empty());
 }
 

@@ -207,7 +207,8 @@ TEST_F(X11ProbeTest, AWindowClaimingAProcessNotAskedAboutIsNotReported) {
   const std::vector<std::uint32_t> pids{static_cast<std::uint32_t>(own.Pid())};
   platform::WindowReport report;
   // Past the agent's five seconds for an unanswered ping.
-  for (int i = 0; i < 8; ++i) {
+  const auto until = Clock::now() + std::chrono::seconds(7);
+  while (Clock::now() < until) {
     ASSERT_TRUE(CheckUntilHeard(pids, report));
     for (const platform::WindowAnswer& answer : report.windows) {
       EXPECT_EQ(answer.pid, pids.front());
