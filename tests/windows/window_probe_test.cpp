@@ -2,8 +2,8 @@
 // display: a window that answers and then blocks its thread is first
 // answering, then hung (Wine keeps Windows' five-second rule); an idle
 // window is answering; an agent on another window station, as a service's
-// own would be, finds no window; an agent that ends is started again, and
-// Stop ends it. The pipe's client is read through wine_pipe_client.h.
+// own would be, finds no window; the console user may not end or write
+// the agent, and Stop ends it. The pipe's client is read through wine_pipe_client.h.
 #include "platform/win32/console/hung_app_window_probe.h"
 
 #include <windows.h>
@@ -185,9 +185,13 @@ void AgentOnAnotherWindowStationFindsNoWindow(wintest::T& t) {
   CHECK(ProbeUntil(console, {idle.Pid()}, 60, [&](const WindowReport& report) { return !report.windows.empty(); }));
 }
 
-// An agent that ends is started again and heard again; Stop ends it, and so
-// does the probe's end.
-void EndedAgentIsStartedAgainAndStopEndsIt(wintest::T& t) {
+// The agent's access list leaves its user (this test's, under Wine, which
+// checks process access lists) only waiting and limited queries: the user
+// may neither end it nor write into it, so an agent that ends by itself
+// cannot be made here. (Wine gives an owner WRITE_DAC whatever the OWNER
+// RIGHTS entry says; Windows does not: agent_security_test tables it.) Stop ends it and the next probe starts another, and
+// the probe's end ends that one.
+void TheUserMayNotEndTheAgentAndStopEndsIt(wintest::T& t) {
   if (SkipWithoutAgent(t)) return;
   wintest::TempDir dir;
   const Window idle(dir, "idle", "idle");
@@ -198,18 +202,15 @@ void EndedAgentIsStartedAgainAndStopEndsIt(wintest::T& t) {
     if (!CHECK(ProbeUntil(probe, {idle.Pid()}, 60, heard))) return;
     const std::vector<DWORD> first = RunningAgents();
     if (!CHECK_EQ(first.size(), std::size_t{1})) return;
-    {
-      const KernelHandle agent(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, first.front()));
-      CHECK(::TerminateProcess(agent.Get(), 9));
-      ::WaitForSingleObject(agent.Get(), 30000);
-    }
-    CHECK(ProbeUntil(probe, {idle.Pid()}, 60, heard));
-    const std::vector<DWORD> second = RunningAgents();
-    CHECK(second.size() == 1 && second.front() != first.front());
+    CHECK(!KernelHandle(::OpenProcess(PROCESS_TERMINATE, FALSE, first.front())));
+    CHECK(!KernelHandle(::OpenProcess(PROCESS_VM_WRITE | PROCESS_VM_OPERATION, FALSE, first.front())));
+    CHECK(!KernelHandle(::OpenProcess(PROCESS_CREATE_THREAD, FALSE, first.front())));
+    CHECK(KernelHandle(::OpenProcess(SYNCHRONIZE, FALSE, first.front())));
     probe.Stop();
     CHECK(RunningAgents().empty());
     CHECK(ProbeUntil(probe, {idle.Pid()}, 60, heard));
-    CHECK_EQ(RunningAgents().size(), std::size_t{1});
+    const std::vector<DWORD> second = RunningAgents();
+    CHECK(second.size() == 1 && second.front() != first.front());
   }
   CHECK(RunningAgents().empty());
 }
@@ -277,7 +278,7 @@ int main(int argc, char** argv) {
                            {{"hanging_window_turns_hung_idle_window_answers", HangingWindowTurnsHungIdleWindowAnswers},
                             {"agent_on_another_window_station_finds_no_window",
                              AgentOnAnotherWindowStationFindsNoWindow},
-                            {"ended_agent_is_started_again_and_stop_ends_it", EndedAgentIsStartedAgainAndStopEndsIt},
+                            {"the_user_may_not_end_the_agent_and_stop_ends_it", TheUserMayNotEndTheAgentAndStopEndsIt},
                             {"a_client_that_is_not_the_agent_is_sent_away", AClientThatIsNotTheAgentIsSentAway},
                             {"describe_and_a_looking_probe_start_nothing", DescribeAndALookingProbeStartNothing}});
 }
