@@ -49,6 +49,23 @@ class ConsoleUser {
   virtual ~ConsoleUser() = default;
 };
 
+// Whom a launch runs as: the user (Linux: the uid; Windows: the user's SID,
+// as text) and the logon session (Linux: logind's session id; Windows: the
+// session id), as text so both systems share the rule. Empty `user`: not
+// known, and a launch not known to be anyone's is never taken for anyone's.
+struct SessionUser {
+  std::string user;
+  std::string session;
+  bool Known() const { return !user.empty() && !session.empty(); }
+  bool operator==(const SessionUser&) const = default;
+};
+
+// True when a launch running as `launch` is the agent user `agent`'s own:
+// both known, the same user in the same session.
+inline bool SameSessionUser(const SessionUser& launch, const SessionUser& agent) {
+  return launch.Known() && launch == agent;
+}
+
 // How a launch that is no longer alive ended, as far as the binding saw it.
 struct LaunchEnd {
   enum class How {
@@ -81,6 +98,10 @@ class StartedProgram {
   // The launch's first process, or 0 for a launch found again after the
   // service restarted, whose first process is not known.
   virtual std::uint32_t FirstPid() const = 0;
+  // Whom the launch runs as, as it started (or, found again after a
+  // restart, as its record or its first process says); unknown where the
+  // binding cannot say.
+  virtual SessionUser RunsAs() const { return {}; }
   // Ends every process of the launch and nothing else: its job, scope,
   // cgroup or keeper's tree. Never waits long. False when the binding could
   // not tell them to end (it says nothing of whether they have ended yet);

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
+
+#include "platform/console_session.h"
 
 namespace platform {
 
@@ -47,15 +50,23 @@ struct WindowTesting {
   bool watchdog = false;
 };
 
+// The processes the agent running as `agentUser` may be asked about: those
+// of the judged launches that run as that same user in that same session.
+using ProcessesOf = std::function<std::vector<std::uint32_t>(const SessionUser& agentUser)>;
+
 class WindowProbe {
  public:
   virtual ~WindowProbe() = default;
-  // Called once per check while some entry wants its windows judged, with
-  // the processes of those entries' alive launches: asks the agent (started
-  // first when none runs for the current console user) about their
-  // top-level windows, and returns what it has answered, which may be its
-  // answer to the previous check's question. Never waits long.
-  virtual WindowReport Probe(const std::vector<std::uint32_t>& pids) = 0;
+  // Called once per check while some entry wants its windows judged: asks
+  // the agent (started first when none runs for the current console user)
+  // about the top-level windows of `processesOf(the agent's user)`, and
+  // returns what it has answered, which may be its answer to the previous
+  // check's question of the same agent, never one of an agent that has
+  // ended. Where windows cannot be judged now (nobody at the console, no
+  // display the agent can judge, no agent), `processesOf` is not called
+  // and nothing is heard; it is called only when the question goes out.
+  // Never waits long.
+  virtual WindowReport Probe(const ProcessesOf& processesOf) = 0;
   // No entry wants windows judged any more, or the service stops: the agent
   // is ended and nothing of it stays.
   virtual void Stop() = 0;

@@ -67,8 +67,9 @@ void EndNotResponding(tRItem& entry, const TickBindings& os) {
 
 // Judges each alive launch of an entry with HangSeconds: its windows, when
 // a probe can judge them (the probe is asked about the processes the
-// snapshot finds in those launches, and a window counts only for the launch
-// that holds its process), and its watchdog pings.
+// snapshot finds in those launches that run as the agent's user in its
+// session, and a window counts only for the launch that holds its process),
+// and its watchdog pings.
 void JudgeHangs(tRList& watchList, const std::vector<OwnLaunch>& own, const ProcessList& processes,
                 const TickBindings& os) {
   std::vector<std::size_t> judged;
@@ -78,18 +79,29 @@ void JudgeHangs(tRList& watchList, const std::vector<OwnLaunch>& own, const Proc
     if (Judged(watchList.Items(i), own[i])) judged.push_back(i);
   }
   platform::WindowReport report;
+  // The processes asked about, each with the launch that holds it; an
+  // answer about any other process counts for nothing.
   std::map<std::uint32_t, std::size_t> ownerOf;
   if (os.windows != nullptr && anyHangSeconds) {
-    std::vector<std::uint32_t> pids;
-    for (const ProcessItem& process : processes) {
+    report = os.windows->Probe([&](const platform::SessionUser& agentUser) {
+      // Another user's launch, or another session's, is never put to this
+      // agent: its user could answer anything about it.
+      std::vector<std::size_t> agentUsers;
       for (std::size_t i : judged) {
-        if (!watchList.Items(i).Launched->Holds(process.pid)) continue;
-        ownerOf[process.pid] = i;
-        pids.push_back(process.pid);
-        break;
+        if (platform::SameSessionUser(watchList.Items(i).Launched->RunsAs(), agentUser)) agentUsers.push_back(i);
       }
-    }
-    report = os.windows->Probe(pids);
+      ownerOf.clear();
+      std::vector<std::uint32_t> pids;
+      for (const ProcessItem& process : processes) {
+        for (std::size_t i : agentUsers) {
+          if (!watchList.Items(i).Launched->Holds(process.pid)) continue;
+          ownerOf[process.pid] = i;
+          pids.push_back(process.pid);
+          break;
+        }
+      }
+      return pids;
+    });
   }
   const std::int64_t now = SteadyOf(os);
   for (std::size_t i : judged) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,69 @@ TEST_F(HangFixture, NoProbeOrASilentAgentJudgesNoWindow) {
   for (int i = 0; i < 10; ++i) Tick();
   EXPECT_EQ(panelLaunch->endAllCalls, 0);
   EXPECT_EQ(probe.asked.size(), 10u);
+}
+
+// Another console user's agent is never asked about a launch, so windows
+// on that user's display that claim its processes end nothing; a launch
+// whose user is not known is asked of nobody; where windows cannot be
+// judged, no launch's processes are even listed.
+struct WhoseAgentCase {
+  const char* name;
+  platform::SessionUser launchRunsAs;
+  std::optional<platform::SessionUser> agentUser;  // nullopt: cannot judge windows
+  std::vector<std::uint32_t> asked;                // on the first check, when any
+  bool ended;
+};
+
+TEST_F(HangFixture, TheAgentIsAskedOnlyAboutLaunchesOfItsOwnUserAndSession) {
+  const platform::SessionUser alice{"alice", "1"};
+  const WhoseAgentCase cases[] = {
+      {"its own user's launch", alice, alice, {100, 101}, true},
+      {"another user's launch", {"bob", "1"}, alice, {}, false},
+      {"the same user's launch in another session", {"alice", "2"}, alice, {}, false},
+      {"a launch whose user is not known", {}, alice, {}, false},
+      {"a launch whose session is not known", {"alice", ""}, alice, {}, false},
+      {"an agent whose user is not known", {}, platform::SessionUser{}, {}, false},
+      {"windows that cannot be judged", alice, std::nullopt, {}, false},
+  };
+  for (const WhoseAgentCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    list = tRList();
+    probe.asked.clear();
+    panelLaunch = std::make_shared<fakes::FakeLaunch>(fakes::FakeLaunch{true, {100, 101}, 100, {}});
+    panelLaunch->runsAs = c.launchRunsAs;
+    console.earlier["Panel"] = panelLaunch;
+    Add("Panel", "C:\\Apps\\panel.exe", "10");
+    Adopt();
+    probe.agentUser = c.agentUser;
+    // Windows that claim the launch's processes and never answer.
+    probe.report = Windows({{1, 100, false}, {2, 101, false}});
+    for (int i = 0; i < 4; ++i) Tick();
+    EXPECT_EQ(panelLaunch->endAllCalls > 0, c.ended);
+    if (c.agentUser) {
+      ASSERT_FALSE(probe.asked.empty());
+      EXPECT_EQ(probe.asked.front(), c.asked);
+    } else {
+      EXPECT_TRUE(probe.asked.empty());
+      EXPECT_EQ(panelLaunch->holdsCalls, 0) << "no process is listed for a question never asked";
+    }
+  }
+}
+
+// Two judged launches of two users: the agent hears only about its own
+// user's, and its answer about the other user's process counts for nothing.
+TEST_F(HangFixture, AnAnswerAboutAProcessNotAskedCountsForNothing) {
+  Add("Panel", "C:\\Apps\\panel.exe", "10");
+  Add("Clock", "C:\\Apps\\clock.exe", "10");
+  clockLaunch->runsAs = {"bob", "2"};
+  Adopt();
+  probe.report = Windows({{1, 100, true}, {3, 300, false}});
+  for (int i = 0; i < 6; ++i) Tick();
+  ASSERT_FALSE(probe.asked.empty());
+  EXPECT_EQ(probe.asked.back(), (std::vector<std::uint32_t>{100, 101}));
+  EXPECT_EQ(clockLaunch->endAllCalls, 0);
+  EXPECT_EQ(panelLaunch->endAllCalls, 0);
+  EXPECT_TRUE(HangEntries().empty());
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 // display: a window that answers and then blocks its thread is first
 // answering, then hung (Wine keeps Windows' five-second rule); an idle
 // window is answering; an agent on another window station, as a service's
-// own would be, finds no window; an agent that ends is started again, and
-// Stop ends it. The pipe's client is read through wine_pipe_client.h.
+// own would be, finds no window; the console user may not end or write
+// the agent, and Stop ends it. The pipe's client is read through wine_pipe_client.h.
 #include "platform/win32/console/hung_app_window_probe.h"
 
 #include <windows.h>
@@ -60,12 +60,21 @@ struct Window {
 
 using wine_pipe_client::RunningAgents;
 
+// The processes `pids`, whoever the agent runs as; `askedAs`, when given,
+// learns whom it runs as.
+platform::ProcessesOf Asking(std::vector<std::uint32_t> pids, platform::SessionUser* askedAs = nullptr) {
+  return [pids = std::move(pids), askedAs](const platform::SessionUser& agentUser) {
+    if (askedAs != nullptr) *askedAs = agentUser;
+    return pids;
+  };
+}
+
 // Probes once a second for at most `seconds`, handing each report to
 // `seen` until it returns true; false when it never did.
 bool ProbeUntil(HungAppWindowProbe& probe, const std::vector<std::uint32_t>& pids, int seconds,
-                const std::function<bool(const WindowReport&)>& seen) {
+                const std::function<bool(const WindowReport&)>& seen, platform::SessionUser* askedAs = nullptr) {
   for (int i = 0; i < seconds; ++i) {
-    if (seen(probe.Probe(pids))) return true;
+    if (seen(probe.Probe(Asking(pids, askedAs)))) return true;
     ::Sleep(1000);
   }
   return false;
@@ -109,6 +118,7 @@ void HangingWindowTurnsHungIdleWindowAnswers(wintest::T& t) {
   Heard idleHeard, hangingHeard;
   int reports = 0;
   bool strangers = false;
+  platform::SessionUser askedAs;
   const bool turnedHung = ProbeUntil(probe, {idle.Pid(), hanging.Pid()}, 90, [&](const WindowReport& report) {
     if (!report.heard) return false;
     ++reports;
@@ -119,7 +129,7 @@ void HangingWindowTurnsHungIdleWindowAnswers(wintest::T& t) {
     Count(report, hanging.Pid(), hangingHeard);
     // Some more checks once it is hung: it stays so, the idle one answers.
     return hangingHeard.hung >= 3;
-  });
+  }, &askedAs);
   std::printf("  %d reports; hanging: %d answering, %d hung; idle: %d answering, %d hung\n", reports,
               hangingHeard.answering, hangingHeard.hung, idleHeard.answering, idleHeard.hung);
   CHECK(turnedHung);
@@ -128,6 +138,9 @@ void HangingWindowTurnsHungIdleWindowAnswers(wintest::T& t) {
   CHECK(idleHeard.answering > 0);
   CHECK_EQ(idleHeard.hung, 0);
   CHECK(!strangers);
+  // The agent is asked as the console user, by SID, in the console session.
+  CHECK(askedAs.user.rfind("S-1-5-", 0) == 0);
+  CHECK_EQ(askedAs.session, std::to_string(::WTSGetActiveConsoleSessionId()));
 }
 
 // A window station of the test's own, with its desktop, as a service's is:
@@ -172,9 +185,13 @@ void AgentOnAnotherWindowStationFindsNoWindow(wintest::T& t) {
   CHECK(ProbeUntil(console, {idle.Pid()}, 60, [&](const WindowReport& report) { return !report.windows.empty(); }));
 }
 
-// An agent that ends is started again and heard again; Stop ends it, and so
-// does the probe's end.
-void EndedAgentIsStartedAgainAndStopEndsIt(wintest::T& t) {
+// The agent's access list leaves its user (this test's, under Wine, which
+// checks process access lists) only waiting and limited queries: the user
+// may neither end it nor write into it, so an agent that ends by itself
+// cannot be made here. (Wine gives an owner WRITE_DAC whatever the OWNER
+// RIGHTS entry says; Windows does not: agent_security_test tables it.) Stop ends it and the next probe starts another, and
+// the probe's end ends that one.
+void TheUserMayNotEndTheAgentAndStopEndsIt(wintest::T& t) {
   if (SkipWithoutAgent(t)) return;
   wintest::TempDir dir;
   const Window idle(dir, "idle", "idle");
@@ -185,18 +202,15 @@ void EndedAgentIsStartedAgainAndStopEndsIt(wintest::T& t) {
     if (!CHECK(ProbeUntil(probe, {idle.Pid()}, 60, heard))) return;
     const std::vector<DWORD> first = RunningAgents();
     if (!CHECK_EQ(first.size(), std::size_t{1})) return;
-    {
-      const KernelHandle agent(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, first.front()));
-      CHECK(::TerminateProcess(agent.Get(), 9));
-      ::WaitForSingleObject(agent.Get(), 30000);
-    }
-    CHECK(ProbeUntil(probe, {idle.Pid()}, 60, heard));
-    const std::vector<DWORD> second = RunningAgents();
-    CHECK(second.size() == 1 && second.front() != first.front());
+    CHECK(!KernelHandle(::OpenProcess(PROCESS_TERMINATE, FALSE, first.front())));
+    CHECK(!KernelHandle(::OpenProcess(PROCESS_VM_WRITE | PROCESS_VM_OPERATION, FALSE, first.front())));
+    CHECK(!KernelHandle(::OpenProcess(PROCESS_CREATE_THREAD, FALSE, first.front())));
+    CHECK(KernelHandle(::OpenProcess(SYNCHRONIZE, FALSE, first.front())));
     probe.Stop();
     CHECK(RunningAgents().empty());
     CHECK(ProbeUntil(probe, {idle.Pid()}, 60, heard));
-    CHECK_EQ(RunningAgents().size(), std::size_t{1});
+    const std::vector<DWORD> second = RunningAgents();
+    CHECK(second.size() == 1 && second.front() != first.front());
   }
   CHECK(RunningAgents().empty());
 }
@@ -246,7 +260,14 @@ void DescribeAndALookingProbeStartNothing(wintest::T& t) {
   const platform::WindowTesting testing = probe.Describe();
   CHECK(testing.test == platform::WindowTest::HungAppWindow);
   CHECK(!testing.watchdog);
-  for (int i = 0; i < 3; ++i) CHECK(!probe.Probe({::GetCurrentProcessId()}).heard);
+  bool listed = false;
+  for (int i = 0; i < 3; ++i) {
+    CHECK(!probe.Probe([&listed](const platform::SessionUser&) {
+                   listed = true;
+                   return std::vector<std::uint32_t>{::GetCurrentProcessId()};
+                 }).heard);
+  }
+  CHECK(!listed);
   CHECK(RunningAgents().empty());
 }
 
@@ -257,7 +278,7 @@ int main(int argc, char** argv) {
                            {{"hanging_window_turns_hung_idle_window_answers", HangingWindowTurnsHungIdleWindowAnswers},
                             {"agent_on_another_window_station_finds_no_window",
                              AgentOnAnotherWindowStationFindsNoWindow},
-                            {"ended_agent_is_started_again_and_stop_ends_it", EndedAgentIsStartedAgainAndStopEndsIt},
+                            {"the_user_may_not_end_the_agent_and_stop_ends_it", TheUserMayNotEndTheAgentAndStopEndsIt},
                             {"a_client_that_is_not_the_agent_is_sent_away", AClientThatIsNotTheAgentIsSentAway},
                             {"describe_and_a_looking_probe_start_nothing", DescribeAndALookingProbeStartNothing}});
 }

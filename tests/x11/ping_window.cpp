@@ -4,7 +4,8 @@
 // the root window). With --answer-for <seconds> it handles events only that
 // long and then stops handling any while it goes on running, as a program
 // whose event loop hangs. With --ready <path> it writes its pid there once
-// the window is up.
+// the window is up. With --claim-pid <pid> its window names that process in
+// _NET_WM_PID instead of its own, as any client may.
 #include <poll.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -23,6 +24,7 @@ struct Options {
   bool ping = true;
   long answerForSeconds = -1;  // -1: always
   std::string ready;
+  long claimPid = 0;  // 0: its own
 };
 
 Options Read(int argc, char** argv) {
@@ -32,6 +34,7 @@ Options Read(int argc, char** argv) {
     if (word == "--no-ping") options.ping = false;
     else if (word == "--answer-for" && i + 1 < argc) options.answerForSeconds = std::atol(argv[++i]);
     else if (word == "--ready" && i + 1 < argc) options.ready = argv[++i];
+    else if (word == "--claim-pid" && i + 1 < argc) options.claimPid = std::atol(argv[++i]);
   }
   return options;
 }
@@ -65,8 +68,9 @@ int main(int argc, char** argv) {
   const xcb_atom_t netWmPing = Intern(connection, "_NET_WM_PING");
   const xcb_atom_t deleteWindow = Intern(connection, "WM_DELETE_WINDOW");
   const std::uint32_t pid = static_cast<std::uint32_t>(::getpid());
+  const std::uint32_t claimed = options.claimPid > 0 ? static_cast<std::uint32_t>(options.claimPid) : pid;
   xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, Intern(connection, "_NET_WM_PID"),
-                      XCB_ATOM_CARDINAL, 32, 1, &pid);
+                      XCB_ATOM_CARDINAL, 32, 1, &claimed);
   std::vector<xcb_atom_t> protocols{deleteWindow};
   if (options.ping) protocols.push_back(netWmPing);
   xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, wmProtocols, XCB_ATOM_ATOM, 32,

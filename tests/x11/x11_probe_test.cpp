@@ -69,11 +69,15 @@ class X11ProbeTest : public testing::Test {
     world_.display = x_.Display();
   }
 
-  // One check, a second after the one before on the probe's clock; the
+  // One check, a second after the one before on the probe's clock, asking
+  // about `pids` whoever the agent runs as (askedAs_ records whom); the
   // agent is given a moment to answer before the next.
   platform::WindowReport Check(const std::vector<std::uint32_t>& pids, std::chrono::seconds later = std::chrono::seconds(1)) {
     world_.now += later;
-    platform::WindowReport report = probe_.Probe(pids);
+    platform::WindowReport report = probe_.Probe([&](const platform::SessionUser& agentUser) {
+      askedAs_.push_back(agentUser);
+      return pids;
+    });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     return report;
   }
@@ -94,6 +98,7 @@ class X11ProbeTest : public testing::Test {
 
   XServer x_;
   World world_;
+  std::vector<platform::SessionUser> askedAs_;
   X11WindowProbe probe_{VESSIK_AGENT, "/nonexistent", SourcesOf(world_)};
 };
 
@@ -170,17 +175,61 @@ TEST_F(X11ProbeTest, AnotherSessionOrDisplayGetsAnAgentOfItsOwnAtOnce) {
   EXPECT_TRUE(CheckUntilHeard({}, report));
 }
 
+// The agent is asked only as the console user in the console session, and
+// once that session changes nothing the old agent said is heard: its
+// answer about a window of the old session is gone with it.
+TEST_F(X11ProbeTest, AnotherSessionsAgentIsAskedAsItsUserAndHearsNothingOfTheOld) {
+  PingWindow window(VESSIK_PING_WINDOW, x_.Display(), {});
+  ASSERT_GT(window.Pid(), 0);
+  const std::vector<std::uint32_t> pids{static_cast<std::uint32_t>(window.Pid())};
+  platform::WindowReport report;
+  ASSERT_TRUE(CheckUntilHeard(pids, report));
+  const std::string uid = std::to_string(x11_test::TheAgentUser().uid);
+  ASSERT_FALSE(askedAs_.empty());
+  EXPECT_EQ(askedAs_.back(), (platform::SessionUser{uid, "c1"}));
+  // The old agent has had time to answer the last question; the session
+  // changes before the next check.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  world_.session = "c2";
+  EXPECT_FALSE(Check(pids).heard) << "the old agent's answer is not heard after the change";
+  EXPECT_EQ(askedAs_.back(), (platform::SessionUser{uid, "c2"}));
+  ASSERT_TRUE(CheckUntilHeard(pids, report));
+  EXPECT_EQ(askedAs_.back(), (platform::SessionUser{uid, "c2"}));
+}
+
+// Any client may name any process in _NET_WM_PID: a window claiming a
+// process the check did not ask about is not reported.
+TEST_F(X11ProbeTest, AWindowClaimingAProcessNotAskedAboutIsNotReported) {
+  PingWindow own(VESSIK_PING_WINDOW, x_.Display(), {});
+  PingWindow claiming(VESSIK_PING_WINDOW, x_.Display(), {"--answer-for", "0", "--claim-pid", "1"});
+  ASSERT_GT(own.Pid(), 0);
+  ASSERT_GT(claiming.Pid(), 0);
+  const std::vector<std::uint32_t> pids{static_cast<std::uint32_t>(own.Pid())};
+  platform::WindowReport report;
+  // Past the agent's five seconds for an unanswered ping.
+  const auto until = Clock::now() + std::chrono::seconds(7);
+  while (Clock::now() < until) {
+    ASSERT_TRUE(CheckUntilHeard(pids, report));
+    for (const platform::WindowAnswer& answer : report.windows) {
+      EXPECT_EQ(answer.pid, pids.front());
+      EXPECT_TRUE(answer.answering);
+    }
+  }
+}
+
 TEST_F(X11ProbeTest, NoAgentRunsWithoutAnX11Session) {
   platform::WindowReport report;
   ASSERT_TRUE(CheckUntilHeard({}, report));
   const pid_t agent = probe_.AgentPid();
   world_.type = "wayland";
+  askedAs_.clear();
   EXPECT_FALSE(Check({}).heard);
   EXPECT_EQ(probe_.AgentPid(), -1);
   EXPECT_TRUE(Reaped(agent));
   world_.someone = false;
   EXPECT_FALSE(Check({}).heard);
   EXPECT_EQ(probe_.AgentPid(), -1);
+  EXPECT_TRUE(askedAs_.empty()) << "no launch is listed where nothing is asked";
 }
 
 TEST_F(X11ProbeTest, DescribeSaysPingsWithTheAgentAndNoAgentWithout) {

@@ -1,5 +1,6 @@
 #include "platform/posix/console/logind_console.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 
@@ -14,6 +15,8 @@
 #include "platform/posix/follow/keeper_program.h"
 #include "platform/posix/follow/launch_adoption.h"
 #include "platform/posix/launch/launch_keeper.h"
+#include "platform/posix/processes/proc_names.h"
+#include "platform/posix/processes/proc_process_owners.h"
 #include "platform/text.h"
 #include "texts/service_texts.h"
 
@@ -29,6 +32,22 @@ StartAttempt Failed(int error) {
 bool IsFolder(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Whom a recorded launch runs as: the record's user, or, in a record of an
+// older form, the real user of its first process while that still runs as
+// marked (read before the mark is checked again, so a reused pid never
+// lends its user); unknown otherwise.
+SessionUser RecordedRunsAs(const LaunchRecord& record, const std::string& procRoot) {
+  std::optional<uid_t> uid = record.uid;
+  std::string status;
+  if (!uid && record.first.pid > 0 &&
+      ReadSmallFile(AT_FDCWD, (procRoot + "/" + std::to_string(record.first.pid) + "/status").c_str(), status)) {
+    const long real = RealUidFromStatus(status);
+    if (real >= 0 && RunsAsMarked(procRoot, record.first)) uid = static_cast<uid_t>(real);
+  }
+  if (!uid) return {};
+  return {std::to_string(*uid), record.session};
 }
 
 }  // namespace
@@ -109,6 +128,8 @@ std::unique_ptr<StartedProgram> LogindConsole::Follow(LaunchResult& result, cons
   auto first = std::make_unique<OwnChild>(std::move(result.pidfd), result.pid, reaper_);
   LaunchRecord record;
   record.session = user.sessionId;
+  record.uid = user.uid;
+  const SessionUser runsAs{std::to_string(user.uid), user.sessionId};
   if (watchdog) record.watchdog = WatchdogRecord{watchdog->Name(), user.uid, user.gid};
   if (!cgroup.empty()) {
     const std::string root = UnifiedCgroupRoot(cgroupRoot_);
@@ -119,6 +140,7 @@ std::unique_ptr<StartedProgram> LogindConsole::Follow(LaunchResult& result, cons
     auto program = std::make_unique<CgroupProgram>(root, cgroup, std::move(first), !systemdRuns_, procRoot_);
     program->KeepRecord(KeptRecord(records_, entryName, record));
     program->KeepWatchdog(std::move(watchdog));
+    program->KeepRunsAs(runsAs);
     return program;
   }
   // `first` is the launch's keeper.
@@ -129,6 +151,7 @@ std::unique_ptr<StartedProgram> LogindConsole::Follow(LaunchResult& result, cons
   record.first = MarkOf(procRoot_, result.firstPid);
   program->KeepRecord(KeptRecord(records_, entryName, record));
   program->KeepWatchdog(std::move(watchdog));
+  program->KeepRunsAs(runsAs);
   return program;
 }
 
@@ -143,6 +166,7 @@ std::unique_ptr<StartedProgram> LogindConsole::FindStarted(const std::string& en
   if (!record) return nullptr;
   std::unique_ptr<WatchedLaunch> program =
       AdoptRecordedLaunch(*record, entryName, UnifiedCgroupRoot(cgroupRoot_), procRoot_);
+  if (program) program->KeepRunsAs(RecordedRunsAs(*record, procRoot_));
   if (!record->watchdog || finding_ != Finding::TakesOver) return program;
   if (!program) {
     RemoveWatchdogSocket(watchdogSockets_, record->watchdog->name);

@@ -65,7 +65,7 @@ X11WindowProbe::X11WindowProbe(std::string agentPath, std::string runtimeBase, X
 
 X11WindowProbe::~X11WindowProbe() { EndAgent(); }
 
-WindowReport X11WindowProbe::Probe(const std::vector<std::uint32_t>& pids) {
+WindowReport X11WindowProbe::Probe(const ProcessesOf& processesOf) {
   const auto now = sources_.now();
   const std::unique_ptr<ConsoleUser> user = sources_.consoleUser();
   if (!user || user->sessionType != "x11") {
@@ -73,13 +73,16 @@ WindowReport X11WindowProbe::Probe(const std::vector<std::uint32_t>& pids) {
     return {};
   }
   AgentKey key{user->uid, user->sessionId, LaunchEnvironment(*user, runtimeBase_)};
+  // Another user, session or display: the old agent ends here, with what it
+  // had yet to answer, before anything is taken from it.
   if (agent_ && !(key_ == key)) Stop();
   const WindowReport report = TakeReport(now);
   if (!agent_ && pacing_.MayStart(now)) StartAgent(*user, std::move(key), now);
   if (agent_) {
-    const std::size_t asked = std::min(pids.size(), kAgentMaxPids);
-    askedPids_ = std::set<std::uint32_t>(pids.begin(), pids.begin() + static_cast<std::ptrdiff_t>(asked));
-    agent_->Ask({++sequence_, pids});
+    std::vector<std::uint32_t> pids = processesOf(SessionUser{std::to_string(key_.uid), key_.session});
+    pids.resize(std::min(pids.size(), kAgentMaxPids));
+    askedPids_ = std::set<std::uint32_t>(pids.begin(), pids.end());
+    agent_->Ask({++sequence_, std::move(pids)});
   }
   return report;
 }

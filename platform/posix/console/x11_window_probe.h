@@ -64,7 +64,9 @@ class X11WindowProbe final : public WindowProbe {
                  std::shared_ptr<DescriptorCloser> closer = std::make_shared<DescriptorCloser>());
   ~X11WindowProbe() override;
 
-  WindowReport Probe(const std::vector<std::uint32_t>& pids) override;
+  // Asks the agent about the launches of the console user in its session
+  // (the agent's user); nothing where the console session is no X11 one.
+  WindowReport Probe(const ProcessesOf& processesOf) override;
   void Stop() override;
   WindowTesting Describe() override;
 

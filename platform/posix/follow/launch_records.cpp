@@ -78,6 +78,11 @@ bool ReadWord(std::optional<std::string_view> text, std::string& word) {
   return true;
 }
 
+// Records written before the launch's user was kept have no such line.
+std::string UserLine(const LaunchRecord& record) {
+  return record.uid ? "user " + std::to_string(*record.uid) + "\n" : std::string();
+}
+
 // A launch without a watchdog socket has no such line, as records had
 // before there were any.
 std::string WatchdogLine(const LaunchRecord& record) {
@@ -155,22 +160,32 @@ std::string RecordText(const LaunchRecord& record) {
          "\n" + "first " + Mark(record.first) + "\n" + "cgroup " + std::to_string(record.cgroupId) + " " +
          (record.cgroup.empty() ? "-" : record.cgroup) + "\n" + "session " +
          (record.session.empty() ? "-" : record.session) + "\n" + "handed-over " +
-         (record.handedOver ? "yes" : "no") + "\n" + WatchdogLine(record);
+         (record.handedOver ? "yes" : "no") + "\n" + UserLine(record) + WatchdogLine(record);
 }
 
 std::optional<LaunchRecord> ParseRecord(std::string_view text) {
   const std::vector<std::string_view> lines = Lines(text);
   LaunchRecord record;
-  if (lines.size() < 7 || lines.size() > 8 || lines[0] != kHeader || !ReadMode(After(lines[1], "mode"), record.mode) ||
+  if (lines.size() < 7 || lines.size() > 9 || lines[0] != kHeader || !ReadMode(After(lines[1], "mode"), record.mode) ||
       !ReadMark(After(lines[2], "keeper"), record.keeper) || !ReadMark(After(lines[3], "first"), record.first) ||
       !ReadCgroup(After(lines[4], "cgroup"), record) || !ReadWord(After(lines[5], "session"), record.session) ||
       !ReadYesNo(After(lines[6], "handed-over"), record.handedOver)) {
     return std::nullopt;
   }
-  if (lines.size() == 8) {
-    const std::optional<std::string_view> watchdog = After(lines[7], "watchdog");
-    if (!watchdog || !ReadWatchdog(*watchdog, record.watchdog)) return std::nullopt;
+  // Then, each at most once and in this order, the user and the watchdog.
+  std::size_t next = 7;
+  if (next < lines.size() && After(lines[next], "user")) {
+    uid_t uid = 0;
+    if (!ReadNumber(*After(lines[next], "user"), uid)) return std::nullopt;
+    record.uid = uid;
+    ++next;
   }
+  if (next < lines.size()) {
+    const std::optional<std::string_view> watchdog = After(lines[next], "watchdog");
+    if (!watchdog || !ReadWatchdog(*watchdog, record.watchdog)) return std::nullopt;
+    ++next;
+  }
+  if (next != lines.size()) return std::nullopt;
   // Each mode names what follows it.
   const bool keeper = record.mode == LaunchRecord::Mode::Keeper;
   if (keeper ? record.keeper.pid <= 1 : record.cgroup.empty()) return std::nullopt;

@@ -39,6 +39,7 @@ struct LaunchRecord {
   ProcessMark first;                // the first process; pid 0 when not known
   std::string session;              // logind's session the launch went into
   bool handedOver = false;          // the first process exited 0
+  std::optional<uid_t> uid;         // the user it runs as; not in records of older forms
   std::optional<WatchdogRecord> watchdog;  // the launch has a watchdog socket
   bool operator==(const LaunchRecord&) const = default;
 };

@@ -1,12 +1,18 @@
 #include "platform/win32/console/agent_exchange.h"
 
+#include <algorithm>
+#include <cstddef>
+
 namespace platform::win32 {
 
 std::optional<std::string> AgentExchange::Ask(const std::vector<std::uint32_t>& pids, std::uint32_t nowMs) {
-  if (broken_ || unanswered_.size() >= kMostUnanswered) return std::nullopt;
+  if (!MayAsk()) return std::nullopt;
   const std::uint32_t seq = nextSeq_++;
-  unanswered_.push_back({seq, nowMs});
-  return QuestionLine(AgentQuestion{seq, pids});
+  std::string line = QuestionLine(AgentQuestion{seq, pids});
+  // The question names at most kMostAskedPids; those left out are not asked.
+  const std::size_t named = std::min(pids.size(), kMostAskedPids);
+  unanswered_.push_back({seq, nowMs, std::set<std::uint32_t>(pids.begin(), pids.begin() + static_cast<std::ptrdiff_t>(named))});
+  return line;
 }
 
 bool AgentExchange::Received(std::string_view bytes) {
@@ -19,7 +25,9 @@ bool AgentExchange::Received(std::string_view bytes) {
       broken_ = true;
       break;
     }
+    const std::set<std::uint32_t> asked = std::move(unanswered_.front().pids);
     unanswered_.pop_front();
+    std::erase_if(answer->windows, [&asked](const WindowAnswer& window) { return asked.count(window.pid) == 0; });
     newest_ = std::move(answer);
     everAnswered_ = true;
   }

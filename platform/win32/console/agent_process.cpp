@@ -1,7 +1,12 @@
 #include "platform/win32/console/agent_process.h"
 
+// After <windows.h>, whose types it uses.
+#include <sddl.h>
+
+#include "platform/win32/console/agent_security.h"
 #include "platform/win32/console/console_token.h"
 #include "platform/win32/console/user_process.h"
+#include "platform/win32/processes/token_user.h"
 
 namespace platform::win32 {
 namespace {
@@ -22,6 +27,19 @@ KernelHandle AgentJob() {
   return job;
 }
 
+// The security descriptor `sddl` describes, owned; invalid, and `error`
+// set, when it cannot be made (an empty text: the user had no SID).
+LocalMemory DescriptorOf(const std::string& sddl, DWORD& error) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (sddl.empty()) {
+    error = ERROR_INVALID_SID;
+  } else if (::ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1, &descriptor,
+                                                                   nullptr) == FALSE) {
+    error = ::GetLastError();
+  }
+  return LocalMemory(descriptor);
+}
+
 }  // namespace
 
 std::unique_ptr<AgentProcess> AgentProcess::Start(HANDLE token, const std::string& agentPath,
@@ -32,8 +50,17 @@ std::unique_ptr<AgentProcess> AgentProcess::Start(HANDLE token, const std::strin
     error = ::GetLastError();
     return nullptr;
   }
+  // The user may not debug or write the agent (agent_security.h): without
+  // such descriptors it is not started.
+  const std::string userSid = TokenUserSid(token);
+  const LocalMemory processSecurity = DescriptorOf(AgentProcessSddl(userSid), error);
+  const LocalMemory threadSecurity = DescriptorOf(AgentThreadSddl(userSid), error);
+  if (!processSecurity || !threadSecurity) return nullptr;
   const std::string commandLine = "\"" + agentPath + "\" " + pipeName;
-  SuspendedProcess created = CreateSuspendedAsUser(token, agentPath.c_str(), commandLine, nullptr, desktop);
+  SuspendedProcess created =
+      CreateSuspendedAsUser(token, agentPath.c_str(), commandLine, nullptr, desktop,
+                            static_cast<SECURITY_DESCRIPTOR*>(processSecurity.Get()),
+                            static_cast<SECURITY_DESCRIPTOR*>(threadSecurity.Get()));
   if (!created.process) {
     error = created.error;
     return nullptr;

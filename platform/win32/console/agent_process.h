@@ -1,7 +1,8 @@
 // VessikAgent.exe run as the console user, started as the launches are
 // (the user's token, CreateProcessAsUser, suspended), in a job of its own
 // that ends it when the job's last handle closes and that no entry ever
-// counts. Ended with the object.
+// counts. Its process and first thread grant the user only waiting and
+// limited queries (agent_security.h). Ended with the object.
 #pragma once
 
 #include <windows.h>

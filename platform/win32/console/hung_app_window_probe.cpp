@@ -6,6 +6,7 @@
 
 #include "platform/win32/console/agent_process.h"
 #include "platform/win32/console/console_token.h"
+#include "platform/win32/processes/token_user.h"
 
 namespace platform::win32 {
 namespace {
@@ -66,10 +67,11 @@ void HungAppWindowProbe::EndAgent() {
   agent_.reset();
   exchange_.reset();
   agentLogonSid_.clear();
+  agentUser_ = SessionUser{};
   accepted_ = false;
 }
 
-WindowReport HungAppWindowProbe::Probe(const std::vector<std::uint32_t>& pids) {
+WindowReport HungAppWindowProbe::Probe(const ProcessesOf& processesOf) {
   if (!launching_.startsAgent) return WindowReport{};
   const std::uint32_t now = ::GetTickCount();
   DWORD session = 0;
@@ -80,13 +82,14 @@ WindowReport HungAppWindowProbe::Probe(const std::vector<std::uint32_t>& pids) {
     return WindowReport{};
   }
   // Another logon (another user, or the same one logged on again) gets an
-  // agent of its own; one that has ended is started again.
+  // agent of its own; one that has ended is started again. The old agent
+  // ends with its conversation, so nothing it said is reported after.
   const std::string logonSid = LogonSidText(token.Get());
   if (agent_ && (agentLogonSid_ != logonSid || agent_->Session() != SessionOf(token.Get()) || !agent_->Running())) {
     EndAgent();
   }
   if (!agent_ && !StartAgent(token.Get(), logonSid, now)) return WindowReport{};
-  return Converse(pids, now);
+  return Converse(processesOf, now);
 }
 
 bool HungAppWindowProbe::StartAgent(HANDLE token, const std::string& logonSid, std::uint32_t nowMs) {
@@ -101,6 +104,7 @@ bool HungAppWindowProbe::StartAgent(HANDLE token, const std::string& logonSid, s
   }
   exchange_ = std::make_unique<AgentExchange>();
   agentLogonSid_ = logonSid;
+  agentUser_ = SessionUser{TokenUserSid(token), std::to_string(agent_->Session())};
   startedAtMs_ = nowMs;
   return true;
 }
@@ -124,7 +128,7 @@ bool HungAppWindowProbe::Accepted(std::uint32_t nowMs) {
   return false;
 }
 
-WindowReport HungAppWindowProbe::Converse(const std::vector<std::uint32_t>& pids, std::uint32_t nowMs) {
+WindowReport HungAppWindowProbe::Converse(const ProcessesOf& processesOf, std::uint32_t nowMs) {
   if (!Accepted(nowMs)) return WindowReport{};
   std::string bytes;
   if (!pipe_->Drain(bytes, kMostReadPerCheck) || !exchange_->Received(bytes) ||
@@ -134,8 +138,9 @@ WindowReport HungAppWindowProbe::Converse(const std::vector<std::uint32_t>& pids
   }
   WindowReport report = exchange_->TakeReport();
   if (report.heard) restarts_.Answered();
-  if (pipe_->Writable()) {
-    const std::optional<std::string> question = exchange_->Ask(pids, nowMs);
+  // The launches are listed only for a question that goes out.
+  if (pipe_->Writable() && exchange_->MayAsk()) {
+    const std::optional<std::string> question = exchange_->Ask(processesOf(agentUser_), nowMs);
     if (question && !pipe_->Send(*question)) {
       EndAgent();
       return WindowReport{};

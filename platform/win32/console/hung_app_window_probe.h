@@ -45,7 +45,9 @@ class HungAppWindowProbe final : public WindowProbe {
   explicit HungAppWindowProbe(AgentLaunching launching);
   ~HungAppWindowProbe() override;
 
-  WindowReport Probe(const std::vector<std::uint32_t>& pids) override;
+  // Asks the agent about the launches of the console user (its SID) in the
+  // agent's session.
+  WindowReport Probe(const ProcessesOf& processesOf) override;
   void Stop() override;
   // No agent file: NoAgent; nobody at the console: NobodyAtConsole; else
   // HungAppWindow. Starts nothing.
@@ -57,7 +59,7 @@ class HungAppWindowProbe final : public WindowProbe {
   bool StartAgent(HANDLE token, const std::string& logonSid, std::uint32_t nowMs);
   // Accepts the agent's connection once it comes, refusing any other.
   bool Accepted(std::uint32_t nowMs);
-  WindowReport Converse(const std::vector<std::uint32_t>& pids, std::uint32_t nowMs);
+  WindowReport Converse(const ProcessesOf& processesOf, std::uint32_t nowMs);
   void EndAgent();
 
   AgentLaunching launching_;
@@ -67,6 +69,8 @@ class HungAppWindowProbe final : public WindowProbe {
   std::unique_ptr<AgentProcess> agent_;
   std::unique_ptr<AgentExchange> exchange_;
   std::string agentLogonSid_;
+  // Whom the agent runs as: the user's SID and its session.
+  SessionUser agentUser_;
   std::uint32_t startedAtMs_ = 0;
   bool accepted_ = false;
 };

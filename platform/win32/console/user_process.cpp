@@ -19,7 +19,8 @@ using EnvironmentBlock = ScopedHandle<EnvironmentBlockTraits>;
 }  // namespace
 
 SuspendedProcess CreateSuspendedAsUser(HANDLE token, const char* application, const std::string& commandLine,
-                                       const char* directory, const std::string& desktop) {
+                                       const char* directory, const std::string& desktop,
+                                       SECURITY_DESCRIPTOR* processSecurity, SECURITY_DESCRIPTOR* threadSecurity) {
   SuspendedProcess made;
   STARTUPINFOA startup{};
   ::GetStartupInfoA(&startup);
@@ -39,8 +40,11 @@ SuspendedProcess CreateSuspendedAsUser(HANDLE token, const char* application, co
     made.environmentError = ::GetLastError();
   }
   const DWORD flags = CREATE_SUSPENDED | (environment ? CREATE_UNICODE_ENVIRONMENT : 0);
+  SECURITY_ATTRIBUTES processAttributes{sizeof(SECURITY_ATTRIBUTES), processSecurity, FALSE};
+  SECURITY_ATTRIBUTES threadAttributes{sizeof(SECURITY_ATTRIBUTES), threadSecurity, FALSE};
   PROCESS_INFORMATION created{};
-  if (::CreateProcessAsUserA(token, application, line.data(), nullptr, nullptr, FALSE, flags, environment.Get(),
+  if (::CreateProcessAsUserA(token, application, line.data(), processSecurity ? &processAttributes : nullptr,
+                             threadSecurity ? &threadAttributes : nullptr, FALSE, flags, environment.Get(),
                              directory, &startup, &created) == FALSE) {
     made.error = ::GetLastError();
     return made;

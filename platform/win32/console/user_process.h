@@ -26,8 +26,12 @@ struct SuspendedProcess {
 };
 
 // `application`, `directory`: nullptr when the command line and the
-// caller's own folder say them.
+// caller's own folder say them. `processSecurity`, `threadSecurity`: the
+// new process's and thread's security descriptors; nullptr gives them the
+// token's default.
 SuspendedProcess CreateSuspendedAsUser(HANDLE token, const char* application, const std::string& commandLine,
-                                       const char* directory, const std::string& desktop);
+                                       const char* directory, const std::string& desktop,
+                                       SECURITY_DESCRIPTOR* processSecurity = nullptr,
+                                       SECURITY_DESCRIPTOR* threadSecurity = nullptr);
 
 }  // namespace platform::win32

@@ -120,6 +120,7 @@ StartAttempt WinConsoleSession::Launch(const ConsoleUser& user, const LaunchOpti
 
   LaunchRecord record;
   record.session = SessionOf(token);
+  record.user = TokenUserSid(token);
   NamedJob job = NewLaunchJob(options.entryName, record.session);
   SuspendedProcess created =
       CreateSuspendedAsUser(token, application, options.commandLine, directory, kInteractiveDesktop);
@@ -158,6 +159,9 @@ std::unique_ptr<StartedProgram> WinConsoleSession::FindStarted(const std::string
   if (!record) return nullptr;
   KernelHandle job = forgetJobNames_ ? KernelHandle() : OpenLaunchJob(record->job);
   KernelHandle first = record->handedOver ? KernelHandle() : OpenRecordedProcess(record->first);
+  // A record of an older form: the user is the first process's, while it
+  // runs as recorded.
+  if (record->user.empty() && first) record->user = ProcessUserSid(first.Get());
   if (AdoptionOf(*record, Look(*record, job, first)) == Adoption::None) {
     if (records->Writes()) {
       if (job) MakeJobTemporary(job.Get());

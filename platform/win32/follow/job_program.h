@@ -44,6 +44,9 @@ class JobProgram final : public StartedProgram {
   // The first process while it is followed; 0 for an adopted launch that
   // had handed over.
   std::uint32_t FirstPid() const override { return firstPid_; }
+  // The recorded user's SID and the launch's session; unknown where the
+  // record names no user.
+  SessionUser RunsAs() const override { return {record_.user, std::to_string(record_.session)}; }
 
  private:
   // False once the launch has ended; `end_` then says how.

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "platform/win32/base/sid_text.h"
+
 namespace platform::win32 {
 namespace {
 
@@ -43,7 +45,7 @@ bool IsJobName(std::string_view text) {
 
 // Which of the single fields were read.
 struct Seen {
-  bool job = false, session = false, first = false, handedOver = false;
+  bool job = false, session = false, first = false, handedOver = false, user = false;
 };
 
 // Reads one "key=value" line into `record`; false when it is not one of the
@@ -68,6 +70,10 @@ bool ReadField(std::string_view key, std::string_view value, LaunchRecord& recor
     record.first = first.value_or(LaunchProcess{});
     return seen.first = first.has_value();
   }
+  if (key == "user" && !seen.user && IsSidText(value)) {
+    record.user = std::string(value);
+    return seen.user = true;
+  }
   if (key == "handed-over" && !seen.handedOver && (value == "0" || value == "1")) {
     record.handedOver = value == "1";
     return seen.handedOver = true;
@@ -81,6 +87,7 @@ std::string LaunchRecordText(const LaunchRecord& record) {
   std::string text(kHeader);
   text += "\njob=" + record.job + "\nsession=" + std::to_string(record.session) +
           "\nfirst=" + ProcessText(record.first) + "\nhanded-over=" + (record.handedOver ? "1" : "0") + "\n";
+  if (!record.user.empty()) text += "user=" + record.user + "\n";
   for (const LaunchProcess& process : record.processes) text += "process=" + ProcessText(process) + "\n";
   return text;
 }

@@ -34,6 +34,9 @@ struct LaunchRecord {
   // The launch's processes as of their last change, for when the job cannot
   // be opened.
   std::vector<LaunchProcess> processes;
+  // The user the launch runs as, its SID string; empty in a record of an
+  // older form.
+  std::string user{};
   bool operator==(const LaunchRecord&) const = default;
 };
 
@@ -41,13 +44,14 @@ struct LaunchRecord {
 inline constexpr std::size_t kLongestLaunchRecord = 64 * 1024;
 
 // The record as lines: "vessik-launch 1", then "job=", "session=",
-// "first=<pid> <created>", "handed-over=0|1" and one "process=<pid>
-// <created>" per process, each ended by "\n".
+// "first=<pid> <created>", "handed-over=0|1", "user=<SID>" where the user
+// is known, and one "process=<pid> <created>" per process, each ended by
+// "\n".
 std::string LaunchRecordText(const LaunchRecord& record);
 
 // The record `text` holds, or nullopt when it is not exactly one: a missing
 // or doubled field, an unknown one, a number out of range or with anything
-// but digits, a job name with a byte outside printable ASCII or a '\', a
+// but digits, a user that is no SID string, a job name with a byte outside printable ASCII or a '\', a
 // missing last line end, too long a text.
 std::optional<LaunchRecord> ParseLaunchRecord(std::string_view text);
 

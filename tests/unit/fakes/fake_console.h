@@ -30,6 +30,10 @@ struct FakeLaunch {
   bool endAllEnds = true;
   // Watchdog pings the launch has sent and TakeWatchdogPings has not taken.
   std::uint32_t watchdogPings = 0;
+  // Whom it runs as (the fake window probe's agent is alice's in session 1).
+  platform::SessionUser runsAs{"alice", "1"};
+  // Times Holds was asked.
+  int holdsCalls = 0;
 };
 
 class FakeConsole : public platform::ConsoleSession {
@@ -121,8 +125,12 @@ class FakeConsole : public platform::ConsoleSession {
     ~Started() override { --*count_; }
     bool Running() override { return launch_->running; }
     platform::LaunchEnd End() const override { return launch_->end; }
-    bool Holds(std::uint32_t pid) override { return launch_->holds.count(pid) != 0; }
+    bool Holds(std::uint32_t pid) override {
+      ++launch_->holdsCalls;
+      return launch_->holds.count(pid) != 0;
+    }
     std::uint32_t FirstPid() const override { return launch_->firstPid; }
+    platform::SessionUser RunsAs() const override { return launch_->runsAs; }
     bool EndAll() override {
       ++launch_->endAllCalls;
       if (launch_->endAllEnds) launch_->running = false;

@@ -57,9 +57,25 @@ TEST(LogindConsoleTest, ALaunchIsRecordedUntilItEndsAndARestartedServiceTakesItO
   const std::string cmdline = posix_test::ReadFile("/proc/" + std::to_string(record->keeper.pid) + "/cmdline");
   EXPECT_EQ(cmdline.substr(0, cmdline.find('\0')), "vessik-keeper [Panel]");
 
+  // Whom it runs as: as started, as recorded, and, for a record of an
+  // older form that names no user, as its first process runs.
+  const platform::SessionUser runsAs{std::to_string(user->uid), "c7"};
+  EXPECT_EQ(attempt.started->RunsAs(), runsAs);
+  EXPECT_EQ(record->uid, user->uid);
   LogindConsole restarted(log, "vessik", PlacesWith(records));
-  EXPECT_TRUE(restarted.FindStarted("Panel"));
+  const auto found = restarted.FindStarted("Panel");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->RunsAs(), runsAs);
   EXPECT_FALSE(restarted.FindStarted("Other"));
+  platform::posix::LaunchRecord older = *record;
+  older.uid.reset();
+  const platform::posix::LaunchRecords olderRecords(records.File("older"));
+  ASSERT_TRUE(olderRecords.Write("Panel", older));
+  platform::posix::ConsolePlaces olderPlaces = PlacesWith(records);
+  olderPlaces.launchRecords = records.File("older");
+  const auto foundOlder = LogindConsole(log, "vessik", olderPlaces).FindStarted("Panel");
+  ASSERT_TRUE(foundOlder);
+  EXPECT_EQ(foundOlder->RunsAs(), runsAs);
 
   ASSERT_TRUE(EndsWithin(*attempt.started, std::chrono::seconds(20)));
   EXPECT_EQ(attempt.started->End().how, platform::LaunchEnd::How::Exited);

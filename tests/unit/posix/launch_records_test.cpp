@@ -45,8 +45,12 @@ TEST(LaunchRecordsTest, EveryModeSurvivesTheRoundTrip) {
   const LaunchRecords records(dir.File("launches"));
   LaunchRecord watched = CgroupRecord(LaunchRecord::Mode::Cgroup);
   watched.watchdog = platform::posix::WatchdogRecord{std::string(32, 'a'), 65534, 65533};
+  LaunchRecord withUser = KeeperRecord();
+  withUser.uid = 1000;
+  LaunchRecord watchedWithUser = watched;
+  watchedWithUser.uid = 0;
   for (const LaunchRecord& record : {KeeperRecord(), CgroupRecord(LaunchRecord::Mode::Scope),
-                                     CgroupRecord(LaunchRecord::Mode::Cgroup), watched}) {
+                                     CgroupRecord(LaunchRecord::Mode::Cgroup), watched, withUser, watchedWithUser}) {
     ASSERT_TRUE(records.Write("Panel", record));
     EXPECT_EQ(records.Read("Panel"), record) << RecordText(record);
   }
@@ -83,7 +87,9 @@ TEST(LaunchRecordsTest, ARecordOfAnotherFormIsNoLaunch) {
   const std::string good = RecordText(KeeperRecord());
   const std::string scope = RecordText(CgroupRecord(LaunchRecord::Mode::Scope));
   const std::string watchdog = "watchdog " + std::string(32, 'f') + " 1000 1000\n";
+  const std::string user = "user 1000\n";
   EXPECT_TRUE(ParseRecord(good + watchdog));
+  EXPECT_EQ(ParseRecord(good + user + watchdog)->uid, 1000u);
   auto replaced = [](std::string text, const std::string& from, const std::string& to) {
     return text.replace(text.find(from), from.size(), to);
   };
@@ -109,6 +115,12 @@ TEST(LaunchRecordsTest, ARecordOfAnotherFormIsNoLaunch) {
       good + replaced(watchdog, "ffff", "fff"),
       good + replaced(watchdog, " 1000 1000", " 1000 x"),
       good + watchdog + watchdog,
+      good + user + user,
+      good + watchdog + user,  // out of order
+      good + "user -1\n",
+      good + "user 10x0\n",
+      good + "user \n",
+      good + "user 4294967296\n",
   };
   for (const std::string& text : kCases) EXPECT_FALSE(ParseRecord(text)) << text;
   EXPECT_TRUE(ParseRecord(good));

@@ -90,3 +90,47 @@ TEST(AgentExchange, AnAgentThatBreaksTheConversationIsBelievedNoMore) {
 }
 
 }  // namespace
+
+// The agent runs as the console user, who can make it say anything: a
+// window of a process the question did not name (another user's program,
+// or one asked about only in an earlier question) counts for nothing.
+TEST(AgentExchange, KeepsOnlyWindowsOfTheProcessesItsQuestionNamed) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint32_t> asked;
+    std::vector<WindowAnswer> answered;
+    std::vector<std::uint64_t> kept;  // the windows reported
+  };
+  const Case cases[] = {
+      {"the processes asked about", {10, 11}, {{1, 10, false}, {2, 11, true}}, {1, 2}},
+      {"a process nobody asked about", {10, 11}, {{1, 10, true}, {3, 12, false}}, {1}},
+      {"only processes nobody asked about", {10}, {{3, 12, false}, {4, 13, false}}, {}},
+      {"a question about nothing", {}, {{3, 12, false}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AgentExchange exchange;
+    ASSERT_TRUE(exchange.Ask(c.asked, 0));
+    ASSERT_TRUE(exchange.Received(Answer(1, c.answered)));
+    const platform::WindowReport report = exchange.TakeReport();
+    EXPECT_TRUE(report.heard);
+    std::vector<std::uint64_t> kept;
+    for (const WindowAnswer& window : report.windows) kept.push_back(window.window);
+    EXPECT_EQ(kept, c.kept);
+  }
+}
+
+// Each answer is held to its own question, not to any question asked.
+TEST(AgentExchange, AnAnswerIsHeldToItsOwnQuestion) {
+  AgentExchange exchange;
+  ASSERT_TRUE(exchange.Ask({10}, 0));
+  ASSERT_TRUE(exchange.Ask({20}, 1000));
+  ASSERT_TRUE(exchange.Received(Answer(1, {{1, 20, false}, {2, 10, true}})));
+  platform::WindowReport report = exchange.TakeReport();
+  ASSERT_EQ(report.windows.size(), 1u);
+  EXPECT_EQ(report.windows[0].window, 2u);
+  ASSERT_TRUE(exchange.Received(Answer(2, {{1, 20, false}, {2, 10, true}})));
+  report = exchange.TakeReport();
+  ASSERT_EQ(report.windows.size(), 1u);
+  EXPECT_EQ(report.windows[0].window, 1u);
+}

@@ -28,6 +28,11 @@ TEST(LaunchRecord, ReadsBackAsWritten) {
   LaunchRecord bare;
   bare.first = {1, 2};
   EXPECT_EQ(ParseLaunchRecord(LaunchRecordText(bare)), bare);
+  LaunchRecord withUser = kRecord;
+  withUser.user = "S-1-5-21-1004336348-1177238915-682003330-1001";
+  EXPECT_EQ(ParseLaunchRecord(LaunchRecordText(withUser)), withUser);
+  EXPECT_NE(LaunchRecordText(withUser).find("\nuser=S-1-5-21-1004336348-1177238915-682003330-1001\n"),
+            std::string::npos);
 }
 
 TEST(LaunchRecord, RefusesWhatIsNotExactlyOneRecord) {
@@ -51,6 +56,11 @@ TEST(LaunchRecord, RefusesWhatIsNotExactlyOneRecord) {
       replaced("job=SVessik", "job=SV\tessik"),              // a control byte
       replaced("process=4300", "process=43x0"),
       replaced("handed-over=1\n", "handed-over=1\nowner=me\n"),  // an unknown field
+      replaced("handed-over=1\n", "handed-over=1\nuser=S-1-5-18\nuser=S-1-5-18\n"),  // a user twice
+      replaced("handed-over=1\n", "handed-over=1\nuser=alice\n"),      // a user by name
+      replaced("handed-over=1\n", "handed-over=1\nuser=S-1-5--18\n"),  // no SID string
+      replaced("handed-over=1\n", "handed-over=1\nuser=S-1-5-\n"),
+      replaced("handed-over=1\n", "handed-over=1\nuser=\n"),
       replaced("handed-over=1\n", "handed-over=1\n\n"),          // an empty line
       kText + std::string(70000, 'x') + "\n",                    // too long
   };
