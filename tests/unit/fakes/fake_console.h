@@ -30,6 +30,9 @@ struct FakeLaunch {
   bool endAllEnds = true;
   // Watchdog pings the launch has sent and TakeWatchdogPings has not taken.
   std::uint32_t watchdogPings = 0;
+  // Every pid Holds was asked about, and how often Processes was called.
+  std::vector<std::uint32_t> holdsAsked{};
+  int processesCalls = 0;
 };
 
 class FakeConsole : public platform::ConsoleSession {
@@ -121,7 +124,14 @@ class FakeConsole : public platform::ConsoleSession {
     ~Started() override { --*count_; }
     bool Running() override { return launch_->running; }
     platform::LaunchEnd End() const override { return launch_->end; }
-    bool Holds(std::uint32_t pid) override { return launch_->holds.count(pid) != 0; }
+    bool Holds(std::uint32_t pid) override {
+      launch_->holdsAsked.push_back(pid);
+      return launch_->holds.count(pid) != 0;
+    }
+    std::vector<std::uint32_t> Processes() override {
+      ++launch_->processesCalls;
+      return {launch_->holds.begin(), launch_->holds.end()};
+    }
     std::uint32_t FirstPid() const override { return launch_->firstPid; }
     bool EndAll() override {
       ++launch_->endAllCalls;
