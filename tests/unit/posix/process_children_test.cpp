@@ -22,7 +22,7 @@ struct FakeProcess {
   pid_t parent;
   unsigned long long startTime;
   char state;
-  // Children by thread: the main thread's first.
+  // Children by thread (one list per thread); the main thread's first.
   std::vector<std::pair<pid_t, std::string>> childrenOf;
 };
 
@@ -32,7 +32,9 @@ void Lay(const posix_test::TempDir& proc, const std::vector<FakeProcess>& proces
     const std::string folder = std::to_string(p.pid);
     std::filesystem::create_directories(proc.File(folder + "/task/" + folder));
     std::string stat = folder + " (app) " + p.state + " " + std::to_string(p.parent);
-    for (int field = 2; field < 19; ++field) stat += " 0";
+    for (int field = 2; field < 19; ++field) {
+      stat += " " + std::to_string(field == 17 ? p.childrenOf.size() : 0);  // 17: the threads
+    }
     proc.Write(folder + "/stat", stat + " " + std::to_string(p.startTime) + " 0 0\n");
     for (const auto& [tid, children] : p.childrenOf) {
       std::filesystem::create_directories(proc.File(folder + "/task/" + std::to_string(tid)));
