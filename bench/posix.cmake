@@ -18,3 +18,9 @@ vessik_warnings(vessik_proc_snapshot)
 add_executable(vessik_bench_steady_publish ${CMAKE_CURRENT_LIST_DIR}/steady_state_publish_benchmark.cpp)
 target_link_libraries(vessik_bench_steady_publish PRIVATE vessik_app vessik_platform_os benchmark::benchmark)
 vessik_warnings(vessik_bench_steady_publish)
+
+# What judging whether launches respond adds to a check, with another user's
+# processes in deep chains on the machine; keeper and cgroup mode.
+add_executable(vessik_bench_judged_check ${CMAKE_CURRENT_LIST_DIR}/judged_check_benchmark.cpp)
+target_link_libraries(vessik_bench_judged_check PRIVATE vessik_supervision vessik_platform_os benchmark::benchmark)
+vessik_warnings(vessik_bench_judged_check)

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/status_publisher.h"
 #include "platform/posix/service_host/run_folder_published_files.h"
@@ -32,6 +33,7 @@ class AlwaysRunning final : public platform::StartedProgram {
   bool Running() override { return true; }
   platform::LaunchEnd End() const override { return {}; }
   bool Holds(std::uint32_t) override { return false; }
+  std::vector<std::uint32_t> Processes() override { return {}; }
   std::uint32_t FirstPid() const override { return 4242; }
   bool EndAll() override { return false; }
 };

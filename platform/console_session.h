@@ -95,6 +95,13 @@ class StartedProgram {
   // True when process `pid` belongs to this launch (it is the first process
   // or was started, directly or not, by it). Never waits.
   virtual bool Holds(std::uint32_t pid) = 0;
+  // The processes the launch holds now, each once and in no given order:
+  // what a check that asks about many processes reads once, rather than
+  // asking Holds of every process of the machine. Its cost follows the
+  // launch's own processes, never the rest of the machine's. Never waits.
+  // A read that fails gives the processes read so far, possibly none (a
+  // process left out is not judged this check); an ended launch gives none.
+  virtual std::vector<std::uint32_t> Processes() = 0;
   // The launch's first process, or 0 for a launch found again after the
   // service restarted, whose first process is not known.
   virtual std::uint32_t FirstPid() const = 0;

@@ -65,13 +65,23 @@ void EndNotResponding(tRItem& entry, const TickBindings& os) {
                            {platform::kProgramNotRespondingMessageId, entry.Name, entry.CommandLine});
 }
 
+// Which judged launch each of their processes belongs to, from each
+// launch's own list: a check reads every judged launch once, and nothing of
+// the processes outside them. A process two lists name stays with the first.
+std::map<std::uint32_t, std::size_t> JudgedProcesses(tRList& watchList, const std::vector<std::size_t>& judged) {
+  std::map<std::uint32_t, std::size_t> ownerOf;
+  for (std::size_t i : judged) {
+    for (std::uint32_t pid : watchList.Items(i).Launched->Processes()) ownerOf.emplace(pid, i);
+  }
+  return ownerOf;
+}
+
 // Judges each alive launch of an entry with HangSeconds: its windows, when
-// a probe can judge them (the probe is asked about the processes the
-// snapshot finds in those launches that run as the agent's user in its
-// session, and a window counts only for the launch that holds its process),
-// and its watchdog pings.
-void JudgeHangs(tRList& watchList, const std::vector<OwnLaunch>& own, const ProcessList& processes,
-                const TickBindings& os) {
+// a probe can judge them (the probe is asked about the processes those
+// launches list that run as the agent's user in its session, and a window
+// counts only for the launch that lists its process), and its watchdog
+// pings.
+void JudgeHangs(tRList& watchList, const std::vector<OwnLaunch>& own, const TickBindings& os) {
   std::vector<std::size_t> judged;
   bool anyHangSeconds = false;
   for (std::size_t i = 0; i < watchList.Count(); ++i) {
@@ -90,16 +100,10 @@ void JudgeHangs(tRList& watchList, const std::vector<OwnLaunch>& own, const Proc
       for (std::size_t i : judged) {
         if (platform::SameSessionUser(watchList.Items(i).Launched->RunsAs(), agentUser)) agentUsers.push_back(i);
       }
-      ownerOf.clear();
+      ownerOf = JudgedProcesses(watchList, agentUsers);
       std::vector<std::uint32_t> pids;
-      for (const ProcessItem& process : processes) {
-        for (std::size_t i : agentUsers) {
-          if (!watchList.Items(i).Launched->Holds(process.pid)) continue;
-          ownerOf[process.pid] = i;
-          pids.push_back(process.pid);
-          break;
-        }
-      }
+      pids.reserve(ownerOf.size());
+      for (const auto& [pid, owner] : ownerOf) pids.push_back(pid);
       return pids;
     });
   }
@@ -184,11 +188,11 @@ void SupervisionTick(std::uint16_t& countdown, tRList& watchList, const TickBind
   bool snapshotNeeded = false;
   for (std::size_t i = 0; i < watchList.Count(); ++i) {
     own[i] = CheckOwnLaunch(watchList.Items(i));
-    snapshotNeeded = snapshotNeeded || !own[i].alive || (os.windows != nullptr && Judged(watchList.Items(i), own[i]));
+    snapshotNeeded = snapshotNeeded || !own[i].alive;
   }
   ProcessList processes;
   if (snapshotNeeded) BuildProcessList(os.processes, processes);
-  JudgeHangs(watchList, own, processes, os);
+  JudgeHangs(watchList, own, os);
   ProcessIndex index(processes, os.rules);
   for (std::size_t i = 0; i < watchList.Count(); ++i) {
     tRItem& entry = watchList.Items(i);

@@ -60,8 +60,10 @@ struct TickBindings {
 // is taken only when some entry needs the second answer. Each entry's Status
 // is told what its check found and how a launch went.
 // An entry with HangSeconds also has its alive launch judged (HangWatch):
-// the window probe is asked about the processes of those launches, and each
-// launch's watchdog pings are taken. A launch that does not respond is ended
+// the window probe is asked about the processes those launches list
+// (StartedProgram::Processes, once each a check; no snapshot is taken for
+// it, and no other process is asked about), and each launch's watchdog
+// pings are taken. A launch that does not respond is ended
 // whole (StartedProgram::EndAll), logged once and counted; until it has gone
 // the entry is left as it is, and once gone it is started again at once
 // unless another process runs its program.

@@ -198,7 +198,8 @@ TEST_F(HangFixture, TheAgentIsAskedOnlyAboutLaunchesOfItsOwnUserAndSession) {
       EXPECT_EQ(probe.asked.front(), c.asked);
     } else {
       EXPECT_TRUE(probe.asked.empty());
-      EXPECT_EQ(panelLaunch->holdsCalls, 0) << "no process is listed for a question never asked";
+      EXPECT_EQ(panelLaunch->processesCalls, 0) << "no process is listed for a question never asked";
+      EXPECT_EQ(panelLaunch->holdsCalls, 0);
     }
   }
 }
@@ -217,6 +218,51 @@ TEST_F(HangFixture, AnAnswerAboutAProcessNotAskedCountsForNothing) {
   EXPECT_EQ(clockLaunch->endAllCalls, 0);
   EXPECT_EQ(panelLaunch->endAllCalls, 0);
   EXPECT_TRUE(HangEntries().empty());
+}
+
+// A judged check reads each judged launch's own list once and asks nothing
+// of the machine's other processes, however many run: here 2,000 of
+// another user's, and an entry whose program is missing, so the check takes
+// its snapshot anyway.
+TEST_F(HangFixture, AJudgedCheckListsEachJudgedLaunchOnceAndAsksNothingOfOtherProcesses) {
+  Add("Panel", "C:\\Apps\\panel.exe", "10");
+  Add("Clock", "C:\\Apps\\clock.exe", "");
+  Add("Gone", "C:\\Apps\\gone.exe", "");
+  Adopt();
+  for (std::uint32_t pid = 5000; pid < 7000; ++pid) {
+    table.processes.push_back(fakes::Running(pid, "C:\\Users\\bob\\shell" + std::to_string(pid % 7) + ".exe"));
+  }
+  for (int i = 0; i < 3; ++i) Tick();
+  EXPECT_EQ(table.snapshotsTaken, 3);
+  EXPECT_EQ(panelLaunch->processesCalls, 3);
+  EXPECT_EQ(clockLaunch->processesCalls, 0) << "a launch nobody judges is not listed";
+  EXPECT_TRUE(panelLaunch->holdsAsked.empty());
+  EXPECT_TRUE(clockLaunch->holdsAsked.empty());
+  ASSERT_EQ(probe.asked.size(), 3u);
+  EXPECT_EQ(probe.asked.back(), (std::vector<std::uint32_t>{100, 101}));
+}
+
+// Judging needs no snapshot: while every entry's launch runs, none is taken.
+TEST_F(HangFixture, JudgingTakesNoSnapshotWhileEveryLaunchRuns) {
+  Add("Panel", "C:\\Apps\\panel.exe", "10");
+  Add("Clock", "C:\\Apps\\clock.exe", "");
+  Adopt();
+  for (int i = 0; i < 3; ++i) Tick();
+  EXPECT_EQ(table.snapshotsTaken, 0);
+  EXPECT_EQ(probe.asked.size(), 3u);
+}
+
+// Two judged launches: a hung window counts only for the launch whose list
+// holds its process.
+TEST_F(HangFixture, AWindowCountsOnlyForTheLaunchThatListsItsProcess) {
+  Add("Panel", "C:\\Apps\\panel.exe", "10");
+  Add("Clock", "C:\\Apps\\clock.exe", "10");
+  Adopt();
+  probe.report = Windows({{1, 100, true}, {3, 300, false}});
+  for (int i = 0; i < 3; ++i) Tick();
+  EXPECT_EQ(probe.asked.back(), (std::vector<std::uint32_t>{100, 101, 300}));
+  EXPECT_EQ(clockLaunch->endAllCalls, 1);
+  EXPECT_EQ(panelLaunch->endAllCalls, 0);
 }
 
 }  // namespace

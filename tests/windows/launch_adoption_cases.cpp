@@ -6,6 +6,10 @@
 // parse or is not a file.
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 #include "launch_scene.h"
 #include "platform/win32/follow/launch_names.h"
 
@@ -59,6 +63,8 @@ void RunCase(wintest::T& t, const Case& c) {
   if (found != nullptr) {
     CHECK(found->Running());
     CHECK(found->Holds(pid));
+    const std::vector<std::uint32_t> listed = found->Processes();
+    CHECK(std::count(listed.begin(), listed.end(), pid) == 1);
     CHECK_EQ(found->FirstPid(), c.before == Before::FirstRuns ? pid : 0u);
     Terminate(pid, 5);
     CHECK(Eventually([&] { return !found->Running(); }, 60));

@@ -3,6 +3,10 @@
 // of an earlier one stands in for the restarted service.
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 #include "launch_scene.h"
 #include "platform/win32/follow/job_program.h"
 #include "platform/win32/follow/permanent_job.h"
@@ -122,6 +126,9 @@ void EndAllEndsTheWholeLaunchAndNothingElse(wintest::T& t) {
   if (!CHECK(child != 0 && first != 0)) return;
   CHECK(started->Holds(child));
   CHECK(!started->Holds(outside.Pid()));
+  const std::vector<std::uint32_t> listed = started->Processes();
+  CHECK(std::count(listed.begin(), listed.end(), first) == 1 && std::count(listed.begin(), listed.end(), child) == 1);
+  CHECK(std::count(listed.begin(), listed.end(), outside.Pid()) == 0);
   CHECK(started->EndAll());
   CHECK(Eventually([&] { return Ended(first) && Ended(child); }, 60));
   CHECK(Eventually([&] { return !started->Running(); }, 60));

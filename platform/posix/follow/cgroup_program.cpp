@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "platform/posix/cgroups/cgroup_files.h"
 
 namespace platform::posix {
@@ -85,6 +87,23 @@ bool CgroupProgram::Holds(std::uint32_t pid) {
   if (first_ && static_cast<pid_t>(pid) == first_->Pid()) return true;
   const std::string path = CgroupPathOf(procRoot_, static_cast<pid_t>(pid));
   return !path_.empty() && (path == path_ || path.starts_with(path_ + "/"));
+}
+
+std::vector<std::uint32_t> CgroupProgram::Processes() {
+  if (end_) return {};
+  std::vector<std::uint32_t> pids;
+  if (first_) pids.push_back(static_cast<std::uint32_t>(first_->Pid()));
+  // An empty path would be the whole hierarchy, which no launch holds.
+  if (!path_.empty()) {
+    for (const pid_t pid : ProcessesBeneath(folder_)) {
+      if (pid > 0) pids.push_back(static_cast<std::uint32_t>(pid));
+    }
+  }
+  // The first process is listed twice once it is in the cgroup, and a
+  // process moving to a cgroup beneath may show in both lists.
+  std::sort(pids.begin(), pids.end());
+  pids.erase(std::unique(pids.begin(), pids.end()), pids.end());
+  return pids;
 }
 
 bool CgroupProgram::EndAll() {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/console_session.h"
 #include "platform/posix/follow/launch_ending.h"
@@ -46,6 +47,9 @@ class CgroupProgram final : public WatchedLaunch {
   bool Running() override;
   LaunchEnd End() const override;
   bool Holds(std::uint32_t pid) override;
+  // The first process while it is the service's child, and what the
+  // cgroup and those beneath it list in their cgroup.procs.
+  std::vector<std::uint32_t> Processes() override;
   // Kills everything the cgroup holds (launch_ending.h).
   bool EndAll() override;
   std::uint32_t FirstPid() const override;

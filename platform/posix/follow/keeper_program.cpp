@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "platform/posix/base/scoped_fd.h"
+#include "platform/posix/follow/process_children.h"
+#include "platform/posix/follow/process_tree.h"
 #include "platform/posix/processes/proc_names.h"
 
 namespace platform::posix {
@@ -114,6 +116,17 @@ bool KeeperProgram::Holds(std::uint32_t pid) {
     current = static_cast<pid_t>(StatNumber(stat, kStatParent));
   }
   return false;
+}
+
+std::vector<std::uint32_t> KeeperProgram::Processes() {
+  if (end_) return {};
+  // As deep as Holds looks up: the keeper is the last of kMaxAncestry
+  // processes it reads.
+  std::optional<std::vector<ProcessMark>> members = DescendantsByChildren(procRoot_, keeperMark_, kMaxAncestry - 1);
+  if (!members) members = DescendantsOf(procRoot_, keeperMark_);
+  std::vector<std::uint32_t> pids;
+  for (const ProcessMark& member : *members) pids.push_back(static_cast<std::uint32_t>(member.pid));
+  return pids;
 }
 
 bool KeeperProgram::EndAll() {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/console_session.h"
 #include "platform/posix/follow/keeper_process.h"
@@ -42,6 +43,10 @@ class KeeperProgram final : public WatchedLaunch {
   bool Running() override;
   LaunchEnd End() const override;
   bool Holds(std::uint32_t pid) override;
+  // The keeper's descendants, as deep as Holds looks, found from the keeper
+  // down (process_children.h); where the kernel keeps no children lists,
+  // from one pass over /proc (process_tree.h).
+  std::vector<std::uint32_t> Processes() override;
   // Ends the keeper's tree (launch_ending.h).
   bool EndAll() override;
   std::uint32_t FirstPid() const override;

@@ -37,22 +37,6 @@ KernelHandle OpenToAsk(DWORD pid) {
   return process;
 }
 
-// The ids of the processes the job holds now.
-std::vector<DWORD> ProcessIdsIn(HANDLE job) {
-  for (DWORD room = 64; room <= 65536; room *= 4) {
-    std::vector<ULONG_PTR> buffer(room + 2);
-    auto* list = reinterpret_cast<JOBOBJECT_BASIC_PROCESS_ID_LIST*>(buffer.data());
-    const DWORD bytes = static_cast<DWORD>(buffer.size() * sizeof(ULONG_PTR));
-    const BOOL listed = ::QueryInformationJobObject(job, JobObjectBasicProcessIdList, list, bytes, nullptr);
-    if (listed != FALSE && list->NumberOfProcessIdsInList == list->NumberOfAssignedProcesses) {
-      return std::vector<DWORD>(list->ProcessIdList, list->ProcessIdList + list->NumberOfProcessIdsInList);
-    }
-    // Too little room: the call fails, or lists only part.
-    if (listed == FALSE && ::GetLastError() != ERROR_MORE_DATA) break;
-  }
-  return {};
-}
-
 }  // namespace
 
 NamedJob CreateLaunchJob(const std::string& name) {
@@ -71,6 +55,21 @@ KernelHandle OpenLaunchJob(const std::string& name) {
   KernelHandle job = OpenNamedJob(name, JOB_OBJECT_QUERY | JOB_OBJECT_TERMINATE | READ_CONTROL | DELETE);
   if (job && !OwnedByTheService(job.Get())) job.Reset();
   return job;
+}
+
+std::vector<DWORD> ProcessIdsIn(HANDLE job) {
+  for (DWORD room = 64; room <= 65536; room *= 4) {
+    std::vector<ULONG_PTR> buffer(room + 2);
+    auto* list = reinterpret_cast<JOBOBJECT_BASIC_PROCESS_ID_LIST*>(buffer.data());
+    const DWORD bytes = static_cast<DWORD>(buffer.size() * sizeof(ULONG_PTR));
+    const BOOL listed = ::QueryInformationJobObject(job, JobObjectBasicProcessIdList, list, bytes, nullptr);
+    if (listed != FALSE && list->NumberOfProcessIdsInList == list->NumberOfAssignedProcesses) {
+      return std::vector<DWORD>(list->ProcessIdList, list->ProcessIdList + list->NumberOfProcessIdsInList);
+    }
+    // Too little room: the call fails, or lists only part.
+    if (listed == FALSE && ::GetLastError() != ERROR_MORE_DATA) break;
+  }
+  return {};
 }
 
 std::vector<LaunchProcess> MembersOf(HANDLE job, const std::vector<LaunchProcess>& known) {

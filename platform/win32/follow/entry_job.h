@@ -26,6 +26,10 @@ NamedJob CreateLaunchJob(const std::string& name);
 // under that name is not the service's).
 KernelHandle OpenLaunchJob(const std::string& name);
 
+// The ids of the processes the job holds now (JobObjectBasicProcessIdList);
+// empty when the job cannot be asked.
+std::vector<DWORD> ProcessIdsIn(HANDLE job);
+
 // The processes the job holds now (those that can still be asked for their
 // creation time). A process `known` already lists by its id keeps its
 // known creation time, so only new ids are opened: a check of a job whose

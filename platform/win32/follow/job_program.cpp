@@ -106,6 +106,19 @@ bool JobProgram::EndAll() {
   return allTold;
 }
 
+std::vector<std::uint32_t> JobProgram::Processes() {
+  std::vector<std::uint32_t> pids;
+  if (ended_) return pids;
+  if (job_) {
+    for (const DWORD pid : ProcessIdsIn(job_.Get())) pids.push_back(pid);
+    return pids;
+  }
+  for (const LaunchProcess& process : record_.processes) {
+    if (StillRuns(process)) pids.push_back(process.pid);
+  }
+  return pids;
+}
+
 bool JobProgram::Holds(std::uint32_t pid) {
   if (ended_) return false;
   if (!job_) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/console_session.h"
 #include "platform/win32/base/handles.h"
@@ -37,6 +38,9 @@ class JobProgram final : public StartedProgram {
   // IsProcessInJob for the process; without a job, whether it is the
   // running first process or a recorded one.
   bool Holds(std::uint32_t pid) override;
+  // The job's process ids, in one query; without a job, the recorded
+  // processes that still run with their recorded creation time.
+  std::vector<std::uint32_t> Processes() override;
   // TerminateJobObject on the launch's job; without a job, each recorded
   // process that still runs with its recorded creation time. False when a
   // process of the launch could not be told to end.

@@ -32,8 +32,11 @@ struct FakeLaunch {
   std::uint32_t watchdogPings = 0;
   // Whom it runs as (the fake window probe's agent is alice's in session 1).
   platform::SessionUser runsAs{"alice", "1"};
-  // Times Holds was asked.
+  // Times Holds was asked, every pid it was asked about, and how often
+  // Processes was called.
   int holdsCalls = 0;
+  std::vector<std::uint32_t> holdsAsked{};
+  int processesCalls = 0;
 };
 
 class FakeConsole : public platform::ConsoleSession {
@@ -127,7 +130,12 @@ class FakeConsole : public platform::ConsoleSession {
     platform::LaunchEnd End() const override { return launch_->end; }
     bool Holds(std::uint32_t pid) override {
       ++launch_->holdsCalls;
+      launch_->holdsAsked.push_back(pid);
       return launch_->holds.count(pid) != 0;
+    }
+    std::vector<std::uint32_t> Processes() override {
+      ++launch_->processesCalls;
+      return {launch_->holds.begin(), launch_->holds.end()};
     }
     std::uint32_t FirstPid() const override { return launch_->firstPid; }
     platform::SessionUser RunsAs() const override { return launch_->runsAs; }

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "platform/posix/follow/child_reaper.h"
 #include "platform/posix/follow/keeper_process.h"
@@ -284,8 +285,8 @@ TEST(KeeperProcessTest, ALaunchLetGoLeavesNoZombie) {
   EXPECT_NE(::kill(keeper, 0), 0) << "the keeper ended and was reaped";
 }
 
-// The launch holds the keeper's descendants, and nothing else: not this
-// process, not the keeper itself; a launch found again from its record does
+// The launch holds and lists the keeper's descendants, and nothing else:
+// not this process, not the keeper itself; a launch found again from its record does
 // the same while the keeper started when the record says.
 TEST(SessionProgramTest, HoldsWhatDescendsFromItsKeeper) {
   auto reaper = std::make_shared<ChildReaper>();
@@ -299,6 +300,7 @@ TEST(SessionProgramTest, HoldsWhatDescendsFromItsKeeper) {
   EXPECT_FALSE(followed.Holds(static_cast<std::uint32_t>(keeper)));
   EXPECT_FALSE(followed.Holds(static_cast<std::uint32_t>(::getpid())));
   EXPECT_FALSE(followed.Holds(1));
+  EXPECT_EQ(followed.Processes(), std::vector<std::uint32_t>{static_cast<std::uint32_t>(daemon)});
 
   const std::string stat = posix_test::ReadFile("/proc/" + std::to_string(keeper) + "/stat");
   std::istringstream fields(stat.substr(stat.rfind(')') + 2));
@@ -316,6 +318,8 @@ TEST(SessionProgramTest, HoldsWhatDescendsFromItsKeeper) {
   EXPECT_EQ(same.FirstPid(), 0u);
   EXPECT_FALSE(taken.Running()) << "a later process with the keeper's pid";
   EXPECT_FALSE(taken.Holds(static_cast<std::uint32_t>(daemon)));
+  EXPECT_EQ(same.Processes(), std::vector<std::uint32_t>{static_cast<std::uint32_t>(daemon)});
+  EXPECT_TRUE(taken.Processes().empty());
 
   launch.reset();  // kills the daemon: the keeper has nothing left
   const auto deadline = Clock::now() + std::chrono::seconds(10);

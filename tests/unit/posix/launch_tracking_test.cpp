@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "platform/posix/cgroups/cgroup_files.h"
 #include "platform/posix/cgroups/launch_cgroups.h"
@@ -249,6 +250,22 @@ TEST(CgroupProgramTest, HoldsTheProcessesInItsCgroupAndBeneathIt) {
   CgroupProgram program(cgroups.root.Path(), "/l/vessik-A-1.scope", nullptr, false, proc.Path());
   for (const auto& c : kCases) EXPECT_EQ(program.Holds(c.pid), c.held) << c.pid;
   EXPECT_FALSE(program.Holds(99)) << "a process that has gone";
+}
+
+// What a launch in a cgroup lists: what its cgroup.procs and those of the
+// cgroups beneath it name, each once, and nothing of a sibling cgroup.
+TEST(CgroupProgramTest, ListsWhatItsCgroupAndThoseBeneathItName) {
+  CgroupFixture cgroups;
+  const std::string own = cgroups.Scope("vessik-A-1.scope", "populated 1\n");
+  const std::string sibling = cgroups.Scope("vessik-A-1.scope2", "populated 1\n");
+  ::mkdir(cgroups.root.File(own + "/inner").c_str(), 0755);
+  cgroups.root.Write(own + "/cgroup.procs", "11\n13\n");
+  cgroups.root.Write(own + "/inner/cgroup.procs", "12\n13\n");
+  cgroups.root.Write(sibling + "/cgroup.procs", "15\n");
+  CgroupProgram program(cgroups.root.Path(), own, nullptr, false);
+  EXPECT_EQ(program.Processes(), (std::vector<std::uint32_t>{11, 12, 13}));
+  // No path is the whole hierarchy, which no launch holds.
+  EXPECT_TRUE(CgroupProgram(cgroups.root.Path(), "", nullptr, false).Processes().empty());
 }
 
 // A program dropped while its first process runs leaves no zombie: the
