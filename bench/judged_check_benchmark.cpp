@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/extra_processes.h"
 #include "platform/posix/cgroups/cgroup_files.h"
 #include "platform/posix/console/launch_environment.h"
 #include "platform/posix/follow/cgroup_program.h"
@@ -245,21 +246,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, std::pair<double, double>> times_;
 };
 
-int ExtraProcesses(int& argc, char** argv) {
-  int extra = 2000;
-  int kept = 1;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--extra=", 8) == 0) extra = std::atoi(argv[i] + 8);
-    else argv[kept++] = argv[i];
-  }
-  argc = kept;
-  return extra;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int extra = ExtraProcesses(argc, argv);
+  const int extra = bench::ExtraProcesses(argc, argv);
   benchmark::Initialize(&argc, argv);
   // Orphans of the chains come back here to be reaped.
   ::prctl(PR_SET_CHILD_SUBREAPER, 1);

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/extra_processes.h"
 #include "platform/posix/console/launch_environment.h"
 #include "platform/posix/follow/cgroup_program.h"
 #include "platform/posix/follow/keeper_program.h"
@@ -224,21 +225,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, Times> times_;
 };
 
-int ExtraProcesses(int& argc, char** argv) {
-  int extra = 2000;
-  int kept = 1;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--extra=", 8) == 0) extra = std::atoi(argv[i] + 8);
-    else argv[kept++] = argv[i];
-  }
-  argc = kept;
-  return extra;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  int extra = ExtraProcesses(argc, argv);
+  int extra = bench::ExtraProcesses(argc, argv);
   benchmark::Initialize(&argc, argv);
   Sleepers sleepers(extra);
   trackedPids = &sleepers.Pids();

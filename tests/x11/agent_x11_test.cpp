@@ -68,10 +68,11 @@ TEST(AgentX11Test, AWindowThatStopsHandlingEventsIsReportedNotAnsweringAndOnlyPi
     }
   }
   EXPECT_GT(answers, 0) << "the agent answers questions";
-  // It refused a debugger: its /proc entries are root's, not its user's;
-  // the service, as root, reads what it needs, and talks over the channel.
+  // It refused a debugger: the files of its /proc folder (its memory
+  // among them) are root's, not its user's; the folder itself keeps the
+  // user's id. The service, as root, talks to it over the channel.
   struct stat entry {};
-  ASSERT_EQ(::stat(("/proc/" + std::to_string(agent->Pid())).c_str(), &entry), 0);
+  ASSERT_EQ(::stat(("/proc/" + std::to_string(agent->Pid()) + "/mem").c_str(), &entry), 0);
   EXPECT_EQ(entry.st_uid, 0u) << "the console user could attach to the agent";
   EXPECT_GE(answering, 10) << "answering while it handles events (ten seconds of questions)";
   EXPECT_GE(notAnswering, 4) << "not answering once it stopped";

@@ -162,7 +162,7 @@ TEST_F(Service, InstallAndUninstallTheUnit) {
   EXPECT_EQ(out, "Service installed successfully\n");
   std::string binary = std::filesystem::canonical(VESSIK_BINARY).string();
   EXPECT_EQ(ReadAll(unit), "[Unit]\nDescription=Vessik\n\n[Service]\nType=notify\nExecStart=\"" +
-                               binary + "\"\nKillMode=process\nRestart=on-failure\nRestartSec=5s\n\n[Install]\nWantedBy=multi-user.target\n");
+                               binary + "\"\nKillMode=process\nRestart=on-failure\nRestartSec=5s\nWatchdogSec=120s\n\n[Install]\nWantedBy=multi-user.target\n");
   EXPECT_TRUE(std::filesystem::is_symlink(wanted));
   EXPECT_EQ(std::system(("systemd-analyze verify " + unit).c_str()), 0);
 
