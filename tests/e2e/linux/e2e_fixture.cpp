@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pwd.h>
 #include <sched.h>
@@ -79,6 +80,33 @@ const passwd& Nobody() {
   return *nobody;
 }
 
+// /run/user/<uid>, the account's own, with a socket where its session bus
+// would be.
+void MakeRuntimeFolder(const Account& account) {
+  const std::string runtime = "/run/user/" + std::to_string(account.uid);
+  Check(::mkdir(runtime.c_str(), 0700) == 0 && ::chown(runtime.c_str(), account.uid, account.gid) == 0,
+        "runtime folder " + runtime);
+  ::close(BoundDatagramSocket(runtime + "/bus"));
+  Check(::chown((runtime + "/bus").c_str(), account.uid, account.gid) == 0, "bus socket");
+}
+
+// The highest id below the usual range's top that neither an account nor a
+// group of this machine has.
+uid_t FreeAccountId() {
+  for (uid_t id = 59999; id >= 2000; --id) {
+    if (::getpwuid(id) == nullptr && ::getgrgid(id) == nullptr) return id;
+  }
+  throw std::runtime_error("no free account id");
+}
+
+void AppendLine(const std::string& path, const std::string& line) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ofstream out(path, std::ios::binary | std::ios::app);
+  out << (text.empty() || text.back() == '\n' ? "" : "\n") << line << '\n';
+  Check(static_cast<bool>(out.flush()), "append to " + path);
+}
+
 }  // namespace
 
 void LinuxServiceTest::SetUp() {
@@ -113,12 +141,7 @@ void LinuxServiceTest::MountFixtures() {
   // empty folder of that name.
   ::mkdir("/run/vessik", 0755);
   Mount("vessik-run", "/run/vessik", "tmpfs", "mode=0755");
-  const passwd& nobody = Nobody();
-  std::string runtime = "/run/user/" + std::to_string(nobody.pw_uid);
-  Check(::mkdir(runtime.c_str(), 0700) == 0 && ::chown(runtime.c_str(), nobody.pw_uid, nobody.pw_gid) == 0,
-        "runtime folder");
-  ::close(BoundDatagramSocket(runtime + "/bus"));
-  Check(::chown((runtime + "/bus").c_str(), nobody.pw_uid, nobody.pw_gid) == 0, "bus socket");
+  MakeRuntimeFolder(NobodyAccount());
 }
 
 void LinuxServiceTest::TearDown() {
@@ -158,15 +181,48 @@ void LinuxServiceTest::WriteConfig(const std::string& text, mode_t mode) const {
 }
 
 void LinuxServiceTest::WriteSession(const std::string& sessionClass, const std::string& display) const {
-  std::string uid = std::to_string(Nobody().pw_uid);
+  WriteSeat({{"c1", NobodyAccount(), sessionClass, display}}, "c1");
+}
+
+// The sessions' files first, then the seat's, which names them: the service
+// never reads a seat whose active session has no file yet.
+void LinuxServiceTest::WriteSeat(const std::vector<SeatSession>& sessions, const std::string& active) const {
+  std::string ids;
+  std::string uids;
+  std::string activeUid;
+  int vt = 0;
+  for (const SeatSession& session : sessions) {
+    const bool isActive = session.id == active;
+    const std::string uid = std::to_string(session.account.uid);
+    WriteAtomically("/run/systemd/sessions/" + session.id,
+                    "UID=" + uid + "\nUSER=" + session.account.name + "\nACTIVE=" + (isActive ? "1" : "0") +
+                        "\nIS_DISPLAY=1\nSTATE=" + (isActive ? "active" : "online") +
+                        "\nREMOTE=0\nTYPE=x11\nCLASS=" + session.sessionClass + "\nSEAT=seat0\nVTNR=" +
+                        std::to_string(++vt) + "\nDISPLAY=" + session.display + "\n",
+                    0644);
+    ids += (ids.empty() ? "" : " ") + session.id;
+    if ((" " + uids + " ").find(" " + uid + " ") == std::string::npos) uids += (uids.empty() ? "" : " ") + uid;
+    if (isActive) activeUid = uid;
+  }
   WriteAtomically("/run/systemd/seats/seat0",
-                  "IS_SEAT0=1\nCAN_MULTI_SESSION=1\nCAN_TTY=1\nCAN_GRAPHICAL=1\nACTIVE=c1\n"
-                  "ACTIVE_UID=" + uid + "\nSESSIONS=c1\nUIDS=" + uid + "\n",
+                  "IS_SEAT0=1\nCAN_MULTI_SESSION=1\nCAN_TTY=1\nCAN_GRAPHICAL=1\nACTIVE=" + active +
+                      "\nACTIVE_UID=" + activeUid + "\nSESSIONS=" + ids + "\nUIDS=" + uids + "\n",
                   0644);
-  WriteAtomically("/run/systemd/sessions/c1",
-                  "UID=" + uid + "\nUSER=nobody\nACTIVE=1\nIS_DISPLAY=1\nSTATE=active\nREMOTE=0\n"
-                  "TYPE=x11\nCLASS=" + sessionClass + "\nSEAT=seat0\nVTNR=1\nDISPLAY=" + display + "\n",
-                  0644);
+}
+
+Account LinuxServiceTest::NobodyAccount() const {
+  const passwd& nobody = Nobody();
+  return {nobody.pw_name, nobody.pw_uid, nobody.pw_gid};
+}
+
+Account LinuxServiceTest::AddAccount(const std::string& name) const {
+  const uid_t id = FreeAccountId();
+  const Account account{name, id, static_cast<gid_t>(id)};
+  const std::string number = std::to_string(id);
+  AppendLine("/etc/group", name + ":x:" + number + ":");
+  AppendLine("/etc/passwd", name + ":x:" + number + ":" + number + "::/nonexistent:/usr/sbin/nologin");
+  MakeRuntimeFolder(account);
+  return account;
 }
 
 std::string LinuxServiceTest::InstallRecorder(const std::string& name, mode_t mode) const {

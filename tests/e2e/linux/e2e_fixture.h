@@ -46,6 +46,22 @@ struct Record {
   std::vector<std::string> env;
 };
 
+// A login account the service may find at the console.
+struct Account {
+  std::string name;
+  uid_t uid = 0;
+  gid_t gid = 0;
+};
+
+// One logind session on seat0: `id` ("c1"), whose, of which class ("user",
+// or "greeter" for a login screen), on which X display.
+struct SeatSession {
+  std::string id;
+  Account account;
+  std::string sessionClass = "user";
+  std::string display = ":0";
+};
+
 class LinuxServiceTest : public testing::Test {
  protected:
   void SetUp() override;
@@ -56,6 +72,15 @@ class LinuxServiceTest : public testing::Test {
   // screen), on X display `display`.
   void WriteConfig(const std::string& text, mode_t mode = 0644) const;
   void WriteSession(const std::string& sessionClass, const std::string& display = ":0") const;
+  // seat0 with `sessions`, of which `active` is the active one and the
+  // others are logged in behind it, as after a switch of users.
+  void WriteSeat(const std::vector<SeatSession>& sessions, const std::string& active) const;
+  // nobody, the fixture's console user.
+  Account NobodyAccount() const;
+  // A new account `name` in the test's /etc (passwd and group, on a free
+  // uid), with a runtime folder of its own like nobody's: the host never
+  // sees it, and it goes with the test's mounts.
+  Account AddAccount(const std::string& name) const;
   // A copy of the recorder in the fixture's program folder.
   std::string InstallRecorder(const std::string& name, mode_t mode = 0755) const;
   std::string ProgramFolder() const { return scratch_ + "/app/bin"; }

@@ -5,61 +5,16 @@
 // started again, while a window that never lists _NET_WM_PING and one that
 // goes on answering are left running.
 #include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
-#include "e2e_fixture.h"
+#include "tests/e2e/linux/x11_hang_fixture.h"
 #include "tests/x11/x_server.h"
 
 namespace e2e {
 namespace {
 
 const char kStatusPath[] = "/run/vessik/status.json";
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-// The status file's line of entry `name`, "" when there is none.
-std::string StatusLineOf(const std::string& name) {
-  std::istringstream lines(ReadAll(kStatusPath));
-  for (std::string line; std::getline(lines, line);) {
-    if (Contains(line, "\"name\":\"" + name + "\"")) return line;
-  }
-  return {};
-}
-
-// The pid a ping window wrote when its window came up, or -1.
-pid_t ReadyPid(const std::string& path) {
-  std::ifstream in(path);
-  long pid = -1;
-  return in >> pid ? static_cast<pid_t>(pid) : -1;
-}
-
-class HangService : public LinuxServiceTest {
- protected:
-  // A copy of the window program in the fixture's program folder, and the
-  // section that runs it with `arguments`, its window reporting to
-  // out/<name>.pid.
-  std::string Section(const std::string& name, const std::string& arguments) {
-    const std::string program = ProgramFolder() + "/ping-window-" + name;
-    std::filesystem::copy_file(VESSIK_PING_WINDOW, program);
-    ::chmod(program.c_str(), 0755);
-    return "[" + name + "]\nexe=" + program + " " + arguments + " --ready " + ReadyPath(name) + "\nHangSeconds=10\n";
-  }
-  std::string ReadyPath(const std::string& name) const { return ProgramFolder() + "/../out/" + name + ".pid"; }
-};
 
 TEST_F(HangService, AWindowThatStopsAnsweringIsEndedAndStartedAgainAndOnlyIt) {
   x11_test::XServer x;
