@@ -30,7 +30,7 @@
 #include <thread>
 #include <vector>
 
-#include "bench/extra_processes.h"
+#include "bench/bench_support.h"
 #include "platform/posix/cgroups/cgroup_files.h"
 #include "platform/posix/console/launch_environment.h"
 #include "platform/posix/follow/cgroup_program.h"
@@ -101,17 +101,6 @@ class Chains {
   std::vector<pid_t> groups_;
 };
 
-// Every entry's launch runs, so nobody is ever asked for.
-class UnaskedConsole final : public platform::ConsoleSession {
- public:
-  std::unique_ptr<platform::ConsoleUser> QueryConsoleUser() override { return nullptr; }
-  platform::StartAttempt Launch(const platform::ConsoleUser&, const platform::LaunchOptions&) override {
-    return {};
-  }
-  std::unique_ptr<platform::StartedProgram> FindStarted(const std::string&) override { return nullptr; }
-  platform::ConsoleDescription DescribeConsole() override { return {}; }
-};
-
 // Whom every launch runs as, and the agent asks for.
 const platform::SessionUser kConsoleUser{"1000", "c1"};
 
@@ -132,7 +121,7 @@ using MakeLaunch = std::function<std::unique_ptr<platform::StartedProgram>(int e
 // Whole checks of 20 entries, `judged` of them with HangSeconds.
 void Checks(benchmark::State& state, const MakeLaunch& launched, int judged) {
   platform::posix::ProcProcessTable table;
-  UnaskedConsole console;
+  bench::UnaskedConsole console;
   platform::posix::ProcProgramFiles files(platform::posix::kLaunchPath);
   const supervision::PosixCommandLineRules rules;
   QuietProbe probe;

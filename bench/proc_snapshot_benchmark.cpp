@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/extra_processes.h"
+#include "bench/bench_support.h"
 #include "platform/posix/console/launch_environment.h"
 #include "platform/posix/follow/cgroup_program.h"
 #include "platform/posix/follow/keeper_program.h"
@@ -83,22 +83,11 @@ BENCHMARK(BM_BuildProcessList)->Unit(benchmark::kMillisecond);
 
 constexpr int kTrackedEntries = 20;
 
-// Every entry's launch runs, so nobody is ever asked for.
-class UnaskedConsole final : public platform::ConsoleSession {
- public:
-  std::unique_ptr<platform::ConsoleUser> QueryConsoleUser() override { return nullptr; }
-  platform::StartAttempt Launch(const platform::ConsoleUser&, const platform::LaunchOptions&) override {
-    return {};
-  }
-  std::unique_ptr<platform::StartedProgram> FindStarted(const std::string&) override { return nullptr; }
-  platform::ConsoleDescription DescribeConsole() override { return {}; }
-};
-
 // Whole checks of a list whose every entry gets its launch from `launched`.
 template <typename MakeLaunched>
 void CheckAllTracked(benchmark::State& state, MakeLaunched launched) {
   platform::posix::ProcProcessTable table;
-  UnaskedConsole console;
+  bench::UnaskedConsole console;
   platform::posix::ProcProgramFiles files(platform::posix::kLaunchPath);
   const supervision::PosixCommandLineRules rules;
   supervision::tRList list;

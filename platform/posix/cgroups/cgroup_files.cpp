@@ -7,11 +7,11 @@
 
 #include <array>
 #include <cerrno>
-#include <charconv>
 #include <fstream>
 #include <string_view>
 
 #include "platform/posix/base/scoped_fd.h"
+#include "platform/posix/processes/proc_names.h"
 
 namespace platform::posix {
 namespace {
@@ -21,35 +21,16 @@ bool Exists(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0;
 }
 
-// The whole of a small file at `path` (below `folder` when relative): a
-// short read was all of it.
-std::string ReadAll(int folder, const std::string& path) {
-  const ScopedFd file(::openat(folder, path.c_str(), O_RDONLY | O_CLOEXEC));
-  std::string text;
-  std::array<char, 4096> buffer;
-  for (;;) {
-    const ssize_t got = file ? ::read(file.Get(), buffer.data(), buffer.size()) : 0;
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return text;
-    text.append(buffer.data(), static_cast<std::size_t>(got));
-    if (static_cast<std::size_t>(got) < buffer.size()) return text;
-  }
-}
-
 // The pids of the cgroup at `folder` (a path, or below `parent` when
 // relative) and of those beneath it. Its cgroup.stat saying it has no
 // cgroup beneath it spares listing its folder.
 void CollectBeneath(int parent, const std::string& folder, std::vector<pid_t>& pids) {
-  const std::string procs = ReadAll(parent, folder + "/cgroup.procs");
-  const char* at = procs.data();
-  const char* const end = procs.data() + procs.size();
-  while (at < end) {
-    pid_t pid = 0;
-    const auto [next, error] = std::from_chars(at, end, pid);
-    if (error == std::errc() && pid > 0) pids.push_back(pid);
-    at = next + 1;  // past the newline after each pid, or what could not be read
+  std::string text;
+  if (ReadWholeFile(parent, (folder + "/cgroup.procs").c_str(), text)) AppendPids(text, pids);
+  if (ReadWholeFile(parent, (folder + "/cgroup.stat").c_str(), text) &&
+      text.find("nr_descendants 0\n") != std::string::npos) {
+    return;
   }
-  if (ReadAll(parent, folder + "/cgroup.stat").find("nr_descendants 0\n") != std::string::npos) return;
   const int listed = ::openat(parent, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   DIR* const opened = listed >= 0 ? ::fdopendir(listed) : nullptr;
   if (listed >= 0 && opened == nullptr) ::close(listed);

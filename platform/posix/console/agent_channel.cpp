@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -60,7 +61,7 @@ bool AgentChannel::Send(std::string_view text) {
 AgentChannel::Read AgentChannel::Receive(pid_t pid, uid_t uid, std::size_t maxBytes, std::string& text) {
   if (!fd_) return Read::Closed;
   std::vector<char> buffer(maxBytes + 1);  // one byte more tells a longer packet
-  std::vector<char> control(kReceiveControlSpace);
+  alignas(cmsghdr) std::array<char, kReceiveControlSpace> control;
   // Dropped packets are bounded too: a stranger that keeps sending cannot
   // hold the caller.
   for (int dropped = 0; dropped < kMostDropped; ++dropped) {

@@ -13,8 +13,6 @@
 namespace platform::posix {
 namespace {
 
-constexpr int kStatParent = 1;
-constexpr int kStatStartTime = 19;
 // How far up a parent chain the keeper is looked for: deeper trees are not
 // what a desktop program starts.
 constexpr int kMaxAncestry = 64;

@@ -5,19 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
-#include <charconv>
 
 #include "platform/posix/base/scoped_fd.h"
 #include "platform/posix/processes/proc_names.h"
 
 namespace platform::posix {
 namespace {
-
-constexpr int kStatParent = 1;
-constexpr int kStatThreads = 17;
-constexpr int kStatStartTime = 19;
 
 // A live process held by its /proc folder.
 struct Member {
@@ -43,27 +37,10 @@ std::optional<Member> OpenMember(const std::string& procRoot, pid_t pid) {
 }
 
 // Adds the pids one children list names; false when there is no such list.
-// A list longer than one read is read on; a shorter read was all of it.
 bool ReadChildren(int folder, const std::string& relative, std::vector<pid_t>& children) {
-  const ScopedFd list(::openat(folder, relative.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!list) return false;
-  std::array<char, 4096> buffer;
-  std::string text;
-  for (;;) {
-    const ssize_t got = ::read(list.Get(), buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    text.append(buffer.data(), static_cast<std::size_t>(got));
-    if (static_cast<std::size_t>(got) < buffer.size()) break;
-  }
-  const char* at = text.data();
-  const char* const end = text.data() + text.size();
-  while (at < end) {
-    pid_t pid = 0;
-    const auto [next, error] = std::from_chars(at, end, pid);
-    if (error == std::errc() && pid > 0) children.push_back(pid);
-    at = next + 1;  // past the blank after each pid, or the character it could not read
-  }
+  std::string list;
+  if (!ReadWholeFile(folder, relative.c_str(), list)) return false;
+  AppendPids(list, children);
   return true;
 }
 

@@ -8,8 +8,6 @@
 namespace platform::posix {
 namespace {
 
-constexpr int kStatStartTime = 19;
-
 bool ReadStat(const std::string& procRoot, pid_t pid, std::string& stat) {
   const ScopedFd proc(::open(procRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   return proc && ReadSmallFile(proc.Get(), (std::to_string(pid) + "/stat").c_str(), stat);

@@ -12,8 +12,6 @@
 namespace platform::posix {
 namespace {
 
-constexpr int kStatParent = 1;
-constexpr int kStatStartTime = 19;
 // How far up a parent chain the root is looked for, as KeeperProgram::Holds.
 constexpr int kMaxAncestry = 64;
 

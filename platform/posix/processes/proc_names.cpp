@@ -84,4 +84,29 @@ bool ReadSmallFile(int folder, const char* relative, std::string& text) {
   return true;
 }
 
+bool ReadWholeFile(int folder, const char* relative, std::string& text) {
+  const ScopedFd fd(::openat(folder, relative, O_RDONLY | O_CLOEXEC));
+  if (!fd) return false;
+  text.clear();
+  std::array<char, 4096> buffer;
+  for (;;) {
+    const ssize_t got = ::read(fd.Get(), buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) return true;
+    text.append(buffer.data(), static_cast<std::size_t>(got));
+  }
+}
+
+void AppendPids(std::string_view list, std::vector<pid_t>& pids) {
+  const char* at = list.data();
+  const char* const end = list.data() + list.size();
+  while (at < end) {
+    pid_t pid = 0;
+    const auto [next, error] = std::from_chars(at, end, pid);
+    if (error == std::errc() && pid > 0) pids.push_back(pid);
+    at = next + 1;  // past the separator after each pid, or the character it could not read
+  }
+}
+
 }  // namespace platform::posix

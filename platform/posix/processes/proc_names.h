@@ -1,9 +1,12 @@
 // How /proc's texts become process names.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/limits.h"
 
@@ -35,6 +38,12 @@ std::string NameFromStat(std::string_view stat);
 // parentheses (0 the state, 3 the session, 6 the flags); empty when missing.
 std::string_view StatField(std::string_view stat, int index);
 
+// Fields of /proc/<pid>/stat by that count: the parent's pid, the number of
+// threads and the start time in clock ticks after boot.
+inline constexpr int kStatParent = 1;
+inline constexpr int kStatThreads = 17;
+inline constexpr int kStatStartTime = 19;
+
 // That field as a whole non-negative number; 0 when it is missing or is not
 // one.
 unsigned long long StatNumber(std::string_view stat, int index);
@@ -51,5 +60,15 @@ bool StatShowsNoExecutable(std::string_view stat);
 // `folder` (plenty for a first argument, a command name or a stat line);
 // false when it cannot be read.
 bool ReadSmallFile(int folder, const char* relative, std::string& text);
+
+// The whole file at `relative` below the folder descriptor `folder`, read to
+// its end: a list the kernel writes (cgroup.procs, a children list) may be
+// longer than one read, and one read may stop short of its end. False when
+// it cannot be opened (errno says why) or read.
+bool ReadWholeFile(int folder, const char* relative, std::string& text);
+
+// Appends each positive pid of a list the kernel writes: numbers each
+// followed by one blank or line feed.
+void AppendPids(std::string_view list, std::vector<pid_t>& pids);
 
 }  // namespace platform::posix
